@@ -1,0 +1,392 @@
+#include "Engine.h"
+
+#include "Error.h"
+#include "OracleAdapter.h"
+#include "SqlFunctions.h"
+#include "Statement.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+QString lastError(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+void bindNative(sqlite3_stmt *st, int index, const Variant &v)
+{
+    int rc = SQLITE_OK;
+    switch (v.type()) {
+    case VarType::Null:
+        rc = sqlite3_bind_null(st, index);
+        break;
+    case VarType::Blob: {
+        const QByteArray b = v.toBlob();
+        rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
+                                 SQLITE_TRANSIENT);
+        break;
+    }
+    case VarType::String:
+    case VarType::UString:
+    case VarType::OleStr: {
+        const QByteArray u = v.toString().toUtf8();
+        // Oracle has no empty text: '' is NULL.
+        if (u.isEmpty())
+            rc = sqlite3_bind_null(st, index);
+        else
+            rc = sqlite3_bind_text64(st, index, u.constData(), static_cast<sqlite3_uint64>(u.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    case VarType::Boolean:
+        rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
+        break;
+    case VarType::Byte:
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::Int64:
+        rc = sqlite3_bind_int64(st, index, v.toInt64());
+        break;
+    default:
+        rc = sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    }
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("Cannot bind value: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+} // namespace
+
+Variant columnValue(sqlite3_stmt *st, int col, FieldType type);
+void bindValue(sqlite3_stmt *st, int index, const Variant &v)
+{
+    bindNative(st, index, v);
+}
+
+std::shared_ptr<Engine> Engine::open(const Options &options)
+{
+    std::shared_ptr<Engine> engine(new Engine(options));
+    return engine;
+}
+
+Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_options.user)
+{
+    const QByteArray path = m_options.path.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = m_db ? lastError(m_db) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw Error(QStringLiteral("Cannot open database %1: %2").arg(m_options.path, msg));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+    try {
+        if (m_options.path != QLatin1String(":memory:") && !m_options.path.isEmpty())
+            execNative(QStringLiteral("PRAGMA journal_mode=WAL"));
+        execNative(QStringLiteral(
+            "PRAGMA foreign_keys=ON;"
+            "PRAGMA case_sensitive_like=ON;"
+            "CREATE TEMP TABLE DUAL(DUMMY TEXT);"
+            "INSERT INTO temp.DUAL VALUES ('X');"
+            "CREATE TABLE IF NOT EXISTS ORACLE_SEQUENCE("
+            " NAME TEXT PRIMARY KEY COLLATE NOCASE, LAST_NUMBER INTEGER NOT NULL,"
+            " INCREMENT_BY INTEGER NOT NULL DEFAULT 1);"
+            "CREATE TABLE IF NOT EXISTS ORACLE_ROLE("
+            " NAME TEXT PRIMARY KEY COLLATE NOCASE, SALT BLOB NOT NULL, DIGEST BLOB NOT NULL);"));
+        installFunctions();
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw;
+    }
+    m_clock = [] { return DateTime::now(); };
+}
+
+Engine::~Engine()
+{
+    std::lock_guard lock(m_mutex);
+    m_cache.clear();
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+QString Engine::user() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_user;
+}
+
+void Engine::setUser(const QString &user)
+{
+    std::lock_guard lock(m_mutex);
+    m_user = user;
+}
+
+void Engine::setClock(std::function<DateTime()> clock)
+{
+    std::lock_guard lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
+DateTime Engine::sysdate() const
+{
+    std::lock_guard lock(m_mutex);
+    // SYSDATE has whole seconds.
+    const double days = m_clock().days();
+    return DateTime(std::round(days * 86400.0) / 86400.0);
+}
+
+void Engine::registerRoutine(const QString &name, int minArgs, int maxArgs, RoutineFn fn)
+{
+    std::lock_guard lock(m_mutex);
+    const QString key = name.toUpper();
+    auto routine = std::make_shared<Routine>(Routine{minArgs, maxArgs, std::move(fn)});
+    m_routines.insert(key, routine);
+    const QByteArray fname = OracleAdapter::routineFunctionName(key).toUtf8();
+    struct Ctx {
+        Engine *engine;
+        QString name;
+        std::shared_ptr<Routine> routine;
+    };
+    auto *ctx = new Ctx{this, key, routine};
+    const int rc = sqlite3_create_function_v2(
+        m_db, fname.constData(), -1, SQLITE_UTF8, ctx,
+        [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+            auto *x = static_cast<Ctx *>(sqlite3_user_data(c));
+            if (argc < x->routine->minArgs || argc > x->routine->maxArgs) {
+                const QByteArray m = QStringLiteral("wrong number or types of arguments in call to %1")
+                                         .arg(x->name).toUtf8();
+                sqlite3_result_error(c, m.constData(), static_cast<int>(m.size()));
+                return;
+            }
+            QList<Variant> args;
+            args.reserve(argc);
+            for (int i = 0; i < argc; ++i)
+                args.append(sqlValueToVariant(argv[i]));
+            try {
+                setSqlResult(c, x->routine->fn(*x->engine, args));
+            } catch (const std::exception &e) {
+                sqlite3_result_error(c, e.what(), -1);
+            }
+        },
+        nullptr, nullptr, [](void *p) { delete static_cast<Ctx *>(p); });
+    if (rc != SQLITE_OK)
+        throw Error(QStringLiteral("Cannot register routine %1: %2").arg(key, lastError(m_db)));
+    m_cache.clear(); // translations depend on the catalog
+}
+
+bool Engine::isRoutine(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_routines.contains(name.toUpper());
+}
+
+void Engine::declarePackageVariable(const QString &name, const Variant &initial)
+{
+    std::lock_guard lock(m_mutex);
+    m_packageVariables.insert(name.toUpper(), initial);
+    m_cache.clear();
+}
+
+bool Engine::isPackageVariable(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_packageVariables.contains(name.toUpper());
+}
+
+Variant Engine::packageVariable(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_packageVariables.constFind(name.toUpper());
+    if (it == m_packageVariables.cend())
+        throw Error(QStringLiteral("Unknown package variable %1").arg(name));
+    return *it;
+}
+
+void Engine::setPackageVariable(const QString &name, const Variant &value)
+{
+    std::lock_guard lock(m_mutex);
+    const QString key = name.toUpper();
+    if (!m_packageVariables.contains(key))
+        throw Error(QStringLiteral("Unknown package variable %1").arg(name));
+    m_packageVariables.insert(key, value);
+}
+
+Variant Engine::sessionValue(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_session.value(key.toUpper());
+}
+
+void Engine::setSessionValue(const QString &key, const Variant &value)
+{
+    std::lock_guard lock(m_mutex);
+    m_session.insert(key.toUpper(), value);
+}
+
+void Engine::createSequence(const QString &name, qint64 start, qint64 increment)
+{
+    queryNative(QStringLiteral("INSERT INTO ORACLE_SEQUENCE(NAME, LAST_NUMBER, INCREMENT_BY) "
+                               "VALUES (?, ?, ?)"),
+                {Variant::fromString(name.toUpper()), Variant::fromInt(start - increment, VarType::Int64),
+                 Variant::fromInt(increment, VarType::Int64)});
+}
+
+qint64 Engine::nextValue(const QString &name)
+{
+    std::lock_guard lock(m_mutex);
+    const QString key = name.trimmed().toUpper();
+    const auto rows = queryNative(
+        QStringLiteral("UPDATE ORACLE_SEQUENCE SET LAST_NUMBER = LAST_NUMBER + INCREMENT_BY "
+                       "WHERE NAME = ? RETURNING LAST_NUMBER"),
+        {Variant::fromString(key)});
+    if (rows.isEmpty())
+        throw Error(QStringLiteral("sequence %1 does not exist").arg(key));
+    const qint64 value = rows.first().first().toInt64();
+    m_currval.insert(key, value);
+    return value;
+}
+
+qint64 Engine::currentValue(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    const QString key = name.trimmed().toUpper();
+    const auto it = m_currval.constFind(key);
+    if (it == m_currval.cend())
+        throw Error(QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(key));
+    return *it;
+}
+
+namespace {
+QByteArray roleDigest(const QString &password, const QByteArray &salt)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              100000, 32);
+}
+} // namespace
+
+void Engine::createRole(const QString &role, const QString &password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(salt.begin(), salt.end());
+    queryNative(QStringLiteral("INSERT OR REPLACE INTO ORACLE_ROLE(NAME, SALT, DIGEST) VALUES (?, ?, ?)"),
+                {Variant::fromString(role.toUpper()), Variant::fromBlob(salt),
+                 Variant::fromBlob(roleDigest(password, salt))});
+}
+
+void Engine::setRole(const QString &role, const QString &password)
+{
+    std::lock_guard lock(m_mutex);
+    const QString key = role.toUpper();
+    const auto rows = queryNative(QStringLiteral("SELECT SALT, DIGEST FROM ORACLE_ROLE WHERE NAME = ?"),
+                                  {Variant::fromString(key)});
+    if (rows.isEmpty())
+        throw Error(QStringLiteral("role '%1' does not exist").arg(key));
+    const QByteArray digest = roleDigest(password, rows[0][0].toBlob());
+    if (digest != rows[0][1].toBlob())
+        throw Error(QStringLiteral("missing or invalid password for role '%1'").arg(key));
+    if (!m_enabledRoles.contains(key))
+        m_enabledRoles.append(key);
+}
+
+bool Engine::isRoleEnabled(const QString &role) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_enabledRoles.contains(role.toUpper());
+}
+
+void Engine::execNative(const QString &sql)
+{
+    std::lock_guard lock(m_mutex);
+    char *err = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : lastError(m_db);
+        sqlite3_free(err);
+        throw Error(msg);
+    }
+}
+
+QList<QList<Variant>> Engine::queryNative(const QString &sql, const QList<Variant> &args)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, nullptr)
+        != SQLITE_OK)
+        throw Error(lastError(m_db));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+    for (int i = 0; i < args.size(); ++i)
+        bindNative(st, i + 1, args[i]);
+    QList<QList<Variant>> rows;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Error(lastError(m_db));
+        QList<Variant> row;
+        const int n = sqlite3_column_count(st);
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row.append(columnValue(st, c, FieldType::Unknown));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+void Engine::transaction(const std::function<void()> &fn)
+{
+    std::lock_guard lock(m_mutex);
+    const QString name = QStringLiteral("tx%1").arg(++m_savepointDepth);
+    struct Depth {
+        int &d;
+        ~Depth() { --d; }
+    } depth{m_savepointDepth};
+    execNative(QStringLiteral("SAVEPOINT ") + name);
+    try {
+        fn();
+    } catch (...) {
+        try {
+            execNative(QStringLiteral("ROLLBACK TO ") + name + QStringLiteral("; RELEASE ") + name);
+        } catch (...) {
+        }
+        throw;
+    }
+    execNative(QStringLiteral("RELEASE ") + name);
+}
+
+std::shared_ptr<Statement> Engine::prepare(const QString &oracleSql)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_cache.constFind(oracleSql); it != m_cache.cend())
+        return *it;
+    OracleAdapter adapter({[this](const QString &n) { return m_routines.contains(n); },
+                           [this](const QString &n) { return m_packageVariables.contains(n); }});
+    auto statement = std::make_shared<Statement>(*this, adapter.translate(oracleSql));
+    // Keep the cache bounded: statements built from data (look-ups by table
+    // name) would otherwise pile up.
+    if (m_cache.size() > 2000)
+        m_cache.clear();
+    m_cache.insert(oracleSql, statement);
+    return statement;
+}
+
+void Engine::installFunctions()
+{
+    installOracleFunctions(m_db, this);
+}
+
+} // namespace db

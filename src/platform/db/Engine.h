@@ -1,0 +1,116 @@
+#pragma once
+
+#include "DateTime.h"
+#include "Variant.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+
+namespace db {
+
+class Statement;
+struct ResultSet;
+
+// One session on the embedded plant database: a SQLite connection that speaks
+// the Oracle dialect of the module through OracleAdapter, with the session
+// state an Oracle session keeps (package variables, enabled roles, user).
+//
+// Thread-safety: every public member may be called from any thread. Calls are
+// serialised on one recursive mutex; a statement runs to completion (all its
+// rows read) under it, so threads never see each other's half-done work.
+class Engine {
+public:
+    // A server routine: a procedure or function of a package, called from SQL.
+    using RoutineFn = std::function<Variant(Engine &, const QList<Variant> &)>;
+
+    struct Options {
+        QString path;                                // file, or ":memory:"
+        QString sessionName = QStringLiteral("Default");
+        QString user = QStringLiteral("ZAVRA");      // database user of the session
+    };
+
+    static std::shared_ptr<Engine> open(const Options &options);
+    ~Engine();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    const QString &sessionName() const { return m_options.sessionName; }
+    const QString &path() const { return m_options.path; }
+    QString user() const;
+    void setUser(const QString &user);
+
+    // The server's clock (SYSDATE). Replaced by tests.
+    void setClock(std::function<DateTime()> clock);
+    DateTime sysdate() const;
+
+    // Server routines and package variables, by dotted upper-case name such as
+    // "ZAVRA.PKG_ZAVRA.GET_EMPRESA".
+    void registerRoutine(const QString &name, int minArgs, int maxArgs, RoutineFn fn);
+    bool isRoutine(const QString &name) const;
+    void declarePackageVariable(const QString &name, const Variant &initial);
+    bool isPackageVariable(const QString &name) const;
+    Variant packageVariable(const QString &name) const;
+    void setPackageVariable(const QString &name, const Variant &value);
+
+    // Per-session values of server packages (the current company, for example).
+    Variant sessionValue(const QString &key) const;
+    void setSessionValue(const QString &key, const Variant &value);
+
+    // Sequences of the database.
+    void createSequence(const QString &name, qint64 start = 1, qint64 increment = 1);
+    qint64 nextValue(const QString &name);
+    // CURRVAL: the value this session last took; error before the first NEXTVAL.
+    qint64 currentValue(const QString &name) const;
+
+    // Roles: the password is kept only as a salted PBKDF2 digest.
+    void createRole(const QString &role, const QString &password);
+    void setRole(const QString &role, const QString &password);
+    bool isRoleEnabled(const QString &role) const;
+
+    // Native SQLite access for the plant database's own set-up and routines.
+    void execNative(const QString &sql);
+    QList<QList<Variant>> queryNative(const QString &sql, const QList<Variant> &args = {});
+    // Runs fn inside one transaction (a savepoint), rolled back when it throws.
+    void transaction(const std::function<void()> &fn);
+
+    // A translated statement for the given Oracle text, prepared once and
+    // cached by text.
+    std::shared_ptr<Statement> prepare(const QString &oracleSql);
+
+    std::recursive_mutex &mutex() const { return m_mutex; }
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    explicit Engine(Options options);
+    void installFunctions();
+    void installCatalog();
+
+    Options m_options;
+    sqlite3 *m_db = nullptr;
+    mutable std::recursive_mutex m_mutex;
+    std::function<DateTime()> m_clock;
+    QString m_user;
+    struct Routine {
+        int minArgs;
+        int maxArgs;
+        RoutineFn fn;
+    };
+    QHash<QString, std::shared_ptr<Routine>> m_routines;
+    QHash<QString, Variant> m_packageVariables;
+    QHash<QString, Variant> m_session;
+    QHash<QString, qint64> m_currval;
+    QStringList m_enabledRoles;
+    QHash<QString, std::shared_ptr<Statement>> m_cache;
+    int m_savepointDepth = 0;
+
+    friend class Statement;
+};
+
+} // namespace db

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Statement.h"
+#include "Variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace db {
+
+class Query;
+
+// A named parameter of a query. A name that appears several times in the
+// statement is one parameter with one value.
+class Param {
+public:
+    explicit Param(const QString &name) : m_name(name) {}
+    const QString &name() const { return m_name; }
+
+    void setValue(const Variant &value) { m_value = value; }
+    void setAsString(const QString &v) { m_value = Variant::fromString(v, VarType::String); }
+    void setAsFloat(double v) { m_value = Variant::fromDouble(v); }
+    void setAsInteger(qint64 v) { m_value = Variant::fromInt(v); }
+    void setAsDateTime(DateTime v) { m_value = Variant::fromDateTime(v); }
+    void setAsBlob(const QByteArray &v) { m_value = Variant::fromBlob(v); }
+    void clear() { m_value = Variant(); }
+
+    const Variant &value() const { return m_value; }
+    bool isNull() const { return m_value.isNull(); }
+
+private:
+    QString m_name;
+    Variant m_value;
+};
+
+// One column of the current row of an open query.
+class Field {
+public:
+    Field(QString name, FieldType type, Variant value)
+        : m_name(std::move(name)), m_type(type), m_value(std::move(value))
+    {
+    }
+    const QString &fieldName() const { return m_name; }
+    FieldType dataType() const { return m_type; }
+    const Variant &value() const { return m_value; }
+    bool isNull() const { return m_value.isNull(); }
+    QString asString() const { return m_value.toString(); }
+    double asFloat() const { return m_value.isNull() ? 0.0 : m_value.toDouble(); }
+    int asInteger() const { return m_value.isNull() ? 0 : m_value.toInt(); }
+    qint64 asLargeInt() const { return m_value.isNull() ? 0 : m_value.toInt64(); }
+    DateTime asDateTime() const { return m_value.isNull() ? DateTime() : m_value.toDateTime(); }
+    bool asBoolean() const { return m_value.toBool(); }
+    QByteArray asBytes() const { return m_value.isNull() ? QByteArray() : m_value.toBlob(); }
+
+private:
+    QString m_name;
+    FieldType m_type;
+    Variant m_value;
+};
+
+// A statement on a named database, with the life of a data set: SQL text as
+// lines, named parameters, open (rows) or execute, a cursor over the rows.
+// The rows are read in full when the query opens, so a query may be used from
+// any one thread at a time while others use the same connection.
+class Query {
+public:
+    explicit Query(const QString &databaseName = QStringLiteral("Data_Base"));
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    const QString &databaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString &name);
+
+    // The statement text, one entry per line. Changing it closes the query.
+    const QStringList &sql() const { return m_sql; }
+    void setSql(const QStringList &lines);
+    void setSql(const QString &text) { setSql(QStringList{text}); }
+    void addSql(const QString &line);
+    void clearSql();
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+
+    QList<Param> &params() { return m_params; }
+    Param &paramByName(const QString &name); // throws when the statement has no such name
+    Param *findParam(const QString &name);
+
+    void open();    // runs a statement that returns rows
+    void execSql(); // runs any statement; rows, if any, are discarded
+    void close();
+    bool active() const { return m_active; }
+    int rowsAffected() const { return m_result.rowsAffected; }
+
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_result.rows.isEmpty(); }
+    int recordCount() const { return static_cast<int>(m_result.rows.size()); }
+    int recNo() const { return m_row + 1; }
+    // Moves to a row (0-based); false when out of range.
+    bool moveTo(int row);
+
+    int fieldCount() const { return static_cast<int>(m_result.columnNames.size()); }
+    const QStringList &fieldNames() const { return m_result.columnNames; }
+    Field fieldByName(const QString &name) const; // throws when absent
+    Field field(int index) const;
+    bool hasField(const QString &name) const { return columnIndex(name) >= 0; }
+
+private:
+    void run(bool wantRows);
+    void reparseParams();
+    int columnIndex(const QString &name) const;
+
+    QString m_databaseName;
+    QStringList m_sql;
+    QList<Param> m_params;
+    std::shared_ptr<Statement> m_statement;
+    class Engine *m_statementEngine = nullptr;
+    class Database *m_attachedTo = nullptr;
+    ResultSet m_result;
+    int m_row = 0;
+    bool m_active = false;
+    bool m_eof = true;
+    bool m_bof = true;
+};
+
+} // namespace db

@@ -1,0 +1,804 @@
+#include "SqlFunctions.h"
+
+#include "Engine.h"
+#include "Error.h"
+
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace db {
+
+Variant sqlValueToVariant(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_value_int64(value);
+        const bool fits = v >= INT32_MIN && v <= INT32_MAX;
+        return Variant::fromInt(v, fits ? VarType::Integer : VarType::Int64);
+    }
+    case SQLITE_FLOAT:
+        return Variant::fromDouble(sqlite3_value_double(value));
+    case SQLITE_TEXT:
+        return Variant::fromString(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value)));
+    case SQLITE_BLOB:
+        return Variant::fromBlob(QByteArray(static_cast<const char *>(sqlite3_value_blob(value)),
+                                            sqlite3_value_bytes(value)));
+    default:
+        return {};
+    }
+}
+
+void setSqlResult(sqlite3_context *c, const Variant &v)
+{
+    switch (v.type()) {
+    case VarType::Null:
+        sqlite3_result_null(c);
+        return;
+    case VarType::Blob: {
+        const QByteArray b = v.toBlob();
+        sqlite3_result_blob64(c, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case VarType::String:
+    case VarType::UString:
+    case VarType::OleStr: {
+        const QByteArray u = v.toString().toUtf8();
+        if (u.isEmpty())
+            sqlite3_result_null(c); // Oracle has no empty text
+        else
+            sqlite3_result_text64(c, u.constData(), static_cast<sqlite3_uint64>(u.size()),
+                                  SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    case VarType::Boolean:
+        sqlite3_result_int(c, v.toBool() ? 1 : 0);
+        return;
+    case VarType::Byte:
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::Int64:
+        sqlite3_result_int64(c, v.toInt64());
+        return;
+    default:
+        sqlite3_result_double(c, v.toDouble());
+        return;
+    }
+}
+
+namespace {
+
+Engine *engineOf(sqlite3_context *c)
+{
+    return static_cast<Engine *>(sqlite3_user_data(c));
+}
+
+void fail(sqlite3_context *c, const QString &message)
+{
+    const QByteArray m = message.toUtf8();
+    sqlite3_result_error(c, m.constData(), static_cast<int>(m.size()));
+}
+
+QString text(sqlite3_value *v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                             sqlite3_value_bytes(v));
+}
+
+bool isNull(sqlite3_value *v)
+{
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
+
+void resultText(sqlite3_context *c, const QString &s)
+{
+    setSqlResult(c, Variant::fromString(s));
+}
+
+QChar nlsDecimal(const QString &nls)
+{
+    // NLS_NUMERIC_CHARACTERS='dg'
+    const qsizetype eq = nls.indexOf(QLatin1Char('='));
+    QString v = eq >= 0 ? nls.mid(eq + 1).trimmed() : nls.trimmed();
+    v.remove(QLatin1Char('\''));
+    v.remove(QLatin1Char('"'));
+    return v.size() >= 1 ? v.at(0) : QLatin1Char('.');
+}
+
+QChar nlsGroup(const QString &nls)
+{
+    const qsizetype eq = nls.indexOf(QLatin1Char('='));
+    QString v = eq >= 0 ? nls.mid(eq + 1).trimmed() : nls.trimmed();
+    v.remove(QLatin1Char('\''));
+    v.remove(QLatin1Char('"'));
+    return v.size() >= 2 ? v.at(1) : QLatin1Char(',');
+}
+
+QString sessionNls(Engine *e)
+{
+    const Variant v = e->sessionValue(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+    return v.isNull() ? QStringLiteral(".,") : v.toString();
+}
+
+// A numeric argument; text is converted with the session's decimal character.
+bool numberArg(sqlite3_value *v, Engine *e, double &out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        out = sqlite3_value_double(v);
+        return true;
+    case SQLITE_TEXT: {
+        QString t = text(v).trimmed();
+        const QChar dec = nlsDecimal(sessionNls(e));
+        if (dec != QLatin1Char('.'))
+            t.replace(dec, QLatin1Char('.'));
+        bool ok = false;
+        out = t.toDouble(&ok);
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+bool isDateMask(const QString &mask)
+{
+    const QString m = mask.toUpper();
+    if (m.contains(QLatin1Char('9')) || m.contains(QLatin1Char('0')))
+        return false;
+    static const char *const dateParts[] = {"DD", "MM", "YY", "HH", "MI", "SS", "RR", "MON", "DY", "DAY"};
+    for (const char *p : dateParts)
+        if (m.contains(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                               "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char *const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+
+QString dateToChar(const DateTime &value, const QString &mask)
+{
+    const QDateTime dt = value.toQDateTime();
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    QString out;
+    bool fm = false;
+    const QString m = mask;
+    const QString mu = mask.toUpper();
+    auto num = [&](int v, int width) {
+        return fm ? QString::number(v) : QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+    };
+    auto cased = [](const QString &word, const QString &as) {
+        if (as.size() > 1 && as.at(1).isLower())
+            return word.left(1) + word.mid(1).toLower();
+        if (as.at(0).isLower())
+            return word.toLower();
+        return word;
+    };
+    for (qsizetype i = 0; i < m.size();) {
+        auto starts = [&](const char *p) { return mu.mid(i).startsWith(QLatin1String(p)); };
+        if (m.at(i) == QLatin1Char('"')) {
+            const qsizetype end = m.indexOf(QLatin1Char('"'), i + 1);
+            if (end < 0)
+                throw Error(QStringLiteral("date format not recognized"));
+            out += m.mid(i + 1, end - i - 1);
+            i = end + 1;
+        } else if (starts("FM")) {
+            fm = !fm;
+            i += 2;
+        } else if (starts("YYYY") || starts("RRRR")) {
+            out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            i += 4;
+        } else if (starts("YY") || starts("RR")) {
+            out += QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+            i += 2;
+        } else if (starts("MONTH")) {
+            QString name = cased(QLatin1String(kMonths[d.month() - 1]), m.mid(i, 2));
+            out += fm ? name : name.leftJustified(9);
+            i += 5;
+        } else if (starts("MON")) {
+            out += cased(QLatin1String(kMonths[d.month() - 1]).left(3), m.mid(i, 2));
+            i += 3;
+        } else if (starts("MM")) {
+            out += num(d.month(), 2);
+            i += 2;
+        } else if (starts("MI")) {
+            out += num(t.minute(), 2);
+            i += 2;
+        } else if (starts("DDD")) {
+            out += num(d.dayOfYear(), 3);
+            i += 3;
+        } else if (starts("DD")) {
+            out += num(d.day(), 2);
+            i += 2;
+        } else if (starts("DAY")) {
+            QString name = cased(QLatin1String(kDays[d.dayOfWeek() - 1]), m.mid(i, 2));
+            out += fm ? name : name.leftJustified(9);
+            i += 3;
+        } else if (starts("DY")) {
+            out += cased(QLatin1String(kDays[d.dayOfWeek() - 1]).left(3), m.mid(i, 2));
+            i += 2;
+        } else if (starts("D")) {
+            out += QString::number(d.dayOfWeek() % 7 + 1); // Sunday is 1
+            i += 1;
+        } else if (starts("HH24")) {
+            out += num(t.hour(), 2);
+            i += 4;
+        } else if (starts("HH12") || starts("HH")) {
+            const int h = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+            out += num(h, 2);
+            i += starts("HH12") ? 4 : 2;
+        } else if (starts("SS")) {
+            out += num(t.second(), 2);
+            i += 2;
+        } else if (starts("AM") || starts("PM")) {
+            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 2;
+        } else if (starts("Q")) {
+            out += QString::number((d.month() - 1) / 3 + 1);
+            i += 1;
+        } else if (m.at(i).isLetter()) {
+            throw Error(QStringLiteral("date format not recognized: %1").arg(mask));
+        } else {
+            out += m.at(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString oracleToChar(const Variant &value, const QString &mask, const QString &nlsParams)
+{
+    const QChar dec = nlsDecimal(nlsParams.isEmpty() ? QStringLiteral(".,") : nlsParams);
+    const QChar grp = nlsGroup(nlsParams.isEmpty() ? QStringLiteral(".,") : nlsParams);
+    if (value.type() == VarType::DateTime || (!mask.isEmpty() && isDateMask(mask)))
+        return dateToChar(value.toDateTime(), mask.isEmpty() ? QStringLiteral("DD/MM/YYYY") : mask);
+
+    const double x = value.toDouble();
+    if (mask.isEmpty()) {
+        // Oracle's shortest form: no trailing zeros, no leading zero before
+        // the decimal character.
+        QString s = QString::number(x, 'g', 15);
+        if (s.contains(QLatin1Char('e'))) {
+            s = QString::number(x, 'f', 10);
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        if (s.startsWith(QLatin1String("0.")))
+            s.remove(0, 1);
+        else if (s.startsWith(QLatin1String("-0.")))
+            s.remove(1, 1);
+        s.replace(QLatin1Char('.'), dec);
+        return s;
+    }
+
+    QString m = mask.toUpper();
+    bool fm = false;
+    if (m.startsWith(QLatin1String("FM"))) {
+        fm = true;
+        m.remove(0, 2);
+    }
+    bool leadingSign = false, trailingSign = false, trailingMinus = false, dollar = false;
+    if (m.startsWith(QLatin1Char('S'))) {
+        leadingSign = true;
+        m.remove(0, 1);
+    } else if (m.endsWith(QLatin1Char('S'))) {
+        trailingSign = true;
+        m.chop(1);
+    } else if (m.endsWith(QLatin1String("MI"))) {
+        trailingMinus = true;
+        m.chop(2);
+    }
+    if (m.startsWith(QLatin1Char('$'))) {
+        dollar = true;
+        m.remove(0, 1);
+    }
+    for (QChar c : m)
+        if (!QStringLiteral("90,.GD").contains(c))
+            throw Error(QStringLiteral("invalid number format model: %1").arg(mask));
+    const qsizetype decPos = [&] {
+        const qsizetype a = m.indexOf(QLatin1Char('.'));
+        return a >= 0 ? a : m.indexOf(QLatin1Char('D'));
+    }();
+    const QString intMask = decPos >= 0 ? m.left(decPos) : m;
+    const QString fracMask = decPos >= 0 ? m.mid(decPos + 1) : QString();
+    const int fracDigits = static_cast<int>(fracMask.size());
+    int intSlots = 0;
+    for (QChar c : intMask)
+        if (c == QLatin1Char('9') || c == QLatin1Char('0'))
+            ++intSlots;
+
+    const double scaled = std::round(std::fabs(x) * std::pow(10.0, fracDigits));
+    QString digits = QString::number(scaled, 'f', 0);
+    while (digits.size() < fracDigits + 1)
+        digits.prepend(QLatin1Char('0'));
+    QString intDigits = digits.left(digits.size() - fracDigits);
+    const QString fracPart = digits.right(fracDigits);
+    if (intDigits == QLatin1String("0") && (fracDigits > 0 || intSlots == 0))
+        intDigits.clear();
+    if (intDigits.isEmpty() && fracDigits == 0)
+        intDigits = QStringLiteral("0");
+    if (intDigits.size() > intSlots) {
+        return QString(mask.size() + 1, QLatin1Char('#'));
+    }
+    const qsizetype firstZero = intMask.indexOf(QLatin1Char('0'));
+    QString intOut;
+    qsizetype di = intDigits.size() - 1;
+    for (qsizetype k = intMask.size() - 1; k >= 0; --k) {
+        const QChar c = intMask.at(k);
+        const bool zeroFill = firstZero >= 0 && k >= firstZero;
+        if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
+            if (di >= 0)
+                intOut.prepend(intDigits.at(di--));
+            else
+                intOut.prepend(zeroFill ? QLatin1Char('0') : QLatin1Char(' '));
+        } else { // group separator
+            const bool anyLeft = di >= 0 || zeroFill;
+            intOut.prepend(anyLeft ? (c == QLatin1Char('G') ? grp : QLatin1Char(',')) : QLatin1Char(' '));
+        }
+    }
+    QString fracOut = fracPart;
+    if (fm) {
+        // FM drops trailing zeros of 9 positions; 0 positions keep theirs.
+        const qsizetype lastZeroSlot = fracMask.lastIndexOf(QLatin1Char('0'));
+        while (fracOut.size() > lastZeroSlot + 1 && fracOut.endsWith(QLatin1Char('0')))
+            fracOut.chop(1);
+    }
+    QString body = intOut;
+    if (decPos >= 0) {
+        body += (m.at(decPos) == QLatin1Char('D') ? dec : QLatin1Char('.'));
+        body += fracOut;
+    }
+    // The sign goes right before the first printed character.
+    const bool negative = x < 0 && scaled != 0;
+    const qsizetype firstChar = [&] {
+        for (qsizetype k = 0; k < body.size(); ++k)
+            if (body.at(k) != QLatin1Char(' '))
+                return k;
+        return body.size();
+    }();
+    QString prefix = dollar ? QStringLiteral("$") : QString();
+    QString result;
+    if (leadingSign)
+        result = body.left(firstChar) + (negative ? QLatin1Char('-') : QLatin1Char('+')) + prefix
+            + body.mid(firstChar);
+    else if (trailingSign)
+        result = body.left(firstChar) + prefix + body.mid(firstChar)
+            + (negative ? QLatin1Char('-') : QLatin1Char('+'));
+    else if (trailingMinus)
+        result = body.left(firstChar) + prefix + body.mid(firstChar)
+            + (negative ? QLatin1Char('-') : QLatin1Char(' '));
+    else
+        result = QLatin1Char(' ') + body.left(firstChar) + (negative ? QStringLiteral("-") : QString())
+            + prefix + body.mid(firstChar);
+    if (!leadingSign && !trailingSign && !trailingMinus && negative)
+        result.remove(0, 1);
+    if (fm)
+        result = result.trimmed();
+    return result;
+}
+
+namespace {
+
+bool parseDateWithMask(const QString &textIn, const QString &maskIn, DateTime &out)
+{
+    const QString s = textIn.trimmed();
+    const QString m = maskIn.toUpper();
+    int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    bool pm = false, hasAmPm = false;
+    qsizetype si = 0;
+    auto readNum = [&](int maxLen, int &target) {
+        qsizetype start = si;
+        while (si < s.size() && si - start < maxLen && s.at(si).isDigit())
+            ++si;
+        if (si == start)
+            return false;
+        target = s.mid(start, si - start).toInt();
+        return true;
+    };
+    for (qsizetype i = 0; i < m.size();) {
+        auto starts = [&](const char *p) { return m.mid(i).startsWith(QLatin1String(p)); };
+        bool ok = true;
+        if (starts("FM")) {
+            i += 2;
+            continue;
+        }
+        if (starts("YYYY") || starts("RRRR")) {
+            ok = readNum(4, year);
+            i += 4;
+        } else if (starts("YY") || starts("RR")) {
+            ok = readNum(2, year);
+            year += year < 50 ? 2000 : 1900;
+            i += 2;
+        } else if (starts("MM")) {
+            ok = readNum(2, month);
+            i += 2;
+        } else if (starts("MI")) {
+            ok = readNum(2, minute);
+            i += 2;
+        } else if (starts("DD")) {
+            ok = readNum(2, day);
+            i += 2;
+        } else if (starts("HH24")) {
+            ok = readNum(2, hour);
+            i += 4;
+        } else if (starts("HH12") || starts("HH")) {
+            ok = readNum(2, hour);
+            i += starts("HH12") ? 4 : 2;
+        } else if (starts("SS")) {
+            ok = readNum(2, second);
+            i += 2;
+        } else if (starts("AM") || starts("PM")) {
+            hasAmPm = true;
+            pm = s.mid(si, 2).toUpper() == QLatin1String("PM");
+            si += 2;
+            i += 2;
+        } else if (m.at(i).isLetter()) {
+            throw Error(QStringLiteral("date format not recognized: %1").arg(maskIn));
+        } else {
+            if (si < s.size() && !s.at(si).isLetterOrNumber())
+                ++si;
+            ++i;
+        }
+        if (!ok) {
+            if (si >= s.size())
+                break; // missing trailing elements default
+            return false;
+        }
+    }
+    if (si < s.size())
+        return false;
+    if (hasAmPm && pm && hour < 12)
+        hour += 12;
+    if (hasAmPm && !pm && hour == 12)
+        hour = 0;
+    const QDate d(year, month, day);
+    const QTime t(hour, minute, second);
+    if (!d.isValid() || !t.isValid())
+        return false;
+    out = DateTime::fromQDateTime(QDateTime(d, t));
+    return true;
+}
+
+void registerFn(sqlite3 *db, const char *name, int nArg, Engine *engine,
+                void (*fn)(sqlite3_context *, int, sqlite3_value **), bool deterministic = true)
+{
+    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
+    if (sqlite3_create_function_v2(db, name, nArg, flags, engine, fn, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        throw Error(QStringLiteral("Cannot register SQL function %1").arg(QLatin1String(name)));
+}
+
+void padFn(sqlite3_context *c, int argc, sqlite3_value **argv, bool right)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2]))) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const QString s = text(argv[0]);
+    const qsizetype n = static_cast<qsizetype>(sqlite3_value_double(argv[1]));
+    const QString pad = argc > 2 ? text(argv[2]) : QStringLiteral(" ");
+    if (n <= 0 || pad.isEmpty()) {
+        sqlite3_result_null(c);
+        return;
+    }
+    if (s.size() >= n) {
+        resultText(c, s.left(n));
+        return;
+    }
+    QString fill;
+    while (fill.size() < n - s.size())
+        fill += pad;
+    fill.truncate(n - s.size());
+    resultText(c, right ? s + fill : fill + s);
+}
+
+void extremeFn(sqlite3_context *c, int argc, sqlite3_value **argv, bool greatest)
+{
+    if (argc < 1) {
+        fail(c, QStringLiteral("not enough arguments"));
+        return;
+    }
+    int best = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (isNull(argv[i])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        if (i == 0)
+            continue;
+        const bool numeric = sqlite3_value_type(argv[0]) != SQLITE_TEXT;
+        const int cmp = numeric ? (sqlite3_value_double(argv[i]) > sqlite3_value_double(argv[best])
+                                       ? 1
+                                       : (sqlite3_value_double(argv[i]) < sqlite3_value_double(argv[best]) ? -1 : 0))
+                                : text(argv[i]).compare(text(argv[best]));
+        if ((greatest && cmp > 0) || (!greatest && cmp < 0))
+            best = i;
+    }
+    sqlite3_result_value(c, argv[best]);
+}
+
+bool valuesEqual(sqlite3_value *a, sqlite3_value *b)
+{
+    const bool an = isNull(a), bn = isNull(b);
+    if (an || bn)
+        return an && bn;
+    const int at = sqlite3_value_type(a), bt = sqlite3_value_type(b);
+    const bool anum = at == SQLITE_INTEGER || at == SQLITE_FLOAT;
+    const bool bnum = bt == SQLITE_INTEGER || bt == SQLITE_FLOAT;
+    if (anum && bnum)
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    if (anum != bnum) {
+        bool ok = false;
+        const double other = text(anum ? b : a).trimmed().toDouble(&ok);
+        return ok && other == sqlite3_value_double(anum ? a : b);
+    }
+    return text(a) == text(b);
+}
+
+} // namespace
+
+void installOracleFunctions(sqlite3 *db, Engine *engine)
+{
+    registerFn(db, "ora_sysdate", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
+        sqlite3_result_double(c, engineOf(c)->sysdate().days());
+    }, false);
+    registerFn(db, "ora_user", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
+        resultText(c, engineOf(c)->user());
+    }, false);
+    registerFn(db, "ora_nextval", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        try {
+            sqlite3_result_int64(c, engineOf(c)->nextValue(text(argv[0])));
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    }, false);
+    registerFn(db, "ora_currval", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        try {
+            sqlite3_result_int64(c, engineOf(c)->currentValue(text(argv[0])));
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    }, false);
+    registerFn(db, "ora_pkgvar", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        try {
+            setSqlResult(c, engineOf(c)->packageVariable(text(argv[0])));
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    }, false);
+    registerFn(db, "ora_set_pkgvar", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        try {
+            engineOf(c)->setPackageVariable(text(argv[0]), sqlValueToVariant(argv[1]));
+            sqlite3_result_null(c);
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    }, false);
+
+    registerFn(db, "NVL", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        sqlite3_result_value(c, isNull(argv[0]) ? argv[1] : argv[0]);
+    });
+    registerFn(db, "NVL2", 3, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        sqlite3_result_value(c, isNull(argv[0]) ? argv[2] : argv[1]);
+    });
+    registerFn(db, "DECODE", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        if (argc < 3) {
+            fail(c, QStringLiteral("not enough arguments for function DECODE"));
+            return;
+        }
+        int i = 1;
+        for (; i + 1 < argc; i += 2) {
+            if (valuesEqual(argv[0], argv[i])) {
+                sqlite3_result_value(c, argv[i + 1]);
+                return;
+            }
+        }
+        if (i < argc)
+            sqlite3_result_value(c, argv[i]);
+        else
+            sqlite3_result_null(c);
+    });
+    auto trunc = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        double x = 0;
+        if (!numberArg(argv[0], engineOf(c), x)) {
+            fail(c, QStringLiteral("invalid number in TRUNC"));
+            return;
+        }
+        if (argc == 1) {
+            sqlite3_result_double(c, std::trunc(x));
+            return;
+        }
+        if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+            const QString fmt = text(argv[1]).toUpper();
+            const QDate d = DateTime(x).date();
+            QDate r;
+            if (fmt == QLatin1String("DD") || fmt == QLatin1String("DDD") || fmt == QLatin1String("J"))
+                r = d;
+            else if (fmt == QLatin1String("MM") || fmt == QLatin1String("MON") || fmt == QLatin1String("MONTH"))
+                r = QDate(d.year(), d.month(), 1);
+            else if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YY") || fmt == QLatin1String("YEAR")
+                     || fmt == QLatin1String("Y"))
+                r = QDate(d.year(), 1, 1);
+            else {
+                fail(c, QStringLiteral("TRUNC date format not supported: %1").arg(fmt));
+                return;
+            }
+            sqlite3_result_double(c, DateTime::fromQDateTime(QDateTime(r, QTime(0, 0))).days());
+            return;
+        }
+        const double p = std::pow(10.0, sqlite3_value_int(argv[1]));
+        sqlite3_result_double(c, std::trunc(x * p) / p);
+    };
+    registerFn(db, "TRUNC", 1, engine, trunc);
+    registerFn(db, "TRUNC", 2, engine, trunc);
+    auto toChar = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        try {
+            if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+                sqlite3_result_value(c, argv[0]);
+                return;
+            }
+            double x = 0;
+            if (!numberArg(argv[0], engineOf(c), x)) {
+                fail(c, QStringLiteral("invalid number in TO_CHAR"));
+                return;
+            }
+            const QString mask = argc > 1 && !isNull(argv[1]) ? text(argv[1]) : QString();
+            const QString nls = argc > 2 ? text(argv[2]) : sessionNls(engineOf(c));
+            resultText(c, oracleToChar(Variant::fromDouble(x), mask, nls));
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    };
+    registerFn(db, "TO_CHAR", 1, engine, toChar);
+    registerFn(db, "TO_CHAR", 2, engine, toChar);
+    registerFn(db, "TO_CHAR", 3, engine, toChar);
+    auto toDate = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+            sqlite3_result_value(c, argv[0]);
+            return;
+        }
+        const QString mask = argc > 1 ? text(argv[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
+        try {
+            DateTime out;
+            if (!parseDateWithMask(text(argv[0]), mask, out)) {
+                fail(c, QStringLiteral("date '%1' does not match format '%2'").arg(text(argv[0]), mask));
+                return;
+            }
+            sqlite3_result_double(c, out.days());
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    };
+    registerFn(db, "TO_DATE", 1, engine, toDate);
+    registerFn(db, "TO_DATE", 2, engine, toDate);
+    registerFn(db, "TO_NUMBER", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        double x = 0;
+        if (!numberArg(argv[0], engineOf(c), x)) {
+            fail(c, QStringLiteral("invalid number: '%1'").arg(text(argv[0])));
+            return;
+        }
+        sqlite3_result_double(c, x);
+    });
+    auto rpad = [](sqlite3_context *c, int argc, sqlite3_value **argv) { padFn(c, argc, argv, true); };
+    auto lpad = [](sqlite3_context *c, int argc, sqlite3_value **argv) { padFn(c, argc, argv, false); };
+    registerFn(db, "RPAD", 2, engine, rpad);
+    registerFn(db, "RPAD", 3, engine, rpad);
+    registerFn(db, "LPAD", 2, engine, lpad);
+    registerFn(db, "LPAD", 3, engine, lpad);
+    auto substr = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2]))) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const QString s = text(argv[0]);
+        qsizetype pos = static_cast<qsizetype>(sqlite3_value_double(argv[1]));
+        if (pos == 0)
+            pos = 1; // Oracle reads position 0 as 1
+        if (pos < 0)
+            pos = s.size() + pos + 1;
+        if (pos < 1 || pos > s.size()) {
+            sqlite3_result_null(c);
+            return;
+        }
+        qsizetype len = s.size();
+        if (argc > 2) {
+            len = static_cast<qsizetype>(sqlite3_value_double(argv[2]));
+            if (len < 1) {
+                sqlite3_result_null(c);
+                return;
+            }
+        }
+        resultText(c, s.mid(pos - 1, len));
+    };
+    registerFn(db, "SUBSTR", 2, engine, substr);
+    registerFn(db, "SUBSTR", 3, engine, substr);
+    registerFn(db, "UPPER", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]))
+            sqlite3_result_null(c);
+        else
+            resultText(c, text(argv[0]).toUpper());
+    });
+    registerFn(db, "LOWER", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]))
+            sqlite3_result_null(c);
+        else
+            resultText(c, text(argv[0]).toLower());
+    });
+    registerFn(db, "TRIM", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        // Oracle trims blanks only.
+        QString s = text(argv[0]);
+        qsizetype a = 0, b = s.size();
+        while (a < b && s.at(a) == QLatin1Char(' '))
+            ++a;
+        while (b > a && s.at(b - 1) == QLatin1Char(' '))
+            --b;
+        resultText(c, s.mid(a, b - a));
+    });
+    registerFn(db, "MOD", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+        sqlite3_result_double(c, b == 0 ? a : std::fmod(a, b));
+    });
+    registerFn(db, "FLOOR", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]))
+            sqlite3_result_null(c);
+        else
+            sqlite3_result_double(c, std::floor(sqlite3_value_double(argv[0])));
+    });
+    registerFn(db, "CEIL", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]))
+            sqlite3_result_null(c);
+        else
+            sqlite3_result_double(c, std::ceil(sqlite3_value_double(argv[0])));
+    });
+    registerFn(db, "GREATEST", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        extremeFn(c, argc, argv, true);
+    });
+    registerFn(db, "LEAST", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        extremeFn(c, argc, argv, false);
+    });
+    registerFn(db, "ADD_MONTHS", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const DateTime d(sqlite3_value_double(argv[0]));
+        const QDateTime dt = d.toQDateTime();
+        sqlite3_result_double(c, DateTime::fromQDateTime(dt.addMonths(sqlite3_value_int(argv[1]))).days());
+    });
+}
+
+} // namespace db

@@ -1,0 +1,159 @@
+#include "Statement.h"
+
+#include "Engine.h"
+#include "Error.h"
+
+#include <sqlite3.h>
+
+namespace db {
+
+void bindValue(sqlite3_stmt *st, int index, const Variant &v);
+
+namespace {
+
+FieldType declaredType(const char *decl)
+{
+    if (!decl)
+        return FieldType::Unknown;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::DateTime;
+    if (d.contains("INT"))
+        return FieldType::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return FieldType::String;
+    if (d.contains("BLOB") || d.contains("RAW"))
+        return FieldType::Blob;
+    if (d.contains("NUM") || d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB")
+        || d.contains("DEC"))
+        return FieldType::Float;
+    return FieldType::Unknown;
+}
+
+} // namespace
+
+Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
+{
+    const int storage = sqlite3_column_type(st, col);
+    switch (storage) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        if (type == FieldType::DateTime)
+            return Variant::fromDateTime(DateTime(sqlite3_column_double(st, col)));
+        if (type == FieldType::Float || storage == SQLITE_FLOAT)
+            return Variant::fromDouble(sqlite3_column_double(st, col));
+        const qint64 v = sqlite3_column_int64(st, col);
+        return Variant::fromInt(v, v >= INT32_MIN && v <= INT32_MAX ? VarType::Integer : VarType::Int64);
+    }
+    case SQLITE_TEXT:
+        return Variant::fromString(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
+    default:
+        return Variant::fromBlob(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
+                                            sqlite3_column_bytes(st, col)));
+    }
+}
+
+Statement::Statement(Engine &engine, Translation translation)
+    : m_engine(engine), m_translation(std::move(translation))
+{
+    for (const TranslatedStep &step : m_translation.steps) {
+        sqlite3_stmt *st = nullptr;
+        if (step.kind == TranslatedStep::Kind::Sql) {
+            const QByteArray text = step.sql.toUtf8();
+            if (sqlite3_prepare_v3(engine.handle(), text.constData(), static_cast<int>(text.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+                != SQLITE_OK) {
+                const QString msg = QString::fromUtf8(sqlite3_errmsg(engine.handle()));
+                for (sqlite3_stmt *p : m_prepared)
+                    sqlite3_finalize(p);
+                m_prepared.clear();
+                throw Error(msg);
+            }
+        }
+        m_prepared.append(st);
+    }
+}
+
+Statement::~Statement()
+{
+    for (sqlite3_stmt *st : m_prepared)
+        sqlite3_finalize(st);
+}
+
+void Statement::run(const QList<Variant> &values, ResultSet &out)
+{
+    std::lock_guard lock(m_engine.mutex());
+    out = ResultSet{};
+    if (m_translation.steps.size() == 1 && !m_translation.isBlock) {
+        runStep(0, values, &out);
+        return;
+    }
+    m_engine.transaction([&] {
+        for (qsizetype i = 0; i < m_translation.steps.size(); ++i) {
+            ResultSet ignored;
+            runStep(i, values, &ignored);
+            out.rowsAffected += ignored.rowsAffected;
+        }
+    });
+}
+
+void Statement::runStep(qsizetype index, const QList<Variant> &values, ResultSet *out)
+{
+    const TranslatedStep &step = m_translation.steps[index];
+    if (step.kind == TranslatedStep::Kind::SetRole) {
+        m_engine.setRole(step.role, step.rolePassword);
+        return;
+    }
+    sqlite3_stmt *st = m_prepared[index];
+    struct Reset {
+        sqlite3_stmt *s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{st};
+    const int count = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= count; ++i)
+        bindValue(st, i, i - 1 < values.size() ? values[i - 1] : Variant());
+
+    const int columns = sqlite3_column_count(st);
+    if (out && columns > 0) {
+        out->columnNames.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            out->columnNames.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+            out->columnTypes.append(declaredType(sqlite3_column_decltype(st, c)));
+        }
+    }
+    sqlite3 *db = m_engine.handle();
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (!out || columns == 0)
+            continue;
+        QList<Variant> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            Variant v = columnValue(st, c, out->columnTypes[c]);
+            if (out->columnTypes[c] == FieldType::Unknown && !v.isNull()) {
+                // Expression columns take the type of their first value.
+                out->columnTypes[c] = v.isText() ? FieldType::String
+                    : v.type() == VarType::Blob  ? FieldType::Blob
+                    : v.type() == VarType::Double ? FieldType::Float
+                                                  : FieldType::Integer;
+            }
+            row.append(std::move(v));
+        }
+        out->rows.append(std::move(row));
+    }
+    if (out && !m_translation.isQuery)
+        out->rowsAffected = sqlite3_changes(db);
+}
+
+} // namespace db
