@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace db {
+class Engine;
+}
+
+namespace plantdb {
+
+// A small meat plant to try the console on: one company, an automated line
+// for each conveyor supplier plus a reader-and-scale line, products, orders
+// for the day of creation, unused pre-labels and the label layouts. Its
+// workstation parameters are stored for the workstation "DEMO" (select them
+// with ClientName=DEMO).
+class DemoPlant {
+public:
+    static constexpr int kCompany = 1;
+    static constexpr int kPreLabelsPerLine = 20;
+    static constexpr int kBoxLayout = 1;
+    static constexpr int kErrorLayout = 2;
+
+    // One box that passes every check of the line's cycle on a fresh demo
+    // database (the line's first pre-label).
+    struct SampleBox {
+        int line = 0;             // ID_LINHA_PRODUCAO
+        QString supplier;         // FORNECEDOR_ESTEIRA_AUTOMAT, empty for reader and scale
+        int automationPort = 0;   // PORT_AUTOMATIZACAO
+        double preLabel = 0;      // ID_PRE_ETIQUETA
+        QString productCode;      // CODIGO_PRODUTO
+        QString boxString;        // the box string the cycle cuts into fields
+        QString sourceText;       // what the line's source delivers (controller message or bar code)
+        QString scaleFrame;       // reader-and-scale line: the scale frame (STX first)
+        double netWeight = 0;     // kg the box is recorded with
+    };
+
+    // Fills the demo plant into a freshly created schema (same transaction).
+    static void create(db::Engine &engine);
+
+    static QList<SampleBox> sampleBoxes();
+};
+
+} // namespace plantdb

@@ -1,0 +1,52 @@
+#include "PlantDatabase.h"
+
+#include "DemoPlant.h"
+#include "PlantSchema.h"
+#include "ServerRoutines.h"
+
+#include "platform/db/Engine.h"
+#include "platform/db/Error.h"
+
+namespace plantdb {
+
+std::shared_ptr<db::Engine> open(const QString &path, const QString &sessionName, const QString &user)
+{
+    db::Engine::Options options;
+    options.path = path;
+    options.sessionName = sessionName;
+    options.user = user;
+    std::shared_ptr<db::Engine> engine = db::Engine::open(options);
+    // The schema's own triggers and views call the engine's functions
+    // (package variables, SYSDATE, USER); the file is the installation's own.
+    engine->execNative(QStringLiteral("PRAGMA trusted_schema = ON"));
+    ServerRoutines::install(*engine);
+    return engine;
+}
+
+void create(db::Engine &engine, const QString &rolePassword, bool withDemo)
+{
+    if (rolePassword.isEmpty())
+        throw db::Error(QStringLiteral("The password of the role ZAVRA_USER is not configured"));
+    if (isPlantDatabase(engine))
+        throw db::Error(QStringLiteral("The database already holds a plant"));
+    engine.transaction([&] {
+        PlantSchema::create(engine);
+        engine.createRole(QStringLiteral("ZAVRA_USER"), rolePassword);
+        if (withDemo)
+            DemoPlant::create(engine);
+    });
+}
+
+bool isPlantDatabase(db::Engine &engine)
+{
+    const auto version = engine.queryNative(QStringLiteral("PRAGMA user_version"));
+    if (version.isEmpty() || version.first().first().toInt() != PlantSchema::kVersion)
+        return false;
+    const auto tables = engine.queryNative(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"),
+        {db::Variant::fromString(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")),
+         db::Variant::fromString(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"))});
+    return !tables.isEmpty() && tables.first().first().toInt() == 2;
+}
+
+} // namespace plantdb

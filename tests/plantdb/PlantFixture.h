@@ -1,0 +1,92 @@
+#pragma once
+
+#include "plantdb/PlantDatabase.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace plantdb::test {
+
+// The server clock of the tests: a Friday morning.
+inline db::DateTime testNow()
+{
+    return db::DateTime::fromDate(2024, 3, 15, 10, 30, 0);
+}
+
+inline QString testRolePassword()
+{
+    return QStringLiteral("role-password-of-the-tests");
+}
+
+// A plant database in memory, published as "Data_Base" like the module's
+// connection.
+class PlantFixture : public ::testing::Test {
+protected:
+    explicit PlantFixture(bool withDemo = true) : m_withDemo(withDemo) {}
+
+    void SetUp() override
+    {
+        engine = plantdb::open(QStringLiteral(":memory:"));
+        engine->setClock([] { return testNow(); });
+        plantdb::create(*engine, testRolePassword(), m_withDemo);
+        database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
+        database->setHandle(engine.get());
+    }
+
+    void TearDown() override
+    {
+        database.reset();
+        engine.reset();
+    }
+
+    // Runs a one-line statement that returns rows and leaves the query on
+    // its first row.
+    std::unique_ptr<db::Query> select(const QStringList &lines, const QList<std::pair<QString, db::Variant>> &params = {})
+    {
+        auto q = std::make_unique<db::Query>();
+        q->setSql(lines);
+        for (const auto &[name, value] : params)
+            q->paramByName(name).setValue(value);
+        q->open();
+        return q;
+    }
+
+    int execute(const QStringList &lines, const QList<std::pair<QString, db::Variant>> &params = {})
+    {
+        db::Query q;
+        q.setSql(lines);
+        for (const auto &[name, value] : params)
+            q.paramByName(name).setValue(value);
+        q.execSql();
+        return q.rowsAffected();
+    }
+
+    // One value of a native query (first row, first column).
+    db::Variant scalar(const QString &nativeSql, const QList<db::Variant> &args = {})
+    {
+        const auto rows = engine->queryNative(nativeSql, args);
+        return rows.isEmpty() || rows.first().isEmpty() ? db::Variant() : rows.first().first();
+    }
+
+    static db::Variant num(double v) { return db::Variant::fromDouble(v); }
+    static db::Variant str(const QString &v) { return db::Variant::fromString(v); }
+
+    std::shared_ptr<db::Engine> engine;
+    std::unique_ptr<db::Database> database;
+
+private:
+    bool m_withDemo;
+};
+
+class EmptyPlantFixture : public PlantFixture {
+protected:
+    EmptyPlantFixture() : PlantFixture(false) {}
+};
+
+} // namespace plantdb::test
