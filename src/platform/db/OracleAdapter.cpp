@@ -180,6 +180,12 @@ public:
                 out.append({Tok::Ident, QStringLiteral("?%1").arg(bindSlot(tok.text.mid(1)))});
                 continue;
             }
+            if (tok.kind == Tok::Punct && tok.text == QLatin1String("/")) {
+                // Oracle divides numbers exactly; SQLite truncates integer
+                // division. Make the dividend real.
+                out.append({Tok::Punct, QStringLiteral("* 1.0 /")});
+                continue;
+            }
             if (tok.kind != Tok::Ident) {
                 out.append(tok);
                 continue;
@@ -245,7 +251,7 @@ private:
             if (parts.size() == 1)
                 return {ident(parts.first())};
             const bool looksLikePackage = upper.at(1).startsWith(QLatin1String("PKG_"));
-            if (looksLikePackage || (parts.size() == 2 && callFollows))
+            if (looksLikePackage)
                 throw Error(QStringLiteral("Unknown server routine or package variable %1").arg(dotted));
             if (parts.size() > 3)
                 throw Error(QStringLiteral("Unsupported name %1").arg(dotted));
@@ -448,7 +454,7 @@ private:
             QStringLiteral("THEN"),   QStringLiteral("ELSE"),  QStringLiteral("END"),
             QStringLiteral("IS"),     QStringLiteral("IN"),    QStringLiteral("LIKE"),
             QStringLiteral("SET"),    QStringLiteral("VALUES"), QStringLiteral("ON"),
-            QStringLiteral("BY"),     QStringLiteral("DISTINCT"), QStringLiteral("NULL")};
+            QStringLiteral("BY"),     QStringLiteral("DISTINCT")};
         return kw.contains(tok.upper());
     }
 
@@ -494,6 +500,69 @@ QString firstWord(const QList<Token> &t)
 {
     const qsizetype i = nextSig(t, 0);
     return i >= 0 ? t[i].upper() : QString();
+}
+
+// Positions of the first select list whose expression is a date.
+QList<int> dateSelectItems(const QList<Token> &t)
+{
+    qsizetype i = 0;
+    while (i < t.size() && !(t[i].kind == Tok::Ident && t[i].is("SELECT")))
+        ++i;
+    if (i >= t.size())
+        return {};
+    ++i;
+    QList<QList<Token>> items;
+    QList<Token> cur;
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        const Token &tok = t[i];
+        if (!tok.significant())
+            continue;
+        if (tok.kind == Tok::Punct && tok.text == QLatin1String("("))
+            ++depth;
+        if (tok.kind == Tok::Punct && tok.text == QLatin1String(")"))
+            --depth;
+        if (depth == 0 && tok.kind == Tok::Ident && tok.is("FROM"))
+            break;
+        if (depth == 0 && tok.kind == Tok::Punct && tok.text == QLatin1String(",")) {
+            items.append(cur);
+            cur.clear();
+            continue;
+        }
+        cur.append(tok);
+    }
+    items.append(cur);
+    static const QSet<QString> dateAtoms{QStringLiteral("SYSDATE"), QStringLiteral("TO_DATE"),
+                                         QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY")};
+    static const QSet<QString> numeric{QStringLiteral("TO_CHAR"), QStringLiteral("TO_NUMBER"),
+                                       QStringLiteral("COUNT"), QStringLiteral("SUM"),
+                                       QStringLiteral("AVG"), QStringLiteral("ROUND"),
+                                       QStringLiteral("EXTRACT"), QStringLiteral("MONTHS_BETWEEN")};
+    QList<int> out;
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        int atoms = 0;
+        bool number = false;
+        int d = 0;
+        const QList<Token> &item = items[k];
+        for (qsizetype j = 0; j < item.size(); ++j) {
+            const Token &tok = item[j];
+            if (tok.text == QLatin1String("("))
+                ++d;
+            else if (tok.text == QLatin1String(")"))
+                --d;
+            if (tok.kind == Tok::Ident && dateAtoms.contains(tok.upper()))
+                ++atoms;
+            if (tok.kind == Tok::Ident && numeric.contains(tok.upper()))
+                number = true;
+            // date - date is a number of days
+            if (d == 0 && tok.text == QLatin1String("-") && j + 1 < item.size()
+                && item[j + 1].kind != Tok::Number)
+                number = true;
+        }
+        if (atoms == 1 && !number)
+            out.append(static_cast<int>(k));
+    }
+    return out;
 }
 
 } // namespace
@@ -638,6 +707,8 @@ Translation OracleAdapter::translate(const QString &oracleSql) const
     }
 
     tr.isQuery = head == QLatin1String("SELECT") || head == QLatin1String("WITH");
+    if (tr.isQuery)
+        tr.dateColumns = dateSelectItems(st);
     tr.steps.append({TranslatedStep::Kind::Sql, rw.rewrite(st), {}, {}});
     return tr;
 }

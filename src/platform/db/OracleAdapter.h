@@ -23,6 +23,9 @@ struct Translation {
     bool isBlock = false;
     bool isQuery = false;  // a single SELECT that returns rows
     QStringList bindNames; // upper case, in order of first use
+    // Select-list positions whose expression is a date (SYSDATE, TO_DATE…):
+    // SQLite cannot tell those from numbers by itself.
+    QList<int> dateColumns;
     QList<TranslatedStep> steps;
 };
 

@@ -87,9 +87,8 @@ void Query::execSql()
     run(false);
 }
 
-void Query::run(bool wantRows)
+Engine &Query::prepareStatement()
 {
-    close();
     Database *database = Database::find(m_databaseName);
     if (!database)
         throw Error(QStringLiteral("Unknown database: %1").arg(m_databaseName));
@@ -98,6 +97,20 @@ void Query::run(bool wantRows)
         m_statement = engine.prepare(sqlText());
         m_statementEngine = &engine;
     }
+    return engine;
+}
+
+bool Query::returnsRows()
+{
+    prepareStatement();
+    return m_statement->returnsRows();
+}
+
+void Query::run(bool wantRows)
+{
+    close();
+    prepareStatement();
+    Database *database = Database::find(m_databaseName);
     if (wantRows && !m_statement->returnsRows())
         throw Error(QStringLiteral("Statement does not return a result set"));
     const QStringList &names = m_statement->bindNames();

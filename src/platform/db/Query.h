@@ -87,6 +87,8 @@ public:
     Param &paramByName(const QString &name); // throws when the statement has no such name
     Param *findParam(const QString &name);
 
+    // Whether the statement returns rows (prepares it when needed).
+    bool returnsRows();
     void open();    // runs a statement that returns rows
     void execSql(); // runs any statement; rows, if any, are discarded
     void close();
@@ -113,6 +115,7 @@ public:
 
 private:
     void run(bool wantRows);
+    class Engine &prepareStatement();
     void reparseParams();
     int columnIndex(const QString &name) const;
 

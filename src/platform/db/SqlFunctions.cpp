@@ -549,8 +549,14 @@ bool valuesEqual(sqlite3_value *a, sqlite3_value *b)
 
 void installOracleFunctions(sqlite3 *db, Engine *engine)
 {
+    // No exception may cross SQLite's C frames: every callback that can
+    // throw turns the error into an SQL error.
     registerFn(db, "ora_sysdate", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
-        sqlite3_result_double(c, engineOf(c)->sysdate().days());
+        try {
+            sqlite3_result_double(c, engineOf(c)->sysdate().days());
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
     }, false);
     registerFn(db, "ora_user", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
         resultText(c, engineOf(c)->user());

@@ -125,7 +125,10 @@ void Statement::runStep(qsizetype index, const QList<Variant> &values, ResultSet
         out->columnNames.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             out->columnNames.append(QString::fromUtf8(sqlite3_column_name(st, c)));
-            out->columnTypes.append(declaredType(sqlite3_column_decltype(st, c)));
+            FieldType type = declaredType(sqlite3_column_decltype(st, c));
+            if (type == FieldType::Unknown && m_translation.dateColumns.contains(c))
+                type = FieldType::DateTime;
+            out->columnTypes.append(type);
         }
     }
     sqlite3 *db = m_engine.handle();

@@ -1,0 +1,112 @@
+#include "Commands.h"
+
+#include "ModuleLoader.h"
+
+#include "platform/config/Settings.h"
+#include "platform/db/Database.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Query.h"
+#include "plantdb/PlantDatabase.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+// What the ERP leaves for the module before handing over its connection:
+// session parameters under the "*BDE*" marker, read once by the module.
+void writeSessionParameters(const QString &file)
+{
+    db::Database database(QStringLiteral("host_session"));
+    auto engine = plantdb::open(file);
+    database.setHandle(engine.get());
+    const QList<QPair<QString, QString>> params{
+        {QStringLiteral("SERVER NAME"), file},
+        {QStringLiteral("USER NAME"), engine->user()},
+        {QStringLiteral("LANGUAGE"), QStringLiteral("1")},
+        {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")},
+    };
+    int order = 0;
+    for (const auto &[name, value] : params) {
+        db::Query q(QStringLiteral("host_session"));
+        q.setSql(QStringLiteral("insert into zavra.zavra_session (name, c_value, n_value) "
+                                "values (:name, :c_value, :n_value)"));
+        q.paramByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + name);
+        q.paramByName(QStringLiteral("c_value")).setAsString(value);
+        q.paramByName(QStringLiteral("n_value")).setAsInteger(++order);
+        q.execSql();
+    }
+}
+
+bool hasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return true;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int consoleCommand(const QStringList &args)
+{
+    QTextStream err(stderr);
+    if (!hasDisplay() && !args.contains(QStringLiteral("--help")) && !args.contains(QStringLiteral("-h"))) {
+        err << "producao: no display. Run the console under a virtual display:\n"
+               "  xvfb-run -a producao console --db FILE\n";
+        return 2;
+    }
+    int argc = 1;
+    char name[] = "producao";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Opens the production console on a plant database, through the module's entry points."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("modal"), QStringLiteral("Open the console modally (with the clock check).")});
+    parser.addOption({QStringLiteral("module"), QStringLiteral("Path of the module library."),
+                      QStringLiteral("PATH")});
+    parser.process(QStringList{QStringLiteral("producao console")} + args);
+    const QString file = parser.value(QStringLiteral("db"));
+    if (file.isEmpty()) {
+        err << "usage: producao console --db FILE [--modal]\n";
+        return 2;
+    }
+    if (!QFileInfo::exists(file)) {
+        err << "producao: no database " << file << " (create it with: producao init-db " << file
+            << " --demo)\n";
+        return 1;
+    }
+    try {
+        writeSessionParameters(file);
+        auto engine = plantdb::open(file);
+        {
+            // The ERP's own session set-up, done before it hands the
+            // connection over: national-language settings and company.
+            db::Database hostConnection(QStringLiteral("host_connection"));
+            hostConnection.setHandle(engine.get());
+            db::Query q(QStringLiteral("host_connection"));
+            q.setSql(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
+            q.execSql();
+        }
+        const QString modulePath = parser.isSet(QStringLiteral("module"))
+            ? parser.value(QStringLiteral("module"))
+            : ModuleLoader::defaultPath();
+        ModuleLoader module(modulePath);
+        module.DBSync(0, engine.get(), 0);
+        const bool modal = parser.isSet(QStringLiteral("modal"));
+        module.Ex_F_ProducaoAutomatizada(0, modal ? 1 : 0);
+        if (!modal && !QApplication::topLevelWidgets().isEmpty())
+            app.exec();
+        module.LibExit();
+    } catch (const std::exception &e) {
+        err << "producao: " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}

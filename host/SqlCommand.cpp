@@ -1,0 +1,64 @@
+#include "Commands.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Query.h"
+#include "plantdb/PlantDatabase.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+
+int sqlCommand(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs each statement, in order, on one connection to the plant database and prints\n"
+        "each result: a line of column names, then one line per row, tab-separated,\n"
+        "NULL for null. Statements are in the Oracle dialect the module speaks."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    parser.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("SQL statements"),
+                                 QStringLiteral("STATEMENT..."));
+    parser.process(QStringList{QStringLiteral("producao sql")} + args);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString file = parser.value(QStringLiteral("db"));
+    if (file.isEmpty() || parser.positionalArguments().isEmpty()) {
+        err << "usage: producao sql --db FILE STATEMENT...\n";
+        return 2;
+    }
+    if (!QFileInfo::exists(file)) {
+        err << "producao: no database " << file << '\n';
+        return 1;
+    }
+    try {
+        auto engine = plantdb::open(file);
+        db::Database database(QStringLiteral("Data_Base"));
+        database.setHandle(engine.get());
+        for (const QString &statement : parser.positionalArguments()) {
+            db::Query q(QStringLiteral("Data_Base"));
+            q.setSql(statement.split(QLatin1Char('\n')));
+            if (!q.returnsRows()) {
+                q.execSql();
+                continue;
+            }
+            q.open();
+            out << q.fieldNames().join(QLatin1Char('\t')) << '\n';
+            for (q.first(); !q.eof(); q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.fieldCount(); ++i) {
+                    const db::Field f = q.field(i);
+                    cells.append(f.isNull() ? QStringLiteral("NULL") : f.asString());
+                }
+                out << cells.join(QLatin1Char('\t')) << '\n';
+            }
+            out.flush();
+        }
+    } catch (const std::exception &e) {
+        out.flush();
+        err << "producao: " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: "release" (build/) or "sanitize"
+# (build-sanitize/, address and undefined-behaviour sanitizers).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+config="${1:-release}"
+case "$config" in
+    release)  dir=build;          flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    sanitize) dir=build-sanitize; flags=(-DCMAKE_BUILD_TYPE=Debug -DPRODUCAO_SANITIZE=ON -DPRODUCAO_BENCH=OFF) ;;
+    *) echo "usage: $0 [release|sanitize]" >&2; exit 2 ;;
+esac
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "${flags[@]}" -DPRODUCAO_WERROR="$werror"
+fi
+cmake --build "$dir" -j "$(nproc)"

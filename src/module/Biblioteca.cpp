@@ -1,0 +1,128 @@
+#include "Biblioteca.h"
+
+#include "console/TF_ProducaoAutomatizada.h"
+#include "module/ExceptionGuard.h"
+#include "module/TDataModule_Library.h"
+#include "module/TF_Erro.h"
+#include "module/Utilitarios.h"
+#include "module/VerificacaoRelogio.h"
+#include "platform/config/Settings.h"
+#include "platform/db/Engine.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/ui/OperatorDialogs.h"
+#include "platform/ui/QtOperatorDialogs.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <memory>
+
+namespace Biblioteca {
+
+namespace {
+// The Qt message boxes, installed while the library is loaded unless the
+// host (or a test) installed its own.
+std::unique_ptr<ui::QtOperatorDialogs> g_dialogs;
+} // namespace
+
+bool inicializada()
+{
+    return DataModule_Library != nullptr;
+}
+
+void InicializaBiblioteca()
+{
+    if (inicializada())
+        return;
+    config::setSettings(config::Settings::load());
+    config::settings().applyFormat();
+
+    if (ui::OperatorDialogs *own = ui::setDialogs(nullptr)) {
+        ui::setDialogs(own);
+    } else {
+        g_dialogs = std::make_unique<ui::QtOperatorDialogs>();
+        ui::setDialogs(g_dialogs.get());
+    }
+
+    F_Erro = new TF_Erro();
+    DataModule_Library = new TDataModule_Library(QCoreApplication::applicationDirPath());
+    db::moduleFormat().shortDateFormat = config::settings().value(
+        QStringLiteral("format/short_date_format"), QStringLiteral("dd/mm/yyyy"));
+}
+
+void DBSync(void *handle)
+{
+    InicializaBiblioteca();
+    setApplicationExceptionHandler([](const QString &message) {
+        if (F_Erro)
+            F_Erro->Translate(nullptr, message);
+    });
+    db::Database &database = DataModule_Library->Database1;
+    database.closeDatasets();
+    database.close();
+
+    auto *engine = static_cast<db::Engine *>(handle);
+    database.setHandle(engine);
+    const QString parametros = LeParametrosSessao();
+
+    // The parameter list can only be replaced while no connection is held.
+    database.setHandle(nullptr);
+    database.setParams(parametros.isEmpty() ? QStringList()
+                                            : parametros.split(QLatin1Char('\n')));
+    database.setHandle(engine);
+
+    bool ok = false;
+    const int idioma = database.paramValue(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
+    ui::LanguageDispatcher &dispatcher = DataModule_Library->siLangDispatcher_Main;
+    dispatcher.setActiveLanguage(ok && idioma >= 1 && idioma <= dispatcher.numOfLanguages() ? idioma : 1);
+}
+
+void ExibeProducaoAutomatizada(TF_ProducaoAutomatizada *form, bool modal)
+{
+    std::unique_ptr<TF_ProducaoAutomatizada> owned(form);
+    const db::DateTime servidor = DataHoraServidor();
+    const db::DateTime local = RelogioLocal();
+    if (!modal) {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        owned.release();
+        return;
+    }
+    if (!RelogioDentroDoLimite(local, servidor)) {
+        ui::dialogs().ask({ui::Icon::Warning, ui::kWarningCaption,
+                           QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                           {ui::Answer::Ok}});
+        return;
+    }
+    form->exec();
+}
+
+void Ex_F_ProducaoAutomatizada(bool modal)
+{
+    InicializaBiblioteca();
+    F_ProducaoAutomatizada = new TF_ProducaoAutomatizada();
+    ExibeProducaoAutomatizada(F_ProducaoAutomatizada, modal);
+}
+
+void LibExit()
+{
+    // A console left open by the host goes first: it runs on the connection.
+    delete F_ProducaoAutomatizada;
+    F_ProducaoAutomatizada = nullptr;
+
+    // Nothing may reach the error dialog once it is gone.
+    setApplicationExceptionHandler(nullptr);
+    TF_Erro *erro = F_Erro;
+    F_Erro = nullptr;
+    delete erro;
+    TDataModule_Library *dm = DataModule_Library;
+    DataModule_Library = nullptr;
+    delete dm;
+
+    if (g_dialogs) {
+        ui::setDialogs(nullptr);
+        g_dialogs.reset();
+    }
+}
+
+} // namespace Biblioteca

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/db/DateTime.h"
+#include "platform/db/Variant.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Small look-ups every part of the module makes: the server's clock, the
+// workstation name, sequences, single columns by key, configuration, the
+// current company, value lists for server-side SQL, the session hand-over.
+// Each call runs its own statement on "Data_Base" and keeps no state.
+
+db::DateTime DataHoraServidor();
+QString NomeEstacao();
+double ProximoSequencial(const QString &sequencia);
+db::Variant BuscaCampo(const QString &tabela, const QString &campo, const QString &campoChave,
+                       const QString &condicaoExtra, const db::Variant &valorChave);
+db::Variant BuscaConfiguracao(const QString &campo);
+db::Variant BuscaEmpresaAtual();
+QString BuscaNomeEmpresa(double codigoEmpresa);
+// The current company's logo, or nothing.
+std::optional<QImage> BuscaLogotipoEmpresa();
+QString BuscaUsuarioBanco();
+void LimpaClausulaIn(int chave);
+void InsereClausulaIn(int chave, const db::Variant &valor);
+void SetarDataUtilizacaoLayout(const QString &databaseName, double idLayoutExp);
+QString HexParaTexto(const QString &hex);
+QString LeParametrosSessao();
+
+// Seams for the workstation: the environment variable "ClientName" and the
+// computer's own name. Tests replace them; nullptr restores the system's.
+void setEnvironmentForTests(std::function<std::optional<QString>()> clientName,
+                            std::function<QString()> computerName);

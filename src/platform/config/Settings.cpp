@@ -1,0 +1,84 @@
+#include "Settings.h"
+
+#include "platform/db/FormatSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace config {
+
+namespace {
+QMutex g_mutex;
+Settings &current()
+{
+    static Settings s;
+    return s;
+}
+} // namespace
+
+QString Settings::defaultPath()
+{
+    const QString env = qEnvironmentVariable("PRODUCAO_SETTINGS");
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/producao/producao.ini");
+}
+
+Settings Settings::load(const QString &path)
+{
+    Settings s;
+    s.m_path = path;
+    if (!QFileInfo::exists(path))
+        return s;
+    QSettings ini(path, QSettings::IniFormat);
+    for (const QString &key : ini.allKeys())
+        s.m_values.insert(key, ini.value(key).toString());
+    return s;
+}
+
+QString Settings::value(const QString &key, const QString &fallback) const
+{
+    return m_values.value(key, fallback);
+}
+
+QHash<QString, QString> Settings::group(const QString &group) const
+{
+    QHash<QString, QString> out;
+    const QString prefix = group + QLatin1Char('/');
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        if (it.key().startsWith(prefix, Qt::CaseInsensitive))
+            out.insert(it.key().mid(prefix.size()), it.value());
+    return out;
+}
+
+void Settings::applyFormat() const
+{
+    db::FormatSettings &f = db::moduleFormat();
+    const QString dec = value(QStringLiteral("format/decimal_separator"));
+    const QString thou = value(QStringLiteral("format/thousand_separator"));
+    const QString date = value(QStringLiteral("format/short_date_format"));
+    if (dec.size() == 1)
+        f.decimalSeparator = dec.at(0);
+    if (thou.size() == 1)
+        f.thousandSeparator = thou.at(0);
+    if (!date.isEmpty())
+        f.shortDateFormat = date;
+}
+
+const Settings &settings()
+{
+    QMutexLocker lock(&g_mutex);
+    return current();
+}
+
+void setSettings(const Settings &s)
+{
+    QMutexLocker lock(&g_mutex);
+    current() = s;
+}
+
+} // namespace config

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+namespace config {
+
+// The installation's settings file (INI): what differs from one plant or
+// station to another and is not kept in the database. The file is
+// $PRODUCAO_SETTINGS when set, otherwise producao/producao.ini under the
+// user's configuration folder.
+//
+//   [database]  role_password   password of the ZAVRA_USER role (secret)
+//   [format]    decimal_separator, thousand_separator, short_date_format
+//   [alarm]     sound_file      WAV played with the operator alarm
+//   [serial]    COM1=/dev/ttyS0 …  device of each Windows-style port name
+//
+// Thread-safety: loaded once at start-up; reads afterwards are safe from any
+// thread.
+class Settings {
+public:
+    static QString defaultPath();
+    // Loads from a file; a missing file leaves every value at its default.
+    static Settings load(const QString &path = defaultPath());
+
+    QString value(const QString &key, const QString &fallback = {}) const;
+    QHash<QString, QString> group(const QString &group) const;
+    void set(const QString &key, const QString &value) { m_values.insert(key, value); }
+
+    const QString &path() const { return m_path; }
+
+    // Applies the number and date format to the module's formatting settings.
+    void applyFormat() const;
+
+private:
+    QString m_path;
+    QHash<QString, QString> m_values; // "group/key" -> value
+};
+
+// The settings the module loaded at start-up.
+const Settings &settings();
+void setSettings(const Settings &settings);
+
+} // namespace config

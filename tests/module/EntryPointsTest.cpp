@@ -1,0 +1,191 @@
+// Drives the module through its three exported entry points, loaded by path
+// as the host loads it.
+
+#include "support/PlantFixture.h"
+
+#include "console/TF_ProducaoAutomatizada.h"
+#include "module/TDataModule_Library.h"
+#include "module/TF_Erro.h"
+#include "module/VerificacaoRelogio.h"
+#include "platform/db/Error.h"
+#include "platform/ui/OperatorDialogs.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+
+namespace {
+
+class EntryPointsTest : public PlantFixture {
+protected:
+    void SetUp() override
+    {
+        ui::setDialogs(&dialogs);
+        PlantFixture::SetUp();
+        // The host's connection is its own; the fixture's registration would
+        // clash with the module's "Data_Base".
+        database.reset();
+        handle = dlopen(PRODUCAO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        DBSync = reinterpret_cast<void (*)(std::int32_t, void *, std::int32_t)>(dlsym(handle, "DBSync"));
+        Ex = reinterpret_cast<void (*)(std::int32_t, std::uint8_t)>(dlsym(handle, "Ex_F_ProducaoAutomatizada"));
+        LibExit = reinterpret_cast<void (*)()>(dlsym(handle, "LibExit"));
+        ASSERT_TRUE(DBSync && Ex && LibExit);
+    }
+    void TearDown() override
+    {
+        if (DataModule_Library)
+            LibExit();
+        if (handle)
+            dlclose(handle);
+        setRelogioLocal(nullptr);
+        ui::setDialogs(nullptr);
+        PlantFixture::TearDown();
+    }
+
+    void hostWrites(const QString &name, const QString &value, int order)
+    {
+        engine->queryNative(QStringLiteral("INSERT INTO \"ZAVRA.ZAVRA_SESSION\"(NAME, C_VALUE, N_VALUE) VALUES (?, ?, ?)"),
+                            {db::Variant::fromString(name), db::Variant::fromString(value),
+                             db::Variant::fromInt(order)});
+    }
+
+    // Opens the console and records what showed up; a modal console is
+    // closed as soon as it is on screen.
+    struct Shown {
+        bool console = false;
+        QString caption;
+        QString error; // what the error dialog showed, if it came up
+    };
+    Shown openConsole(std::uint8_t modalFlag)
+    {
+        Shown shown;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *erro = qobject_cast<TF_Erro *>(modal)) {
+                shown.error = erro->sMensagemTecnica;
+                erro->SpeedButton1Click(nullptr);
+            } else if (auto *w = qobject_cast<TF_ProducaoAutomatizada *>(modal)) {
+                shown.console = true;
+                shown.caption = w->windowTitle();
+                w->close();
+            }
+        });
+        poll.start();
+        Ex(0, modalFlag);
+        // A modeless console's show handler may raise the error dialog.
+        QApplication::processEvents();
+        if (modalFlag == 0 && F_ProducaoAutomatizada) {
+            shown.console = F_ProducaoAutomatizada->isVisible();
+            shown.caption = F_ProducaoAutomatizada->windowTitle();
+            F_ProducaoAutomatizada->close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return shown;
+    }
+
+    ui::RecordingDialogs dialogs;
+    void *handle = nullptr;
+    void (*DBSync)(std::int32_t, void *, std::int32_t) = nullptr;
+    void (*Ex)(std::int32_t, std::uint8_t) = nullptr;
+    void (*LibExit)() = nullptr;
+};
+
+TEST_F(EntryPointsTest, LoadCreatesTheSharedObjectsAndLibExitFreesThem)
+{
+    ASSERT_NE(DataModule_Library, nullptr);
+    EXPECT_NE(F_Erro, nullptr);
+    EXPECT_NE(db::Database::find(QStringLiteral("data_base")), nullptr);
+    LibExit();
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_EQ(F_Erro, nullptr);
+    EXPECT_EQ(db::Database::find(QStringLiteral("Data_Base")), nullptr);
+}
+
+TEST_F(EntryPointsTest, DBSyncTakesTheSessionParametersOnce)
+{
+    hostWrites(QStringLiteral("*BDE*USER NAME"), QStringLiteral("ZAVRA"), 2);
+    hostWrites(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
+    hostWrites(QStringLiteral("*BDE*DEFAULT COMPANY*BDE*"), QStringLiteral("7"), 3);
+    DBSync(0, engine.get(), 0);
+    db::Database &d = DataModule_Library->Database1;
+    EXPECT_EQ(d.handle(), engine.get());
+    EXPECT_EQ(d.params(), (QStringList{QStringLiteral("LANGUAGE=3"), QStringLiteral("USER NAME=ZAVRA"),
+                                       QStringLiteral("DEFAULT COMPANY=7")}));
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main.activeLanguage(), 3);
+    // Adopting runs no connection set-up.
+    EXPECT_FALSE(engine->isRoleEnabled(QStringLiteral("ZAVRA_USER")));
+
+    // The rows were consumed: a second call empties the list and the language falls back.
+    DBSync(0, engine.get(), 0);
+    EXPECT_TRUE(d.params().isEmpty());
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main.activeLanguage(), 1);
+    EXPECT_EQ(d.handle(), engine.get());
+
+    hostWrites(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("PT"), 1);
+    DBSync(0, engine.get(), 0);
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main.activeLanguage(), 1);
+}
+
+TEST_F(EntryPointsTest, DBSyncRefusesAHandleOfAnotherSession)
+{
+    auto foreign = plantdb::open(QStringLiteral(":memory:"), QStringLiteral("Outra"));
+    try {
+        DBSync(0, foreign.get(), 0);
+        ADD_FAILURE() << "accepted";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Database handle owned by a different session"));
+    }
+}
+
+TEST_F(EntryPointsTest, ModalConsoleGuardsTheClockWithInclusiveBounds)
+{
+    DBSync(0, engine.get(), 0);
+    const double threeHours = 0.125, oneSecond = 1.0 / 86400;
+    struct Row {
+        double offset; // local minus server, days
+        std::uint8_t flag;
+        bool shown;
+    };
+    const QList<Row> rows{
+        {threeHours, 1, true},
+        {-threeHours, 1, true},
+        {-(threeHours + oneSecond), 1, false},
+        {threeHours + oneSecond, 255, false}, // any non-zero flag is modal
+        {threeHours + oneSecond, 0, true},    // modeless: no check
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.offset);
+        SCOPED_TRACE(row.flag);
+        dialogs.asked.clear();
+        setRelogioLocal([&] { return db::DateTime(serverNow.days() + row.offset); });
+        const Shown shown = openConsole(row.flag);
+        EXPECT_EQ(shown.error, QString());
+        EXPECT_EQ(shown.console, row.shown);
+        if (row.shown) {
+            EXPECT_TRUE(dialogs.asked.isEmpty());
+            EXPECT_EQ(shown.caption, QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
+        } else {
+            ASSERT_EQ(dialogs.asked.size(), 1);
+            EXPECT_EQ(dialogs.asked[0].text,
+                      QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+            EXPECT_EQ(dialogs.asked[0].icon, ui::Icon::Warning);
+            EXPECT_EQ(dialogs.asked[0].buttons, QList<ui::Answer>{ui::Answer::Ok});
+        }
+    }
+}
+
+TEST_F(EntryPointsTest, ServerClockFailureKeepsTheConsoleClosed)
+{
+    DBSync(0, engine.get(), 0);
+    engine->setClock([]() -> db::DateTime { throw db::Error(QStringLiteral("servidor fora")); });
+    EXPECT_THROW(openConsole(1), std::exception);
+    EXPECT_EQ(F_ProducaoAutomatizada, nullptr);
+}
+
+} // namespace
