@@ -1,6 +1,7 @@
 // The demo plant: company 1, four automated lines (one per conveyor supplier
 // and one reader-and-scale line), two products, orders for the day the
-// database is created, unused pre-labels and a ZPL box label and error label.
+// database is created, unused pre-labels, a ZPL box label and error label, and
+// the box label as an export layout.
 //
 // Boxes that pass every check of the line cycle on a fresh demo database
 // (positions 1-9 product, 10-19 pre-label, 20 temperature letter, 21 line
@@ -402,6 +403,59 @@ void createLayouts(db::Engine &e)
             {"QTDE_UTILIZACAO", N(0)}});
 }
 
+// The export layout: one register per ZPL command, each made of constant
+// texts and the data query's (already formatted) columns.
+void createExportLayout(db::Engine &e)
+{
+    insert(e, "ZAVRA_VEN.LAYOUT_EXP",
+           {{"ID_LAYOUT_EXP", N(DemoPlant::kExportLayout)},
+            {"DESCRICAO", S("ETIQUETA DE CAIXA (EXPORTAÇÃO)")},
+            {"SQL", S(kBoxLabelSql)},
+            {"ATIVO", N(1)},
+            {"NOVO_LAYOUT", N(0)},
+            {"PREFIXO", S("CX")},
+            {"EXTENSAO", S("zpl")},
+            {"TIPO", S("E")},
+            {"ID_IDIOMA", N(kLanguage)},
+            {"QTDE_UTILIZACAO", N(0)}});
+    struct Field {
+        const char *kind; // "C" constant, "V" column
+        const char *content;
+    };
+    const QList<QList<Field>> registers = {
+        {{"C", "^XA^CI28"}},
+        {{"C", "^FO30,30^A0N,36,36^FD"}, {"V", "EMPRESA"}, {"C", "^FS"}},
+        {{"C", "^FO30,80^A0N,40,40^FD"}, {"V", "DESCRICAO"}, {"C", "^FS"}},
+        {{"C", "^FO30,130^A0N,28,28^FDProduto: "}, {"V", "CODIGO_PRODUTO"}, {"C", "^FS"}},
+        {{"C", "^FO30,170^A0N,28,28^FDPeso líquido: "}, {"V", "PESO_LIQUIDO"}, {"C", " kg^FS"}},
+        {{"C", "^FO30,210^A0N,28,28^FDValidade: "}, {"V", "DATA_VALIDADE"}, {"C", "^FS"}},
+        {{"C", "^FO30,260^BY3^BCN,120,Y,N,N^FD"}, {"V", "NUMERO_CAIXA"}, {"C", "^FS"}},
+        {{"C", "^XZ"}},
+    };
+    int fieldId = 0;
+    for (int r = 0; r < registers.size(); ++r) {
+        const int registerId = DemoPlant::kExportLayout * 100 + r + 1;
+        insert(e, "ZAVRA_VEN.LAYOUT_EXP_REGISTRO",
+               {{"ID_LAYOUT_EXP_REGISTRO", N(registerId)},
+                {"ID_LAYOUT_EXP", N(DemoPlant::kExportLayout)},
+                {"ORDEM", N(r + 1)},
+                {"FIXO", N(0)}});
+        for (int f = 0; f < registers[r].size(); ++f) {
+            const Field &field = registers[r][f];
+            ++fieldId;
+            insert(e, "ZAVRA_VEN.LAYOUT_EXP_CAMPO",
+                   {{"ID_LAYOUT_EXP_CAMPO", N(DemoPlant::kExportLayout * 1000 + fieldId)},
+                    {"ID_LAYOUT_EXP_REGISTRO", N(registerId)},
+                    {"ORDEM", N(f + 1)},
+                    {"TIPO", S(field.kind)},
+                    {"TAMANHO", N(static_cast<double>(QString::fromUtf8(field.content).size()))},
+                    {"CONTEUDO", S(field.content)},
+                    {"NOME", S(field.kind[0] == 'V' ? field.content : "TEXTO")},
+                    {"ELIMINA_ESPACO_VAZIO", N(0)}});
+        }
+    }
+}
+
 void createLines(db::Engine &e, double today, double now)
 {
     for (const Line &l : kLines) {
@@ -494,7 +548,7 @@ void createWorkstation(db::Engine &e)
     insert(e, "ZAVRA_PCP.PARAMETRO_BALANCA",
            {{"ID_PARAMETRO_BALANCA", N(1)},
             {"CODIGO_EMPRESA", N(DemoPlant::kCompany)},
-            {"ESTACAO", S("DEMO")},
+            {"ESTACAO", S(DemoPlant::kWorkstation)},
             {"BALANCA", S("BALANÇA GENÉRICA")},
             {"BITS_SEGUNDOS", N(9600)},
             {"BITS_DADOS", N(8)},
@@ -556,6 +610,7 @@ void DemoPlant::create(db::Engine &engine)
     const double today = std::floor(now);
     createCompany(engine);
     createLayouts(engine);
+    createExportLayout(engine);
     createProducts(engine, today);
     createLines(engine, today, now);
     createWorkstation(engine);

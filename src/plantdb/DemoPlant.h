@@ -16,10 +16,14 @@ namespace plantdb {
 // with ClientName=DEMO).
 class DemoPlant {
 public:
+    static constexpr const char *kWorkstation = "DEMO";
     static constexpr int kCompany = 1;
     static constexpr int kPreLabelsPerLine = 20;
     static constexpr int kBoxLayout = 1;
     static constexpr int kErrorLayout = 2;
+    // The box label again as an export layout (registers and fields), for
+    // items or lines that use that kind; no demo item points at it.
+    static constexpr int kExportLayout = 3;
 
     // One box that passes every check of the line's cycle on a fresh demo
     // database (the line's first pre-label).

@@ -326,6 +326,69 @@ TEST_F(DemoPlant, BoxLabelTemplateIsFilledFromItsDataQuery)
     EXPECT_TRUE(zpl.contains(QStringLiteral("ALCATRA BOVINA RESFRIADA CX 20 KG")));
 }
 
+TEST_F(DemoPlant, ExportLayoutBuildsTheSameLabelFromRegisters)
+{
+    auto layout = select({QStringLiteral("select sql, ativo, nvl(novo_layout, 0) novo_layout from zavra_ven.layout_exp "
+                                         "where id_layout_exp = :id")},
+                         {{QStringLiteral("id"), num(plantdb::DemoPlant::kExportLayout)}});
+    ASSERT_EQ(layout->recordCount(), 1);
+    EXPECT_EQ(layout->fieldByName(QStringLiteral("novo_layout")).asInteger(), 0);
+    EXPECT_EQ(layout->fieldByName(QStringLiteral("ativo")).asInteger(), 1);
+    const QString data = layout->fieldByName(QStringLiteral("sql")).asString();
+
+    // Free-width registers without trimming: constants as literals, columns by name.
+    auto fields = select({QStringLiteral("select r.ordem ordem_registro, l.TIPO, l.CONTEUDO, l.ELIMINA_ESPACO_VAZIO, r.FIXO"),
+                          QStringLiteral("from ZAVRA_VEN.LAYOUT_EXP_CAMPO l, zavra_ven.layout_exp_registro r"),
+                          QStringLiteral("where l.id_layout_exp_registro = r.id_layout_exp_registro "
+                                         "and r.id_layout_exp = :id_layout_exp"),
+                          QStringLiteral("order by r.ordem, l.ordem")},
+                         {{QStringLiteral("id_layout_exp"), num(plantdb::DemoPlant::kExportLayout)}});
+    QStringList expressions;
+    for (; !fields->eof(); fields->next()) {
+        EXPECT_NE(fields->fieldByName(QStringLiteral("FIXO")).asInteger(), 1);
+        EXPECT_NE(fields->fieldByName(QStringLiteral("ELIMINA_ESPACO_VAZIO")).asInteger(), 1);
+        const QString alias = QStringLiteral(" AS X") + fields->fieldByName(QStringLiteral("ordem_registro")).asString();
+        QString content = fields->fieldByName(QStringLiteral("CONTEUDO")).asString();
+        if (fields->fieldByName(QStringLiteral("TIPO")).asString() == QLatin1String("V"))
+            expressions.append(QStringLiteral(" \"") + content + QStringLiteral("\"") + alias);
+        else
+            expressions.append(QLatin1Char('\'') + content.replace(QLatin1Char('\''), QStringLiteral("''"))
+                               + QLatin1Char('\'') + alias);
+    }
+    db::Query q;
+    q.setSql(QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", \r")) + QStringLiteral("   FROM (") + data
+             + QLatin1Char(')'));
+    q.paramByName(QStringLiteral("NUMERO_CAIXA")).setAsString(QStringLiteral("00000001007"));
+    q.paramByName(QStringLiteral("PESO_LIQUIDO")).setAsFloat(20);
+    q.paramByName(QStringLiteral("PESO_BRUTO")).setAsFloat(21);
+    q.paramByName(QStringLiteral("TARA_CAIXA")).setAsFloat(0.8);
+    q.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(testNow().wholeDay());
+    q.paramByName(QStringLiteral("DATA_VALIDADE")).setAsDateTime(db::DateTime(testNow().wholeDay().days() + 90));
+    q.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(QStringLiteral("12345"));
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(1);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    // Consecutive columns of one register make one line.
+    QStringList lines;
+    QString key, line;
+    for (int c = 0; c < q.fieldCount(); ++c) {
+        const QString name = q.field(c).fieldName();
+        const QString k = name.left(name.indexOf(QLatin1Char('_')) < 0 ? name.size() : name.indexOf(QLatin1Char('_')));
+        if (c > 0 && k != key) {
+            lines.append(line.trimmed());
+            line.clear();
+        }
+        key = k;
+        line += q.field(c).asString();
+    }
+    lines.append(line.trimmed());
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines.first(), QStringLiteral("^XA^CI28"));
+    EXPECT_EQ(lines[4], QStringLiteral("^FO30,170^A0N,28,28^FDPeso líquido: 20,000 kg^FS"));
+    EXPECT_EQ(lines[6], QStringLiteral("^FO30,260^BY3^BCN,120,Y,N,N^FD00000001007^FS"));
+    EXPECT_EQ(lines.last(), QStringLiteral("^XZ"));
+}
+
 TEST_F(DemoPlant, ErrorLabelShowsTheRejectedBox)
 {
     execute({QStringLiteral("insert into zavra_pcp.producao_automatica (id_producao_automatica, id_linha_producao, "
