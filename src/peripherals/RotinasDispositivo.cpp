@@ -1,0 +1,298 @@
+#include "RotinasDispositivo.h"
+
+#include "platform/db/Query.h"
+#include "platform/net/TcpClient.h"
+#include "platform/net/TcpServer.h"
+#include "platform/serial/Device.h"
+#include "platform/serial/PacketSplitter.h"
+#include "platform/serial/Port.h"
+#include "platform/ui/OperatorDialogs.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+QString portaIndisponivel(const QString &nome)
+{
+    return QStringLiteral("Porta de Comunicação parametrizada \"") + nome +
+           QStringLiteral("\" não existe ou está indisponível.");
+}
+
+void avisaDispositivoDesconhecido()
+{
+    ui::deviceWarning(
+        QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
+}
+
+// The TCP port a parameter row holds. The rows keep it in 16 signed bits, so
+// ports above 32767 come back negative; their bits are the port number.
+quint16 portaTcp(qint16 valor)
+{
+    return static_cast<quint16>(valor);
+}
+
+serial::Parity paridade(TParidadePeriferico p)
+{
+    switch (p) {
+    case ppNenhum:
+        break;
+    case ppPar:
+        return serial::Parity::Even;
+    case ppImpar:
+        return serial::Parity::Odd;
+    case ppMarca:
+        return serial::Parity::Mark;
+    case ppEspaco:
+        return serial::Parity::Space;
+    }
+    return serial::Parity::None;
+}
+
+void controleFluxo(TControleFluxo c, serial::FlowControl &destino)
+{
+    switch (c) {
+    case cfNenhum:
+        destino = serial::FlowControl::None;
+        break;
+    case cfHardware:
+        destino = serial::FlowControl::Hardware;
+        break;
+    case cfSoftware:
+        destino = serial::FlowControl::Software;
+        break;
+    }
+}
+
+// Waits on the user-interface thread as the set-up has always done between
+// closing a socket and opening it again.
+constexpr unsigned long kPausaReabertura = 250;
+constexpr int kEsperaConexao = 600;
+constexpr int kTentativasLeitura = 31;
+constexpr int kEsperaLeitura = 4;
+constexpr qint64 kTamanhoLeitura = 1024;
+
+} // namespace
+
+QString PastaTemporaria()
+{
+    const QString base = QDir::tempPath();
+    const QString pasta = base.isEmpty()
+                              ? QStringLiteral("/tmp/ZAVRA/")
+                              : QDir(base).filePath(QStringLiteral("BREVANTA")) + QLatin1Char('/');
+    QDir dir(pasta);
+    if (!dir.exists()) {
+        QDir().mkpath(QDir::cleanPath(pasta + QStringLiteral("/..")));
+        QDir().mkdir(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return pasta;
+}
+
+bool PortaExiste(const QString &nome)
+{
+    return serial::Port::exists(nome);
+}
+
+serial::PortSettings ConfiguracaoPortaBalanca(serial::PortSettings atual,
+                                              const TParametrizacaoPeriferico &registro)
+{
+    atual.portName = registro.PortaComunicacao;
+    atual.setBaudRateFrom(registro.BitsSegundos, serial::PortSettings::scaleBaudRates());
+    atual.setDataBitsFrom(registro.BitsDados);
+    atual.setStopBitsFrom(registro.BitsParada);
+    atual.parity = paridade(registro.Paridade);
+    controleFluxo(registro.ControleFluxo, atual.flowControl);
+    return atual;
+}
+
+serial::PortSettings ConfiguracaoPortaLeitor(serial::PortSettings atual,
+                                             const TParametrizacaoPeriferico &registro)
+{
+    atual.portName = registro.PortaComunicacaoLeitor;
+    atual.setBaudRateFrom(registro.BitsSegundosLeitor, serial::PortSettings::readerBaudRates());
+    atual.setDataBitsFrom(registro.BitsDadosLeitor);
+    atual.setStopBitsFrom(registro.BitsParadaLeitor);
+    atual.parity = paridade(registro.ParidadeLeitor);
+    controleFluxo(registro.ControleFluxoLeitor, atual.flowControl);
+    return atual;
+}
+
+bool ConectaBalanca(QObject *dispositivo, TParametrizacaoPeriferico registro)
+{
+    const QString pasta = PastaTemporaria();
+    DesconectaDispositivo(dispositivo);
+
+    if (auto *porta = qobject_cast<serial::Device *>(dispositivo)) {
+        if (registro.Parametrizado)
+            porta->setSettings(ConfiguracaoPortaBalanca(porta->settings(), registro));
+        else
+            porta->loadSettings(pasta + kArquivoConfiguracaoPorta);
+        // Without a port in the parameters (no parameter row) nothing is opened.
+        if (registro.PortaComunicacao.isEmpty())
+            return false;
+        if (!PortaExiste(registro.PortaComunicacao)) {
+            ui::deviceWarning(portaIndisponivel(registro.PortaComunicacao));
+            return false;
+        }
+        if (!porta->open()) {
+            qWarning().noquote() << "scale port" << registro.PortaComunicacao
+                                 << "did not open:" << porta->errorString();
+            return false;
+        }
+        porta->clear();
+        return true;
+    }
+
+    if (auto *cliente = qobject_cast<net::TcpClient *>(dispositivo)) {
+        const quint16 portaIp = portaTcp(registro.balancaIpPorta);
+        cliente->close();
+        QThread::msleep(kPausaReabertura);
+        cliente->setHost(registro.balancaIP);
+        cliente->setPort(portaIp);
+        if (!cliente->open()) {
+            ui::deviceWarning(QStringLiteral("Não foi possível abrir a porta de comunicação \"") +
+                              registro.balancaIP + QLatin1Char(':') + QString::number(portaIp) +
+                              QLatin1Char('\r') + cliente->errorString());
+        }
+        return false;
+    }
+
+    avisaDispositivoDesconhecido();
+    return false;
+}
+
+bool ConectaLeitor(QObject *porta, serial::PacketSplitter *divisor,
+                   TParametrizacaoPeriferico registro)
+{
+    const QString pasta = PastaTemporaria();
+    DesconectaDispositivo(porta);
+
+    auto *dispositivo = qobject_cast<serial::Device *>(porta);
+    if (!dispositivo) {
+        avisaDispositivoDesconhecido();
+        return false;
+    }
+    if (!registro.Parametrizado) {
+        dispositivo->loadSettings(pasta + kArquivoConfiguracaoPorta);
+        registro.PortaComunicacaoLeitor = dispositivo->portName();
+    }
+    if (!PortaExiste(registro.PortaComunicacaoLeitor)) {
+        ui::deviceWarning(portaIndisponivel(registro.PortaComunicacaoLeitor));
+        return false;
+    }
+    if (registro.Parametrizado)
+        dispositivo->setSettings(ConfiguracaoPortaLeitor(dispositivo->settings(), registro));
+
+    if (divisor) {
+        divisor->attach(dispositivo);
+        divisor->setStartString(registro.StringInicioLeitor);
+        divisor->setStopString(registro.StringFimLeitor);
+    }
+    if (!dispositivo->open()) {
+        qWarning().noquote() << "reader port" << registro.PortaComunicacaoLeitor
+                             << "did not open:" << dispositivo->errorString();
+        return false;
+    }
+    dispositivo->clear();
+    return true;
+}
+
+void DesconectaDispositivo(QObject *dispositivo)
+{
+    try {
+        if (auto *porta = qobject_cast<serial::Device *>(dispositivo)) {
+            if (porta->isOpen()) {
+                GravaConfiguracaoPorta(*porta, QString(), kArquivoConfiguracaoPorta);
+                porta->clear();
+                porta->close();
+            }
+        } else if (auto *cliente = qobject_cast<net::TcpClient *>(dispositivo)) {
+            if (cliente->isActive())
+                cliente->close();
+        } else if (auto *servidor = qobject_cast<net::TcpServer *>(dispositivo)) {
+            if (servidor->isActive())
+                servidor->close();
+        }
+    } catch (const std::exception &e) {
+        qWarning() << "closing a device failed:" << e.what();
+    }
+}
+
+void GravaConfiguracaoPorta(const serial::Device &porta, const QString &pasta, const QString &nome)
+{
+    try {
+        const QString destino = pasta.trimmed().isEmpty() ? PastaTemporaria() : pasta;
+        if (!porta.storeSettings(QDir(destino).filePath(nome)))
+            qWarning().noquote() << "port settings not stored in" << QDir(destino).filePath(nome);
+    } catch (const std::exception &e) {
+        qWarning() << "port settings not stored:" << e.what();
+    }
+}
+
+bool VerificaConexaoSocket(net::TcpClient &cliente)
+{
+    cliente.waitForConnected(kEsperaConexao);
+    if (cliente.isActive())
+        return true;
+    ui::deviceWarning(
+        portaIndisponivel(cliente.host() + QLatin1Char(':') + QString::number(cliente.port())));
+    return false;
+}
+
+QString TestaPortaBalanca(serial::Device &porta, const QString &nome)
+{
+    porta.close();
+    porta.setPortName(nome);
+    if (!porta.open())
+        return {};
+    for (int i = 0; i < kTentativasLeitura; ++i) {
+        const QByteArray lido = porta.read(kTamanhoLeitura, kEsperaLeitura);
+        if (!lido.isEmpty())
+            return QString::fromLatin1(lido);
+    }
+    return {};
+}
+
+void DetectaPortaSerialBalanca(const TParametrizacaoPeriferico &registro, serial::Device &porta)
+{
+    if (registro.detectar_porta_serial != 1)
+        return;
+    if (!TestaPortaBalanca(porta, porta.portName()).isEmpty())
+        return;
+
+    QString encontrada;
+    for (int i = 1; i <= 20 && encontrada.isEmpty(); ++i) {
+        const QString nome = QStringLiteral("COM%1").arg(i);
+        if (!TestaPortaBalanca(porta, nome).isEmpty())
+            encontrada = nome;
+    }
+    if (encontrada.isEmpty()) {
+        ui::deviceWarning(
+            QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está "
+                           "ligada e conectada na Estação de Trabalho!!"));
+        return;
+    }
+    if (encontrada != registro.PortaComunicacao)
+        GravaPortaSerialBalanca(registro, encontrada);
+}
+
+void GravaPortaSerialBalanca(const TParametrizacaoPeriferico &registro, const QString &nome)
+{
+    if (nome.trimmed().isEmpty())
+        return;
+    db::Query q(QStringLiteral("data_base"));
+    q.setSql(QStringList{
+        QStringLiteral(" begin  "),
+        QStringLiteral("   zavra_pcp.pkg_parametro_balanca_item.setar_porta_serial_balanca("
+                       ":p_id_parametro_balanca_item, :p_porta);"),
+        QStringLiteral(" end; ")});
+    if (registro.id_parametro_balanca_item.isNull())
+        q.paramByName(QStringLiteral("p_id_parametro_balanca_item")).clear();
+    else
+        q.paramByName(QStringLiteral("p_id_parametro_balanca_item"))
+            .setAsFloat(registro.id_parametro_balanca_item.toDouble());
+    q.paramByName(QStringLiteral("p_porta")).setAsString(nome);
+    q.execSql();
+}
