@@ -31,8 +31,7 @@ double porSegundo(int n, qint64 nanos)
     return nanos > 0 ? n * 1e9 / static_cast<double>(nanos) : 0.0;
 }
 
-template <typename F>
-qint64 mede(F &&f)
+template <typename F> qint64 mede(F &&f)
 {
     QElapsedTimer t;
     t.start();
@@ -88,11 +87,13 @@ int main()
         }
     });
 
-    std::printf("frames: %d (checksum %lld, %.3f)\n", kQuadros, static_cast<long long>(soma), pesos);
+    std::printf("frames: %d (checksum %lld, %.3f)\n", kQuadros, static_cast<long long>(soma),
+                pesos);
     std::printf("%-38s %14.0f frames/s\n", "floor: copy each frame", porSegundo(kQuadros, piso));
     std::printf("%-38s %14.0f frames/s  (%.1fx floor time)\n", "processarString (fixed positions)",
                 porSegundo(kQuadros, processar), static_cast<double>(processar) / piso);
-    std::printf("%-38s %14.0f frames/s\n", "floor: copy each stream block", porSegundo(kQuadros, pisoFluxo));
+    std::printf("%-38s %14.0f frames/s\n", "floor: copy each stream block",
+                porSegundo(kQuadros, pisoFluxo));
     std::printf("%-38s %14.0f frames/s  (%.1fx floor time)\n", "geraStringLeitura (stream cutting)",
                 porSegundo(kQuadros, cortar), static_cast<double>(cortar) / pisoFluxo);
     return 0;

@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         gemeo.processarString(parte);
         if (!std::isfinite(fluxo.Peso()) || !std::isfinite(direto.Peso()))
             std::abort();
-        if (direto.Peso() != gemeo.Peso() || direto.PesoEstavel() != gemeo.PesoEstavel()
-            || direto.StringProcessada() != gemeo.StringProcessada())
+        if (direto.Peso() != gemeo.Peso() || direto.PesoEstavel() != gemeo.PesoEstavel() ||
+            direto.StringProcessada() != gemeo.StringProcessada())
             std::abort();
     }
     direto.processarString(texto);

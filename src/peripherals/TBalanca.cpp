@@ -169,7 +169,8 @@ double TBalanca::ExtrairSequenciaPesagem(const QString &frame)
     const QString r = copia(t, FPosicaoInicioIndicadorPesagem, std::numeric_limits<qint32>::max());
     // The number runs up to the first blank; the weight starts after it.
     FTamanhoIndicadorPesagem = static_cast<qint16>(r.indexOf(kBlank) + 1);
-    FPosicaoInicioPeso = static_cast<qint16>(FPosicaoInicioIndicadorPesagem + FTamanhoIndicadorPesagem);
+    FPosicaoInicioPeso =
+        static_cast<qint16>(FPosicaoInicioIndicadorPesagem + FTamanhoIndicadorPesagem);
     QString w = copia(t, FPosicaoInicioIndicadorPesagem, FTamanhoIndicadorPesagem);
     removePrimeiro(w, QLatin1Char(','));
     removePrimeiro(w, QLatin1Char('.'));
@@ -206,7 +207,8 @@ std::optional<double> TBalanca::ExtrairPesoProtocolo(const QString &frame)
         soma(QuantidadeVezesPesoVerificado);
     else
         QuantidadeVezesPesoVerificado = 0;
-    if (FUtilizaEstabilizacaoBalanca == 0 && QuantidadeVezesPesoVerificado < FQuantidadeVerificacoesPeso)
+    if (FUtilizaEstabilizacaoBalanca == 0 &&
+        QuantidadeVezesPesoVerificado < FQuantidadeVerificacoesPeso)
         FPesoEstavel = false;
     if (FQuantidadeVerificacoesPeso == 0 && FUtilizaEstabilizacaoBalanca == 0)
         FPesoEstavel = false;
@@ -299,11 +301,11 @@ void TBalanca::processar(const QString &frame)
 
     if (FFormaEnvioPeso == 1)
         FPesoEstavel = true;
-    else if (FUtilizaEstabilizacaoBalanca == 1
-             && LerCaracterEstabilizacao(frame) == FCaracterPesoEstavel)
+    else if (FUtilizaEstabilizacaoBalanca == 1 &&
+             LerCaracterEstabilizacao(frame) == FCaracterPesoEstavel)
         FPesoEstavel = true;
-    else if (FUtilizaEstabilizacaoBalanca == 0
-             && QuantidadeVezesPesoVerificado >= FQuantidadeVerificacoesPeso)
+    else if (FUtilizaEstabilizacaoBalanca == 0 &&
+             QuantidadeVezesPesoVerificado >= FQuantidadeVerificacoesPeso)
         FPesoEstavel = true;
     else
         FPesoEstavel = false;
@@ -364,7 +366,8 @@ void SetarConfiguracaoBalancaGenerica(TBalanca &balanca, const TParametrizacaoPe
     balanca.setPosicaoInicioPeso(static_cast<qint16>(parametro.PosicoesInicioPeso));
     balanca.setTamanhoPeso(static_cast<qint16>(parametro.TamanhoString));
     balanca.setCasasDecimaisPeso(static_cast<qint16>(parametro.NumeroDecimais));
-    balanca.setUtilizaEstabilizacaoBalanca(static_cast<qint16>(parametro.UtilizaEstabilizacaoBalanca));
+    balanca.setUtilizaEstabilizacaoBalanca(
+        static_cast<qint16>(parametro.UtilizaEstabilizacaoBalanca));
     balanca.setQuantidadeVerificacoesPeso(static_cast<qint16>(parametro.QuantidadeVerificacaoPeso));
     balanca.setUtilizaProtocoloPrt1(parametro.protocoloBalancaPrix == 1);
     balanca.setTamanhoBuffer(static_cast<qint16>(parametro.TamanhoBuffer));

@@ -114,4 +114,5 @@ private:
 // Configures the parser for the generic frame routine from the workstation's
 // scale parameters (the worker does this when the scale's routine is "G").
 // The 32-bit values of the record are truncated into the 16-bit settings.
-void SetarConfiguracaoBalancaGenerica(TBalanca &balanca, const TParametrizacaoPeriferico &parametro);
+void SetarConfiguracaoBalancaGenerica(TBalanca &balanca,
+                                      const TParametrizacaoPeriferico &parametro);

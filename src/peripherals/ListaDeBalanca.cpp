@@ -1,0 +1,42 @@
+#include "ListaDeBalanca.h"
+
+#include "ParametrosPeriferico.h"
+#include "platform/db/Query.h"
+#include "platform/net/TcpClient.h"
+#include "platform/serial/Port.h"
+
+#include <stdexcept>
+
+void ListaDeBalanca::CriaListaBalanca(int codigoEmpresa, const QString &nomeEstacao, QObject *dono)
+{
+    if (m_criada)
+        return;
+
+    db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(SqlListaBalanca());
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(codigoEmpresa);
+    q.paramByName(QStringLiteral("NOME_ESTACAO")).setAsString(nomeEstacao);
+    q.open();
+
+    QList<QPointer<QObject>> dispositivos;
+    for (; !q.eof(); q.next()) {
+        const int item = q.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger();
+        const TParametrizacaoPeriferico parametro =
+            CarregaParametrosPeriferico(codigoEmpresa, nomeEstacao, item);
+        // Exact letters: anything else (a lower-case "s" included) adds nothing
+        // and the following rows move up.
+        if (parametro.balancaComunicacao == QLatin1String("S"))
+            dispositivos.append(new serial::Port(dono));
+        else if (parametro.balancaComunicacao == QLatin1String("I"))
+            dispositivos.append(new net::TcpClient(dono));
+    }
+    m_dispositivos = dispositivos;
+    m_criada = true;
+}
+
+QObject *ListaDeBalanca::BalancaDaLista(int posicao) const
+{
+    if (posicao < 0 || posicao >= m_dispositivos.size())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(posicao) + ")");
+    return m_dispositivos.at(posicao).data();
+}
