@@ -1,0 +1,185 @@
+#include "LayoutExportacao.h"
+
+#include "platform/db/FormatSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace layout_exportacao {
+
+namespace {
+
+double comoNumero(const db::Variant &v)
+{
+    if (v.isNull())
+        return 0;
+    try {
+        return v.toDouble();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+QString trimDelphi(const QString &s)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = s.size();
+    while (inicio < fim && s.at(inicio).unicode() <= 0x20)
+        ++inicio;
+    while (fim > inicio && s.at(fim - 1).unicode() <= 0x20)
+        --fim;
+    return s.mid(inicio, fim - inicio);
+}
+
+} // namespace
+
+QString literalSql(const QString &texto)
+{
+    QString s = texto;
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString identificadorSql(const QString &nome)
+{
+    QString s = nome;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+bool ehVariavel(const CampoLayout &campo)
+{
+    return campo.tipo == QLatin1String("V") || campo.tipo == QLatin1String("U");
+}
+
+QString MontarCampoLayout(const CampoLayout &campo, db::FieldType tipoColuna)
+{
+    const bool fixo = comoNumero(campo.fixo) == 1;
+    const bool apara = comoNumero(campo.eliminaEspacoVazio) == 1;
+    const QString n = campo.ordemRegistro.isNull()
+                          ? QString()
+                          : db::moduleFormat().formatFloat(comoNumero(campo.ordemRegistro));
+    const QString sufixo = campo.tipo == QLatin1String("U") ? QStringLiteral("UNICODE") : QString();
+    const QString tamanho = campo.tamanho;
+
+    if (!ehVariavel(campo)) {
+        const QString alias = QStringLiteral(" AS X") + n;
+        const QString c = literalSql(campo.conteudo);
+        if (apara)
+            return QStringLiteral(" TRIM(") + c + QLatin1Char(')') + alias;
+        if (fixo)
+            return QStringLiteral(" RPAD(") + c + QStringLiteral(", ") + tamanho +
+                   QLatin1Char(')') + alias;
+        return c + alias;
+    }
+
+    const QString alias = QStringLiteral(" AS X") + n + sufixo;
+    const QString col = identificadorSql(campo.conteudo);
+    const QString formato = literalSql(campo.formato);
+    switch (tipoColuna) {
+    case db::FieldType::Integer:
+    case db::FieldType::Float: {
+        const QString conv = QStringLiteral("TO_CHAR(") + col + QStringLiteral(", ") + formato +
+                             QStringLiteral(", 'NLS_NUMERIC_CHARACTERS='',.''')");
+        if (fixo && !apara)
+            return QStringLiteral(" RPAD(TRIM(") + conv + QStringLiteral("), ") + tamanho +
+                   QLatin1Char(')') + alias;
+        if (fixo)
+            return QStringLiteral(" TRIM(") + conv + QLatin1Char(')') + alias;
+        if (!apara)
+            return QLatin1Char(' ') + conv + alias;
+        return QStringLiteral(" TRIM( ") + conv + QLatin1Char(')') + alias;
+    }
+    case db::FieldType::DateTime: {
+        const QString conv =
+            QStringLiteral("TO_CHAR(") + col + QStringLiteral(" , ") + formato + QLatin1Char(')');
+        if (fixo && !apara)
+            return QStringLiteral(" RPAD(") + conv + QStringLiteral(", ") + tamanho +
+                   QLatin1Char(')') + alias;
+        if (fixo)
+            return QStringLiteral(" TRIM(") + conv + QLatin1Char(')') + alias;
+        if (!apara)
+            return QLatin1Char(' ') + conv + alias;
+        return QStringLiteral(" TRIM( ") + conv + QLatin1Char(')') + alias;
+    }
+    case db::FieldType::String:
+        if (fixo && !apara)
+            return QStringLiteral(" RPAD(") + col + QStringLiteral(", ") + tamanho +
+                   QLatin1Char(')') + alias;
+        if (apara)
+            return QStringLiteral(" TRIM(") + col + QLatin1Char(')') + alias;
+        return QLatin1Char(' ') + col + alias;
+    default:
+        return {};
+    }
+}
+
+QStringList nomesUnicos(const QStringList &nomes)
+{
+    QStringList saida;
+    QSet<QString> usados;
+    for (const QString &nome : nomes) {
+        QString candidato = nome;
+        for (int i = 1; usados.contains(candidato.toUpper()); ++i)
+            candidato = nome + QLatin1Char('_') + QString::number(i);
+        usados.insert(candidato.toUpper());
+        saida.append(candidato);
+    }
+    return saida;
+}
+
+QString chaveRegistro(const QString &nomeColuna)
+{
+    const qsizetype p = nomeColuna.indexOf(QLatin1Char('_'));
+    return p < 0 ? nomeColuna : nomeColuna.left(p);
+}
+
+QString nomeArquivoImpressao(const QString &pasta, const QString &numeroCaixa,
+                             const QDateTime &agora)
+{
+    QString numero = numeroCaixa;
+    for (QChar &c : numero)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0)
+            c = QLatin1Char('_');
+    const QString base = QDir(pasta).filePath(QStringLiteral("etiqueta_") + numero);
+    QString nome = base;
+    int tentativas = 0;
+    while (QFileInfo::exists(nome)) {
+        if (++tentativas > 11)
+            return {};
+        nome = base + agora.toString(QStringLiteral("ddMMyy_HH_mm_ss"));
+    }
+    return nome;
+}
+
+QString pastaArquivosImpressao()
+{
+    QString temp = QDir::tempPath().left(260);
+    if (temp.isEmpty())
+        temp = QStringLiteral("/tmp");
+    const QString pasta = QDir(temp).filePath(QStringLiteral("ZAVRA"));
+    QDir().mkpath(pasta);
+    return pasta;
+}
+
+QStringList linhasDaLinha(const QStringList &nomesColunas, const QStringList &valores)
+{
+    QStringList linhas;
+    QString linha;
+    QString chave;
+    for (qsizetype i = 0; i < nomesColunas.size() && i < valores.size(); ++i) {
+        const QString k = chaveRegistro(nomesColunas.at(i));
+        if (i > 0 && k != chave) {
+            linhas.append(trimDelphi(linha));
+            linha.clear();
+        }
+        chave = k;
+        linha += valores.at(i);
+    }
+    if (!nomesColunas.isEmpty())
+        linhas.append(trimDelphi(linha));
+    return linhas;
+}
+
+} // namespace layout_exportacao

@@ -1,0 +1,3 @@
+#include "TFixCriticalSection.h"
+
+TFixCriticalSection SecaoCriticaEtiqueta;

@@ -1,0 +1,116 @@
+#include "labels/EtiquetaZPL.h"
+
+#include "platform/db/Error.h"
+#include "platform/print/CupsServer.h"
+#include "platform/print/LoopbackReceiver.h"
+#include "platform/print/PrinterList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray conteudo(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST(EnviarTextoPortaTest, WritesUtf8FollowedByCrLf)
+{
+    QTemporaryDir dir;
+    const QString porta = dir.filePath(QStringLiteral("LPT1"));
+    EnviarTextoPorta(QString::fromUtf8("^XA^FDAçúcar^FS^XZ"), porta);
+    EXPECT_EQ(conteudo(porta), QByteArray("^XA^FDA\xc3\xa7\xc3\xba"
+                                          "car^FS^XZ\r\n"));
+
+    LoopbackReceiver impressora;
+    EnviarTextoPorta(QStringLiteral("^XA^XZ"), impressora.address());
+    ASSERT_TRUE(impressora.waitForJobs(1));
+    EXPECT_EQ(impressora.jobs().at(0), QByteArray("^XA^XZ\r\n"));
+}
+
+TEST(EnviarTextoPortaTest, ABlankTextSendsNothing)
+{
+    QTemporaryDir dir;
+    const QString porta = dir.filePath(QStringLiteral("LPT1"));
+    EXPECT_NO_THROW(EnviarTextoPorta(QStringLiteral(" \r\n "), porta));
+    EXPECT_FALSE(QFile::exists(porta));
+}
+
+TEST(EnviarTextoPortaTest, EveryFailureIsOneError)
+{
+    QTemporaryDir dir;
+    const QString portas[] = {dir.filePath(QStringLiteral("sem/pasta")),
+                              QStringLiteral("socket://127.0.0.1:1")};
+    for (const QString &porta : portas) {
+        try {
+            EnviarTextoPorta(QStringLiteral("^XA^XZ"), porta);
+            ADD_FAILURE() << porta.toStdString();
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8("Problemas ao abrir conexão com a porta ") +
+                                       porta + QString::fromUtf8(" da impressora !"));
+        }
+    }
+}
+
+// Raw printing through the spooler, on a private scheduler with a default
+// queue and a "generic" one.
+class EnviarTextoImpressoraTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        linha = std::make_unique<LoopbackReceiver>();
+        generica = std::make_unique<LoopbackReceiver>();
+        server = std::make_unique<CupsServer>();
+        problem = server->start({{QStringLiteral("linha1"), linha->address(), true},
+                                 {QStringLiteral("zebra-generic"), generica->address(), false}});
+    }
+    static void TearDownTestSuite()
+    {
+        server.reset();
+        linha.reset();
+        generica.reset();
+    }
+    void SetUp() override
+    {
+        if (!problem.isEmpty())
+            GTEST_SKIP() << "CUPS scheduler could not start here: " << problem.toStdString();
+        print::PrinterList::instance().setCurrent(QString());
+    }
+    void TearDown() override { print::PrinterList::instance().setCurrent(QString()); }
+
+    static inline std::unique_ptr<LoopbackReceiver> linha;
+    static inline std::unique_ptr<LoopbackReceiver> generica;
+    static inline std::unique_ptr<CupsServer> server;
+    static inline QString problem;
+};
+
+TEST_F(EnviarTextoImpressoraTest, GenericInAnyCaseGoesRawToTheMatchingPrinter)
+{
+    const qsizetype antes = generica->jobs().size();
+    EnviarTextoPorta(QStringLiteral("^XA^FDcaixa^FS^XZ"), QStringLiteral("gEnErIc"));
+    ASSERT_TRUE(generica->waitForJobs(static_cast<int>(antes) + 1)) << server->log().toStdString();
+    EXPECT_EQ(generica->jobs().at(antes), QByteArray("^XA^FDcaixa^FS^XZ"));
+    EXPECT_EQ(print::PrinterList::instance().current(), QStringLiteral("zebra-generic"));
+}
+
+TEST_F(EnviarTextoImpressoraTest, WithoutAMatchTheCurrentPrinterPrints)
+{
+    const qsizetype antes = linha->jobs().size();
+    EnviarTextoImpressora(QStringLiteral("GENERICA-INEXISTENTE"), QStringLiteral("^XA^XZ"));
+    ASSERT_TRUE(linha->waitForJobs(static_cast<int>(antes) + 1)) << server->log().toStdString();
+    EXPECT_EQ(linha->jobs().at(antes), QByteArray("^XA^XZ"));
+}
+
+TEST_F(EnviarTextoImpressoraTest, TsprnPrintsThroughTheDefaultPrinter)
+{
+    const qsizetype antes = linha->jobs().size();
+    EnviarTextoPorta(QStringLiteral("linha de texto"), QStringLiteral("TSPRN"));
+    ASSERT_TRUE(linha->waitForJobs(static_cast<int>(antes) + 1)) << server->log().toStdString();
+    EXPECT_EQ(linha->jobs().at(antes), QByteArray("linha de texto\r\n"));
+}
