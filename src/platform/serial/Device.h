@@ -22,7 +22,8 @@ public:
     ~Device() override = default;
 
     virtual PortSettings settings() const = 0;
-    // Takes effect at once on an open device, otherwise when it opens.
+    // Line settings take effect at once on an open device; a new name takes
+    // effect when the device is next opened.
     virtual void setSettings(const PortSettings &settings) = 0;
     QString portName() const { return settings().portName; }
     void setPortName(const QString &name)
