@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <atomic>
+
 namespace db {
 
 namespace {
@@ -13,6 +15,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     QHash<QString, Database *> byName;
+    std::atomic<quint64> generation{1};
 };
 
 Registry &registry()
@@ -32,6 +35,7 @@ Database::Database(const QString &databaseName, const QString &sessionName)
     if (r.byName.contains(key))
         throw Error(QStringLiteral("Duplicate database name '%1'").arg(databaseName));
     r.byName.insert(key, this);
+    ++r.generation;
 }
 
 Database::~Database()
@@ -40,6 +44,12 @@ Database::~Database()
     Registry &r = registry();
     std::lock_guard lock(r.mutex);
     r.byName.remove(m_name.toUpper());
+    ++r.generation;
+}
+
+quint64 Database::registryGeneration()
+{
+    return registry().generation.load();
 }
 
 Database *Database::find(const QString &name)
@@ -77,6 +87,7 @@ void Database::setHandle(Engine *engine)
         throw Error(QStringLiteral("Database handle owned by a different session"));
     m_owned.reset();
     m_adopted = engine;
+    ++registry().generation;
 }
 
 Engine *Database::handle() const
@@ -107,6 +118,7 @@ void Database::open()
         options.user = user.toUpper();
     m_owned = engineFactory ? engineFactory(options.path, options.sessionName, options.user)
                             : Engine::open(options);
+    ++registry().generation;
     if (afterConnect) {
         try {
             afterConnect(*this);
@@ -122,6 +134,7 @@ void Database::close()
     std::lock_guard lock(m_mutex);
     m_adopted = nullptr;
     m_owned.reset();
+    ++registry().generation;
 }
 
 void Database::attachDataset(Query *query)
@@ -151,9 +164,11 @@ void Database::closeDatasets()
 Engine &Database::engine()
 {
     std::lock_guard lock(m_mutex);
-    if (!connected())
+    if (m_adopted)
+        return *m_adopted;
+    if (!m_owned)
         open();
-    return *handle();
+    return *m_owned;
 }
 
 } // namespace db

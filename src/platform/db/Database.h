@@ -66,6 +66,10 @@ public:
 
     // Finds a registered database by name, without regard to case.
     static Database *find(const QString &name);
+    // Changes whenever a name is registered or removed or a connection is
+    // adopted, opened or closed, so that callers may keep what find() and
+    // engine() gave them until it changes.
+    static quint64 registryGeneration();
 
 private:
     QString m_name;

@@ -82,7 +82,9 @@ Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_option
 {
     const QByteArray path = m_options.path.toUtf8();
     const int rc = sqlite3_open_v2(path.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                   // Every call runs under m_mutex, so SQLite's own
+                                   // per-call locking would only add cost.
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? lastError(m_db) : QString::fromUtf8(sqlite3_errstr(rc));

@@ -25,7 +25,7 @@ struct ResultSet;
 // Thread-safety: every public member may be called from any thread. Calls are
 // serialised on one recursive mutex; a statement runs to completion (all its
 // rows read) under it, so threads never see each other's half-done work.
-class Engine {
+class Engine : public std::enable_shared_from_this<Engine> {
 public:
     // A server routine: a procedure or function of a package, called from SQL.
     using RoutineFn = std::function<Variant(Engine &, const QList<Variant> &)>;

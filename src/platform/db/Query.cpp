@@ -11,12 +11,22 @@ Query::Query(const QString &databaseName) : m_databaseName(databaseName) {}
 
 Query::~Query()
 {
+    detach();
+}
+
+void Query::detach()
+{
     close();
+    // Only a database still registered under our name can hold us.
+    if (m_attachedTo && Database::find(m_databaseName) == m_attachedTo)
+        m_attachedTo->detachDataset(this);
+    m_attachedTo = nullptr;
 }
 
 void Query::setDatabaseName(const QString &name)
 {
-    close();
+    detach();
+    m_database = nullptr;
     m_databaseName = name;
     m_statement.reset();
 }
@@ -45,6 +55,7 @@ void Query::clearSql()
 void Query::reparseParams()
 {
     m_statement.reset();
+    m_lookupMemo.fill({});
     QStringList names;
     try {
         names = OracleAdapter::bindNames(sqlText());
@@ -62,10 +73,19 @@ void Query::reparseParams()
     m_params = std::move(fresh);
 }
 
+namespace {
+// Names are compared without case; most callers spell them as the statement
+// does, so the exact comparison goes first.
+bool sameName(const QString &a, const QString &b)
+{
+    return a == b || a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 Param *Query::findParam(const QString &name)
 {
     for (Param &p : m_params)
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(p.name(), name))
             return &p;
     return nullptr;
 }
@@ -75,6 +95,47 @@ Param &Query::paramByName(const QString &name)
     if (Param *p = findParam(name))
         return *p;
     throw Error(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+Database &Query::database()
+{
+    // The look-up by name is kept until a database is registered or removed.
+    const quint64 generation = Database::registryGeneration();
+    if (!m_database || generation != m_databaseGeneration) {
+        m_database = Database::find(m_databaseName);
+        m_databaseGeneration = generation;
+        if (m_attachedTo != m_database)
+            m_attachedTo = nullptr; // the old one is gone or no longer ours
+        if (!m_database)
+            throw Error(QStringLiteral("Unknown database: %1").arg(m_databaseName));
+    }
+    return *m_database;
+}
+
+void Query::prepareStatement()
+{
+    if (m_statement && Database::registryGeneration() == m_databaseGeneration)
+        return;
+    Engine &engine = database().engine();
+    if (m_statement && m_statementEngine == &engine)
+        return;
+    m_statement = engine.prepare(sqlText());
+    m_statementEngine = &engine;
+    m_lookupMemo.fill({});
+    m_bindToParam.clear();
+    for (const QString &n : m_statement->bindNames()) {
+        int index = -1;
+        for (int i = 0; i < m_params.size(); ++i)
+            if (m_params[i].name().compare(n, Qt::CaseInsensitive) == 0)
+                index = i;
+        m_bindToParam.append(index);
+    }
+}
+
+bool Query::returnsRows()
+{
+    prepareStatement();
+    return m_statement->returnsRows();
 }
 
 void Query::open()
@@ -87,59 +148,31 @@ void Query::execSql()
     run(false);
 }
 
-Engine &Query::prepareStatement()
-{
-    Database *database = Database::find(m_databaseName);
-    if (!database)
-        throw Error(QStringLiteral("Unknown database: %1").arg(m_databaseName));
-    Engine &engine = database->engine();
-    if (!m_statement || m_statementEngine != &engine) {
-        m_statement = engine.prepare(sqlText());
-        m_statementEngine = &engine;
-    }
-    return engine;
-}
-
-bool Query::returnsRows()
-{
-    prepareStatement();
-    return m_statement->returnsRows();
-}
-
 void Query::run(bool wantRows)
 {
-    close();
+    // The statement clears the previous rows itself.
+    m_active = false;
     prepareStatement();
-    Database *database = Database::find(m_databaseName);
     if (wantRows && !m_statement->returnsRows())
         throw Error(QStringLiteral("Statement does not return a result set"));
-    const QStringList &names = m_statement->bindNames();
-    QList<Variant> values;
-    values.reserve(names.size());
-    for (const QString &n : names) {
-        const Param *p = findParam(n);
-        values.append(p ? p->value() : Variant());
-    }
-    m_statement->run(values, m_result);
+    m_values.resize(m_bindToParam.size());
+    for (int i = 0; i < m_bindToParam.size(); ++i)
+        m_values[i] = m_bindToParam[i] >= 0 ? m_params[m_bindToParam[i]].value() : Variant();
+    m_statement->run(m_values, m_result);
     if (wantRows) {
         m_active = true;
-        database->attachDataset(this);
-        m_attachedTo = database;
+        if (m_attachedTo != m_database) {
+            m_database->attachDataset(this);
+            m_attachedTo = m_database;
+        }
         first();
     }
 }
 
 void Query::close()
 {
-    if (m_attachedTo) {
-        if (Database *d = Database::find(m_databaseName); d == m_attachedTo)
-            d->detachDataset(this);
-        m_attachedTo = nullptr;
-    }
     m_active = false;
-    m_result.columnNames.clear();
-    m_result.columnTypes.clear();
-    m_result.rows.clear();
+    m_result.clear();
     m_row = 0;
     m_eof = m_bof = true;
 }
@@ -148,12 +181,12 @@ void Query::first()
 {
     m_row = 0;
     m_bof = true;
-    m_eof = m_result.rows.isEmpty();
+    m_eof = m_result.rowCount == 0;
 }
 
 void Query::next()
 {
-    if (m_row + 1 < m_result.rows.size()) {
+    if (m_row + 1 < m_result.rowCount) {
         ++m_row;
         m_bof = false;
     } else {
@@ -173,14 +206,14 @@ void Query::prior()
 
 void Query::last()
 {
-    m_row = m_result.rows.isEmpty() ? 0 : static_cast<int>(m_result.rows.size()) - 1;
+    m_row = m_result.rowCount == 0 ? 0 : m_result.rowCount - 1;
     m_eof = true;
-    m_bof = m_result.rows.isEmpty();
+    m_bof = m_result.rowCount == 0;
 }
 
 bool Query::moveTo(int row)
 {
-    if (row < 0 || row >= m_result.rows.size())
+    if (row < 0 || row >= m_result.rowCount)
         return false;
     m_row = row;
     m_eof = false;
@@ -190,20 +223,35 @@ bool Query::moveTo(int row)
 
 int Query::columnIndex(const QString &name) const
 {
+    // Names written as literals keep their address from call to call: a
+    // small memo of those spares the comparisons on reopened statements.
+    const void *key = name.constData();
+    for (const LookupMemo &m : m_lookupMemo)
+        if (m.key == key && m.size == name.size() && m.names == m_result.columnNames.constData())
+            return m.index;
+    int found = -1;
     for (int i = 0; i < m_result.columnNames.size(); ++i)
-        if (m_result.columnNames[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+        if (sameName(m_result.columnNames[i], name)) {
+            found = i;
+            break;
+        }
+    // Only literals (static text, no allocation of their own) are memorised:
+    // an allocated string may be freed and its address reused.
+    if (found >= 0 && !name.data_ptr().isMutable()) {
+        m_lookupMemo[m_nextMemo] = {key, name.size(), m_result.columnNames.constData(), found};
+        m_nextMemo = (m_nextMemo + 1) % kLookupMemo;
+    }
+    return found;
 }
 
 Field Query::field(int index) const
 {
     if (!m_active)
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    if (index < 0 || index >= m_result.columnNames.size())
+    if (index < 0 || index >= m_result.columnCount())
         throw Error(QStringLiteral("Field index out of range"));
-    Variant v = m_result.rows.isEmpty() ? Variant() : m_result.rows[m_row][index];
-    return Field(m_result.columnNames[index], m_result.columnTypes[index], std::move(v));
+    return Field(m_result.columnNames[index], m_result.columnTypes[index],
+                 m_result.rowCount == 0 ? Variant() : m_result.at(m_row, index));
 }
 
 Field Query::fieldByName(const QString &name) const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 namespace db {
@@ -101,8 +102,8 @@ public:
     void last();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const { return m_result.rows.isEmpty(); }
-    int recordCount() const { return static_cast<int>(m_result.rows.size()); }
+    bool isEmpty() const { return m_result.rowCount == 0; }
+    int recordCount() const { return m_result.rowCount; }
     int recNo() const { return m_row + 1; }
     // Moves to a row (0-based); false when out of range.
     bool moveTo(int row);
@@ -115,7 +116,9 @@ public:
 
 private:
     void run(bool wantRows);
-    class Engine &prepareStatement();
+    void detach();
+    class Database &database();
+    void prepareStatement();
     void reparseParams();
     int columnIndex(const QString &name) const;
 
@@ -124,8 +127,21 @@ private:
     QList<Param> m_params;
     std::shared_ptr<Statement> m_statement;
     class Engine *m_statementEngine = nullptr;
+    QList<int> m_bindToParam; // per bind name of the statement: index in m_params or -1
+    QList<Variant> m_values;
+    class Database *m_database = nullptr; // found for m_databaseGeneration
+    quint64 m_databaseGeneration = 0;
     class Database *m_attachedTo = nullptr;
     ResultSet m_result;
+    struct LookupMemo {
+        const void *key = nullptr;
+        qsizetype size = 0;
+        const QString *names = nullptr; // the column list it was found in
+        int index = -1;
+    };
+    static constexpr int kLookupMemo = 8;
+    mutable std::array<LookupMemo, kLookupMemo> m_lookupMemo{};
+    mutable int m_nextMemo = 0;
     int m_row = 0;
     bool m_active = false;
     bool m_eof = true;

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace db {
 
 void bindValue(sqlite3_stmt *st, int index, const Variant &v);
@@ -57,7 +59,7 @@ Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
 }
 
 Statement::Statement(Engine &engine, Translation translation)
-    : m_engine(engine), m_translation(std::move(translation))
+    : m_engine(engine), m_owner(engine.weak_from_this()), m_translation(std::move(translation))
 {
     for (const TranslatedStep &step : m_translation.steps) {
         sqlite3_stmt *st = nullptr;
@@ -74,11 +76,31 @@ Statement::Statement(Engine &engine, Translation translation)
             }
         }
         m_prepared.append(st);
+        QStringList names;
+        QList<FieldType> types;
+        const int columns = st ? sqlite3_column_count(st) : 0;
+        for (int c = 0; c < columns; ++c) {
+            names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+            FieldType type = declaredType(sqlite3_column_decltype(st, c));
+            if (type == FieldType::Unknown && m_translation.dateColumns.contains(c))
+                type = FieldType::DateTime;
+            types.append(type);
+        }
+        m_columnNames.append(names);
+        m_columnTypes.append(types);
     }
 }
 
 Statement::~Statement()
 {
+    // The connection runs without SQLite's own locking; finalise under the
+    // engine's lock unless the engine is already going away.
+    if (auto engine = m_owner.lock()) {
+        std::lock_guard lock(engine->mutex());
+        for (sqlite3_stmt *st : m_prepared)
+            sqlite3_finalize(st);
+        return;
+    }
     for (sqlite3_stmt *st : m_prepared)
         sqlite3_finalize(st);
 }
@@ -86,7 +108,7 @@ Statement::~Statement()
 void Statement::run(const QList<Variant> &values, ResultSet &out)
 {
     std::lock_guard lock(m_engine.mutex());
-    out = ResultSet{};
+    out.clear();
     if (m_translation.steps.size() == 1 && !m_translation.isBlock) {
         runStep(0, values, &out);
         return;
@@ -95,6 +117,7 @@ void Statement::run(const QList<Variant> &values, ResultSet &out)
         for (qsizetype i = 0; i < m_translation.steps.size(); ++i) {
             ResultSet ignored;
             runStep(i, values, &ignored);
+            // rows of steps inside a block are not returned
             out.rowsAffected += ignored.rowsAffected;
         }
     });
@@ -108,28 +131,19 @@ void Statement::runStep(qsizetype index, const QList<Variant> &values, ResultSet
         return;
     }
     sqlite3_stmt *st = m_prepared[index];
+    // Every slot is bound again on each run, so only the cursor needs a reset.
     struct Reset {
         sqlite3_stmt *s;
-        ~Reset()
-        {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
+        ~Reset() { sqlite3_reset(s); }
     } reset{st};
     const int count = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= count; ++i)
         bindValue(st, i, i - 1 < values.size() ? values[i - 1] : Variant());
 
-    const int columns = sqlite3_column_count(st);
+    const int columns = static_cast<int>(m_columnNames[index].size());
     if (out && columns > 0) {
-        out->columnNames.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            out->columnNames.append(QString::fromUtf8(sqlite3_column_name(st, c)));
-            FieldType type = declaredType(sqlite3_column_decltype(st, c));
-            if (type == FieldType::Unknown && m_translation.dateColumns.contains(c))
-                type = FieldType::DateTime;
-            out->columnTypes.append(type);
-        }
+        out->columnNames = m_columnNames[index];
+        out->columnTypes = m_columnTypes[index];
     }
     sqlite3 *db = m_engine.handle();
     for (;;) {
@@ -140,20 +154,21 @@ void Statement::runStep(qsizetype index, const QList<Variant> &values, ResultSet
             throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
         if (!out || columns == 0)
             continue;
-        QList<Variant> row;
-        row.reserve(columns);
         for (int c = 0; c < columns; ++c) {
-            Variant v = columnValue(st, c, out->columnTypes[c]);
-            if (out->columnTypes[c] == FieldType::Unknown && !v.isNull()) {
+            // Read through a const reference: the types are shared with the
+            // statement and must not be copied unless one changes.
+            const FieldType known = std::as_const(out->columnTypes)[c];
+            Variant v = columnValue(st, c, known);
+            if (known == FieldType::Unknown && !v.isNull()) {
                 // Expression columns take the type of their first value.
                 out->columnTypes[c] = v.isText() ? FieldType::String
                     : v.type() == VarType::Blob  ? FieldType::Blob
                     : v.type() == VarType::Double ? FieldType::Float
                                                   : FieldType::Integer;
             }
-            row.append(std::move(v));
+            out->cells.append(std::move(v));
         }
-        out->rows.append(std::move(row));
+        ++out->rowCount;
     }
     if (out && !m_translation.isQuery)
         out->rowsAffected = sqlite3_changes(db);

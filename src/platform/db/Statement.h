@@ -17,11 +17,24 @@ class Engine;
 
 enum class FieldType { Unknown, Integer, Float, DateTime, String, Blob };
 
+// Rows of one run, stored row after row in one list.
 struct ResultSet {
     QStringList columnNames;
     QList<FieldType> columnTypes;
-    QList<QList<Variant>> rows;
+    QList<Variant> cells;
+    int rowCount = 0;
     int rowsAffected = 0;
+
+    int columnCount() const { return static_cast<int>(columnNames.size()); }
+    const Variant &at(int row, int column) const { return cells[row * columnCount() + column]; }
+    void clear()
+    {
+        columnNames.clear();
+        columnTypes.clear();
+        cells.resize(0); // keeps the capacity for the next run
+        rowCount = 0;
+        rowsAffected = 0;
+    }
 };
 
 // An Oracle statement translated and prepared on one engine. Shared by every
@@ -43,9 +56,12 @@ private:
     void runStep(qsizetype index, const QList<Variant> &values, ResultSet *out);
 
     Engine &m_engine;
+    std::weak_ptr<Engine> m_owner;
     Translation m_translation;
     QList<sqlite3_stmt *> m_prepared;
-    QList<QList<int>> m_slots; // per step: bind slot -> index in bindNames
+    // Result columns of each step, read once at preparation.
+    QList<QStringList> m_columnNames;
+    QList<QList<FieldType>> m_columnTypes;
 };
 
 } // namespace db
