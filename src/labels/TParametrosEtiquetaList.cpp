@@ -15,11 +15,11 @@ const QString kDataBase = QStringLiteral("Data_Base");
 QString resolucaoDaEstacao()
 {
     db::Query q(kDataBase);
-    q.setSql(QStringList{
-        QStringLiteral("SELECT /*PRG #8214*/ TO_CHAR(RESOLUCAO_IMPRESSORA_ZEBRA) RESOLUCAO"),
-        QStringLiteral("  FROM ZAVRA_PCP.PARAMETRO_BALANCA"),
-        QStringLiteral(" WHERE CODIGO_EMPRESA = :codigo_empresa"),
-        QStringLiteral("   AND ESTACAO = :estacao")});
+    q.setSql(
+        QStringList{QStringLiteral("SELECT /*PRG #8214*/ RESOLUCAO_IMPRESSORA_ZEBRA RESOLUCAO"),
+                    QStringLiteral("  FROM ZAVRA_PCP.PARAMETRO_BALANCA"),
+                    QStringLiteral(" WHERE CODIGO_EMPRESA = :codigo_empresa"),
+                    QStringLiteral("   AND ESTACAO = :estacao")});
     q.paramByName(QStringLiteral("codigo_empresa")).setValue(BuscaEmpresaAtual());
     q.paramByName(QStringLiteral("estacao")).setAsString(NomeEstacao());
     q.open();

@@ -7,9 +7,11 @@
 #include "platform/print/PrinterList.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -463,4 +465,57 @@ TEST_F(EnviarArquivoTest, ThroughTheSpoolerTheFileArrivesUnchanged)
     ASSERT_TRUE(executar(e));
     ASSERT_TRUE(impressora.waitForJobs(2)) << server.log().toStdString();
     EXPECT_EQ(impressora.jobs().at(1), QByteArray("^XA\r\nP100\r\n"));
+}
+
+TEST_F(TGeraEtiquetaTesteiraTest, TheCallersDataSetsAndPanelAreRefreshed)
+{
+    db::Query rastreabilidade(QStringLiteral("Data_Base"));
+    rastreabilidade.setSql(QStringLiteral("SELECT COUNT(*) N FROM ZAVRA_VEN.PRODUTO"));
+    rastreabilidade.open();
+    db::Query saldo(QStringLiteral("Data_Base"));
+    saldo.setSql(
+        QStringLiteral("SELECT CODIGO_PRODUTO FROM ZAVRA_VEN.PRODUTO ORDER BY CODIGO_PRODUTO"));
+    saldo.open();
+    saldo.moveTo(1);
+    ASSERT_EQ(saldo.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString(),
+              QStringLiteral("P200"));
+    exec(QStringLiteral("CREATE TABLE \"ZAVRA_PCP.PALLET\" (ID_PALLET NUMBER)"));
+    db::Query pallet(QStringLiteral("Data_Base"));
+    pallet.setSql(QStringLiteral("SELECT ID_PALLET FROM ZAVRA_PCP.PALLET"));
+    pallet.open();
+    pallet.close();
+    exec(QStringLiteral("DROP TABLE \"ZAVRA_PCP.PALLET\""));
+    // New data the refresh must bring.
+    exec(QStringLiteral(
+        "INSERT INTO \"ZAVRA_VEN.PRODUTO\" VALUES (150, 'P150', 'Fraldinha', 1, NULL)"));
+
+    QWidget painel;
+    int exibicoes = 0;
+    struct Contador : QObject {
+        int *n;
+        explicit Contador(int *c) : n(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show)
+                ++*n;
+            return false;
+        }
+    } contador(&exibicoes);
+    painel.installEventFilter(&contador);
+
+    TEtiqueta e = etiquetaBase(1);
+    e.Q_Rastreabilidade = &rastreabilidade;
+    e.Q_SaldoProducao = &saldo;
+    e.Q_BuscaPallet = &pallet;
+    e.pnlConfirmaPesagem = &painel;
+    ASSERT_TRUE(executar(e));
+
+    EXPECT_EQ(rastreabilidade.fieldByName(QStringLiteral("N")).asInteger(), 3);
+    EXPECT_EQ(saldo.recordCount(), 3);
+    EXPECT_EQ(saldo.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString(),
+              QStringLiteral("P200"));
+    EXPECT_EQ(textosMensagens(),
+              QStringList{QString::fromUtf8("Problemas com a impressão da Etiqueta Pallet!")});
+    EXPECT_EQ(exibicoes, 1);
+    EXPECT_FALSE(painel.isVisible());
 }
