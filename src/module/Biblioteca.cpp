@@ -1,6 +1,7 @@
 #include "Biblioteca.h"
 
 #include "console/TF_ProducaoAutomatizada.h"
+#include "labels/QtMensagemPadrao.h"
 #include "module/ExceptionGuard.h"
 #include "module/TDataModule_Library.h"
 #include "module/TF_Erro.h"
@@ -9,6 +10,7 @@
 #include "platform/config/Settings.h"
 #include "platform/db/Engine.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/serial/DeviceTable.h"
 #include "platform/ui/OperatorDialogs.h"
 #include "platform/ui/QtOperatorDialogs.h"
 
@@ -23,6 +25,8 @@ namespace {
 // The Qt message boxes, installed while the library is loaded unless the
 // host (or a test) installed its own.
 std::unique_ptr<ui::QtOperatorDialogs> g_dialogs;
+// The operator alarm on screen, installed the same way.
+std::unique_ptr<QtMensagemPadrao> g_alarme;
 } // namespace
 
 bool inicializada()
@@ -36,12 +40,19 @@ void InicializaBiblioteca()
         return;
     config::setSettings(config::Settings::load());
     config::settings().applyFormat();
+    serial::deviceTable().setOverrides(config::settings().group(QStringLiteral("serial")));
 
     if (ui::OperatorDialogs *own = ui::setDialogs(nullptr)) {
         ui::setDialogs(own);
     } else {
         g_dialogs = std::make_unique<ui::QtOperatorDialogs>();
         ui::setDialogs(g_dialogs.get());
+    }
+    if (ExibidorMensagemPadrao *own = InstalarMensagemPadrao(nullptr)) {
+        InstalarMensagemPadrao(own);
+    } else {
+        g_alarme = std::make_unique<QtMensagemPadrao>();
+        InstalarMensagemPadrao(g_alarme.get());
     }
 
     F_Erro = new TF_Erro();
@@ -122,6 +133,10 @@ void LibExit()
     if (g_dialogs) {
         ui::setDialogs(nullptr);
         g_dialogs.reset();
+    }
+    if (g_alarme) {
+        InstalarMensagemPadrao(nullptr);
+        g_alarme.reset();
     }
 }
 
