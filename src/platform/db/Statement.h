@@ -29,8 +29,10 @@ struct ResultSet {
     const Variant &at(int row, int column) const { return cells[row * columnCount() + column]; }
     void clear()
     {
-        columnNames.clear();
-        columnTypes.clear();
+        // The column lists are shared with the statement: let go of them
+        // (clear() on a shared list would allocate a fresh one).
+        columnNames = QStringList();
+        columnTypes = QList<FieldType>();
         cells.resize(0); // keeps the capacity for the next run
         rowCount = 0;
         rowsAffected = 0;
