@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "OracleAdapter.h"
 #include "SqlFunctions.h"
+#include "SqliteValues.h"
 #include "Statement.h"
 
 #include <QCryptographicHash>
@@ -22,55 +23,7 @@ QString lastError(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
-void bindNative(sqlite3_stmt *st, int index, const Variant &v)
-{
-    int rc = SQLITE_OK;
-    switch (v.type()) {
-    case VarType::Null:
-        rc = sqlite3_bind_null(st, index);
-        break;
-    case VarType::Blob: {
-        const QByteArray b = v.toBlob();
-        rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                                 SQLITE_TRANSIENT);
-        break;
-    }
-    case VarType::String:
-    case VarType::UString:
-    case VarType::OleStr: {
-        const QByteArray u = v.toString().toUtf8();
-        // Oracle has no empty text: '' is NULL.
-        if (u.isEmpty())
-            rc = sqlite3_bind_null(st, index);
-        else
-            rc = sqlite3_bind_text64(st, index, u.constData(), static_cast<sqlite3_uint64>(u.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-    }
-    case VarType::Boolean:
-        rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
-        break;
-    case VarType::Byte:
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
-        rc = sqlite3_bind_int64(st, index, v.toInt64());
-        break;
-    default:
-        rc = sqlite3_bind_double(st, index, v.toDouble());
-        break;
-    }
-    if (rc != SQLITE_OK)
-        throw Error(QStringLiteral("Cannot bind value: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
-}
-
 } // namespace
-
-Variant columnValue(sqlite3_stmt *st, int col, FieldType type);
-void bindValue(sqlite3_stmt *st, int index, const Variant &v)
-{
-    bindNative(st, index, v);
-}
 
 std::shared_ptr<Engine> Engine::open(const Options &options)
 {
@@ -331,7 +284,7 @@ QList<QList<Variant>> Engine::queryNative(const QString &sql, const QList<Varian
         throw Error(lastError(m_db));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
     for (int i = 0; i < args.size(); ++i)
-        bindNative(st, i + 1, args[i]);
+        bindValue(st, i + 1, args[i]);
     QList<QList<Variant>> rows;
     for (;;) {
         const int rc = sqlite3_step(st);

@@ -2,14 +2,13 @@
 
 #include "Engine.h"
 #include "Error.h"
+#include "SqliteValues.h"
 
 #include <sqlite3.h>
 
 #include <utility>
 
 namespace db {
-
-void bindValue(sqlite3_stmt *st, int index, const Variant &v);
 
 namespace {
 
@@ -33,30 +32,6 @@ FieldType declaredType(const char *decl)
 }
 
 } // namespace
-
-Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
-{
-    const int storage = sqlite3_column_type(st, col);
-    switch (storage) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: {
-        if (type == FieldType::DateTime)
-            return Variant::fromDateTime(DateTime(sqlite3_column_double(st, col)));
-        if (type == FieldType::Float || storage == SQLITE_FLOAT)
-            return Variant::fromDouble(sqlite3_column_double(st, col));
-        const qint64 v = sqlite3_column_int64(st, col);
-        return Variant::fromInt(v, v >= INT32_MIN && v <= INT32_MAX ? VarType::Integer : VarType::Int64);
-    }
-    case SQLITE_TEXT:
-        return Variant::fromString(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
-    default:
-        return Variant::fromBlob(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
-                                            sqlite3_column_bytes(st, col)));
-    }
-}
 
 Statement::Statement(Engine &engine, Translation translation)
     : m_engine(engine), m_owner(engine.weak_from_this()), m_translation(std::move(translation))
