@@ -142,19 +142,24 @@ QString TBalanca::LerCaracterEstabilizacao(const QString &frame) const
     return copia(frame, FPosicaoCaracterEstabilizacao, 1);
 }
 
-double TBalanca::ExtrairPeso(const QString &frame) const
+// A numeric field of a frame: the first ',' and '.' are dropped; anything but
+// digits, blanks and one further dot makes the field unreadable.
+bool TBalanca::LerCampoNumerico(QString campo, double &numero)
 {
-    QString w = copia(semQuebrasDeLinha(frame), FPosicaoInicioPeso, FTamanhoPeso);
-    removePrimeiro(w, QLatin1Char(','));
-    removePrimeiro(w, QLatin1Char('.'));
-    QString v = w;
+    removePrimeiro(campo, QLatin1Char(','));
+    removePrimeiro(campo, QLatin1Char('.'));
+    QString v = campo;
     removePrimeiro(v, QLatin1Char('.'));
     v.remove(kBlank);
-    // Anything but digits, blanks and one further dot makes the field unreadable.
-    if (SomenteDigitos(w) != v)
-        return FPesoAnterior;
+    if (SomenteDigitos(campo) != v)
+        return false;
+    return converteNumero(campo, numero);
+}
+
+double TBalanca::ExtrairPeso(const QString &frame) const
+{
     double numero = 0.0;
-    if (!converteNumero(w, numero))
+    if (!LerCampoNumerico(copia(semQuebrasDeLinha(frame), FPosicaoInicioPeso, FTamanhoPeso), numero))
         return FPesoAnterior;
     const double fator = FatorDecimal();
     if (fator == 0.0)
@@ -171,16 +176,9 @@ double TBalanca::ExtrairSequenciaPesagem(const QString &frame)
     FTamanhoIndicadorPesagem = static_cast<qint16>(r.indexOf(kBlank) + 1);
     FPosicaoInicioPeso =
         static_cast<qint16>(FPosicaoInicioIndicadorPesagem + FTamanhoIndicadorPesagem);
-    QString w = copia(t, FPosicaoInicioIndicadorPesagem, FTamanhoIndicadorPesagem);
-    removePrimeiro(w, QLatin1Char(','));
-    removePrimeiro(w, QLatin1Char('.'));
-    QString v = w;
-    removePrimeiro(v, QLatin1Char('.'));
-    v.remove(kBlank);
-    if (SomenteDigitos(w) != v)
-        return vSeqPesagemAnterior;
     double numero = 0.0;
-    if (!converteNumero(w, numero))
+    if (!LerCampoNumerico(copia(t, FPosicaoInicioIndicadorPesagem, FTamanhoIndicadorPesagem),
+                          numero))
         return vSeqPesagemAnterior;
     return numero;
 }

@@ -80,6 +80,7 @@ private:
     void processar(const QString &frame);
     void restaura();
     static QString SomenteDigitos(const QString &texto);
+    static bool LerCampoNumerico(QString campo, double &numero);
     double FatorDecimal() const;
     QString LerCaracterEstabilizacao(const QString &frame) const;
     double ExtrairPeso(const QString &frame) const;
