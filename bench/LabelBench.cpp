@@ -110,14 +110,14 @@ int main(int argc, char **argv)
     for (int i = 0; i < kCampos; ++i)
         porNome.insert(c.at(i), v.at(i).toString());
 
-    const ModeloZPL preparado(m);
-    const QString a = preparado.preencher(c, v);
+    const ModeloZPL preparado(m, c);
+    const QString a = preparado.preencher(v);
     const QString b = substituicaoSimples(m, porNome);
     std::printf("template: %lld characters, %d placeholders; filled: %lld characters%s\n",
                 static_cast<long long>(m.size()), kCampos + 2, static_cast<long long>(a.size()),
                 a == b ? "" : " (differs from the floor!)");
 
-    const double motor = porSegundo([&] { return preparado.preencher(c, v); }, 2.0);
+    const double motor = porSegundo([&] { return preparado.preencher(v); }, 2.0);
     const double piso = porSegundo([&] { return substituicaoSimples(m, porNome); }, 2.0);
     std::printf("template engine:          %12.0f labels/s\n", motor);
     std::printf("single-pass substitution: %12.0f labels/s (floor)\n", piso);

@@ -21,17 +21,6 @@ double comoNumero(const db::Variant &v)
     }
 }
 
-QString trimDelphi(const QString &s)
-{
-    qsizetype inicio = 0;
-    qsizetype fim = s.size();
-    while (inicio < fim && s.at(inicio).unicode() <= 0x20)
-        ++inicio;
-    while (fim > inicio && s.at(fim - 1).unicode() <= 0x20)
-        --fim;
-    return s.mid(inicio, fim - inicio);
-}
-
 } // namespace
 
 QString literalSql(const QString &texto)
@@ -163,23 +152,35 @@ QString pastaArquivosImpressao()
     return pasta;
 }
 
-QStringList linhasDaLinha(const QStringList &nomesColunas, const QStringList &valores)
+void acrescentarLinhas(const QStringList &nomesColunas, const QStringList &valores,
+                       const QList<bool> &deValor, TextoZPL &texto)
 {
-    QStringList linhas;
-    QString linha;
-    QString chave;
-    for (qsizetype i = 0; i < nomesColunas.size() && i < valores.size(); ++i) {
-        const QString k = chaveRegistro(nomesColunas.at(i));
-        if (i > 0 && k != chave) {
-            linhas.append(trimDelphi(linha));
-            linha.clear();
+    const qsizetype n = qMin(nomesColunas.size(), valores.size());
+    for (qsizetype i = 0, j = 0; i < n; i = j) {
+        const QString chave = chaveRegistro(nomesColunas.at(i));
+        QString linha = valores.at(i);
+        for (j = i + 1; j < n && chaveRegistro(nomesColunas.at(j)) == chave; ++j)
+            linha += valores.at(j);
+        // The line is trimmed as a whole; each column keeps its part of it.
+        qsizetype inicio = 0;
+        qsizetype fim = linha.size();
+        while (inicio < fim && linha.at(inicio).unicode() <= 0x20)
+            ++inicio;
+        while (fim > inicio && linha.at(fim - 1).unicode() <= 0x20)
+            --fim;
+        for (qsizetype k = i, pos = 0; k < j; pos += valores.at(k).size(), ++k) {
+            const qsizetype de = qMax(pos, inicio);
+            const qsizetype ate = qMin(pos + valores.at(k).size(), fim);
+            if (de >= ate)
+                continue;
+            const QStringView parte = QStringView(linha).mid(de, ate - de);
+            if (k < deValor.size() && deValor.at(k))
+                texto.acrescentarValor(parte);
+            else
+                texto.acrescentarModelo(parte);
         }
-        chave = k;
-        linha += valores.at(i);
+        texto.acrescentarModelo(u"\r\n");
     }
-    if (!nomesColunas.isEmpty())
-        linhas.append(trimDelphi(linha));
-    return linhas;
 }
 
 } // namespace layout_exportacao

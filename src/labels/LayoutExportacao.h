@@ -3,6 +3,8 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Variant.h"
 
+#include "TextoZPL.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -52,9 +54,11 @@ QString nomeArquivoImpressao(const QString &pasta, const QString &numeroCaixa,
 // created when missing.
 QString pastaArquivosImpressao();
 
-// The lines of one row in text mode: consecutive columns of one register
-// make one line, trimmed.
-QStringList linhasDaLinha(const QStringList &nomesColunas, const QStringList &valores);
+// The lines of one row in text mode appended to a job's text: consecutive
+// columns of one register make one line, trimmed and ended by CR LF. The
+// columns flagged in deValor are values, the others layout text.
+void acrescentarLinhas(const QStringList &nomesColunas, const QStringList &valores,
+                       const QList<bool> &deValor, TextoZPL &texto);
 
 // Quoting for statement text.
 QString literalSql(const QString &texto);

@@ -1,38 +1,44 @@
 #pragma once
 
+#include "TextoZPL.h"
 #include "platform/db/Variant.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// The ZPL program of a template layout and its filling with one data row.
+// The ZPL program of a template layout, bound to the columns of its data
+// query, and its filling with one row of that query.
 //
 // A placeholder is "<<" + column name + ">>" or "<<UNICODE " + column name +
 // ">>". A column's placeholders are recognised only when one of them is
-// spelled exactly as the column is named; then every spelling of it, in any
-// letter case, is replaced. UNICODE placeholders take the column's text as
-// hexadecimal UTF-16 and put the characters it spells.
+// spelled in the program exactly as the column is named; then every spelling
+// of it, in any letter case, is filled. When several columns could fill the
+// same placeholder, the first one in column order does. UNICODE placeholders
+// take the column's text as hexadecimal UTF-16 and put the characters it
+// spells.
 //
-// Values come from the database and are data, never printer commands: in a
-// substituted value every ZPL command prefix (caret and tilde, or the
-// characters the template itself chose with ^CC, ~CC, ^CT or ~CT) becomes a
-// blank, so that a value can neither end a field nor start a command.
+// The program is filled in one pass: text that came from a value is never
+// searched for placeholders again, so a value holding "<<X>>" prints as it
+// is. Values are data, never printer commands (see TextoZPL).
 class ModeloZPL {
 public:
-    explicit ModeloZPL(QString modelo);
+    ModeloZPL(const QString &modelo, const QStringList &colunas);
 
-    const QString &modelo() const { return m_modelo; }
-    // The template filled from one row; colunas and valores go together.
-    QString preencher(const QStringList &colunas, const QList<db::Variant> &valores) const;
-    // A value with the template's command prefixes made blanks.
-    QString neutralizar(QString valor) const;
-
-    // The command prefixes a ZPL program uses: caret and tilde and any the
-    // program switches to.
-    static QString prefixosDeComando(const QString &programa);
+    // The program filled from one row, its values in column order.
+    QString preencher(const QList<db::Variant> &valores) const;
+    // The same before the printer's reading: which parts are values.
+    TextoZPL montar(const QList<db::Variant> &valores) const;
 
 private:
+    // A placeholder of the program that a column fills.
+    struct Marcador {
+        qsizetype inicio;
+        qsizetype fim; // one past the closing ">>"
+        qsizetype coluna;
+        bool unicode;
+    };
+
     QString m_modelo;
-    QString m_prefixos;
+    QList<Marcador> m_marcadores;
 };

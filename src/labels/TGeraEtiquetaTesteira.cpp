@@ -4,10 +4,10 @@
 #include "EtiquetaZPL.h"
 #include "LayoutExportacao.h"
 #include "MensagemPadrao.h"
-#include "ModeloZPL.h"
 #include "NumeroCaixa.h"
 #include "SincronizacaoInterface.h"
 #include "TFixCriticalSection.h"
+#include "TextoZPL.h"
 
 #include "module/Utilitarios.h"
 #include "platform/db/Error.h"
@@ -388,7 +388,6 @@ bool TGeraEtiquetaTesteira::ImprimirExportacao(double chave, const QString &idLa
         campos.open();
         QString selecao;
         QList<bool> variaveis;
-        QString constantes;
         for (campos.first(); !campos.eof(); campos.next()) {
             lx::CampoLayout c;
             c.ordemRegistro = campos.fieldByName(QStringLiteral("ordem_registro")).value();
@@ -402,8 +401,6 @@ bool TGeraEtiquetaTesteira::ImprimirExportacao(double chave, const QString &idLa
             if (c.tipo == QLatin1String("U"))
                 Impressaodll = true;
             const bool variavel = lx::ehVariavel(c);
-            if (!variavel)
-                constantes += c.conteudo;
             const QString expressao =
                 lx::MontarCampoLayout(c, tipos.value(c.conteudo.toUpper(), db::FieldType::Unknown));
             if (expressao.isEmpty())
@@ -437,36 +434,41 @@ bool TGeraEtiquetaTesteira::ImprimirExportacao(double chave, const QString &idLa
             Mensagem(mensagem, 20);
         } else {
             const QStringList nomes = lx::nomesUnicos(exportacao.fieldNames());
+            // Constants are layout text and may hold commands; the values
+            // of the columns are data.
+            auto ehValor = [&](qsizetype i) { return i < variaveis.size() && variaveis.at(i); };
+            TextoZPL texto;
             if (Impressaodll) {
-                const ModeloZPL programa(constantes);
-                QString texto;
                 for (exportacao.first(); !exportacao.eof(); exportacao.next()) {
                     for (int i = 0; i < nomes.size(); ++i) {
                         QString valor = exportacao.field(i).value().toString();
                         if (nomes.at(i).contains(QLatin1String("UNICODE")))
                             valor = HexParaTexto(valor);
-                        texto += i < variaveis.size() && variaveis.at(i)
-                                     ? programa.neutralizar(valor)
-                                     : valor;
+                        if (ehValor(i))
+                            texto.acrescentarValor(valor);
+                        else
+                            texto.acrescentarModelo(valor);
                     }
                 }
-                EnviarTextoPorta(texto, etiqueta.portaImpressora);
+                EnviarTextoPorta(texto.texto(), etiqueta.portaImpressora);
                 impresso = true;
             } else {
                 QFile saida(arquivo);
                 if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
                     throw db::Error(saida.errorString());
-                QStringEncoder codificador(QStringConverter::System);
+                QList<bool> deValor;
+                for (int i = 0; i < nomes.size(); ++i)
+                    deValor.append(ehValor(i));
                 for (exportacao.first(); !exportacao.eof(); exportacao.next()) {
                     QStringList valores;
                     for (int i = 0; i < nomes.size(); ++i)
                         valores.append(exportacao.field(i).value().toString());
-                    for (const QString &linha : lx::linhasDaLinha(nomes, valores)) {
-                        const QByteArray bytes = codificador.encode(linha + QStringLiteral("\r\n"));
-                        if (saida.write(bytes) != bytes.size())
-                            throw db::Error(saida.errorString());
-                    }
+                    lx::acrescentarLinhas(nomes, valores, deValor, texto);
                 }
+                const QByteArray bytes =
+                    QStringEncoder(QStringConverter::System).encode(texto.texto());
+                if (saida.write(bytes) != bytes.size())
+                    throw db::Error(saida.errorString());
                 arquivoEscrito = true;
                 saida.close();
                 if (saida.error() != QFileDevice::NoError)

@@ -137,15 +137,15 @@ bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString &porta, const QS
         }
     }
 
-    const ModeloZPL preparado(modelo);
     dados.open();
-    QStringList colunas = dados.fieldNames();
+    const QStringList colunas = dados.fieldNames();
+    const ModeloZPL preparado(modelo, colunas);
     for (dados.first(); !dados.eof(); dados.next()) {
         QList<db::Variant> valores;
         valores.reserve(colunas.size());
         for (int i = 0; i < colunas.size(); ++i)
             valores.append(dados.field(i).value());
-        EnviarTextoPorta(preparado.preencher(colunas, valores), porta);
+        EnviarTextoPorta(preparado.preencher(valores), porta);
         SetarDataUtilizacaoLayout(kDataBase, idLayout);
     }
     return true;

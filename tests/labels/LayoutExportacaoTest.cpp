@@ -78,11 +78,14 @@ TEST(LayoutExportacaoTest, RepeatedAliasesAndTheirRegisters)
                            QStringLiteral("X6"), QStringLiteral("X6UNICODE")}));
     EXPECT_EQ(lx::chaveRegistro(QStringLiteral("X5_2")), QStringLiteral("X5"));
     EXPECT_EQ(lx::chaveRegistro(QStringLiteral("X6UNICODE")), QStringLiteral("X6UNICODE"));
-    // One line per register, trimmed.
-    EXPECT_EQ(
-        lx::linhasDaLinha(nomes, {QStringLiteral("  A"), QStringLiteral("B"), QStringLiteral("C  "),
-                                  QStringLiteral(" D "), QStringLiteral("E")}),
-        (QStringList{QStringLiteral("ABC"), QStringLiteral("D"), QStringLiteral("E")}));
+    // One line per register, trimmed as a whole; the values (flagged) have
+    // their carets blanked, the constants keep theirs.
+    TextoZPL texto;
+    lx::acrescentarLinhas(nomes,
+                          {QStringLiteral("  ^A"), QStringLiteral("B^"), QStringLiteral("C  "),
+                           QStringLiteral(" D "), QStringLiteral("E")},
+                          {false, true, false, true}, texto);
+    EXPECT_EQ(texto.texto(), QStringLiteral("^AB C\r\nD\r\nE\r\n"));
 }
 
 TEST(LayoutExportacaoTest, JobFileNamesStayFreeAndInTheirFolder)

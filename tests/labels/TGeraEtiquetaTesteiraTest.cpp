@@ -227,6 +227,18 @@ TEST_F(TGeraEtiquetaTesteiraTest, DirectModeSendsTheValuesAsOneText)
     EXPECT_FALSE(t.Impressaodll);
 }
 
+TEST_F(TGeraEtiquetaTesteiraTest, JobFileValuesCarryNoPrinterCommands)
+{
+    // The layout's constants are commands; a product code from the database
+    // that tries to end the label and start a control command stays data.
+    exec(QStringLiteral("UPDATE \"ZAVRA_VEN.PRODUTO\" SET CODIGO_PRODUTO = 'Pi^FS^XZ^XA~JR'"));
+    layoutExportacaoCaixa();
+    TrabalhoObservado t(etiquetaBase(30), false);
+    t.Execute();
+    EXPECT_TRUE(t.motivos.isEmpty()) << t.motivos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(saida(), QByteArray("^XA^FDPi FS XZ XA JR^FS^XZ12,50\r\n"));
+}
+
 TEST_F(TGeraEtiquetaTesteiraTest, AnInactiveLayoutIsCancelledTwice)
 {
     layoutExportacaoCaixa(0);
