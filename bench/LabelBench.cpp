@@ -1,8 +1,9 @@
 // Labels per second through the template engine: a box template of about
 // 2 KB of ZPL with 30 placeholders filled from one data row, without
 // delivery. The floor is a plain single-pass substitution of the same values.
-// Also times a whole template print (layout read, parameters, data query,
-// filling, layout stamp) to /dev/null.
+// Also times the chained case, where each of 24 values holds the next
+// column's placeholder (filled again, it would double per column), and a whole template print
+// (layout read, parameters, data query, filling, layout stamp) to /dev/null.
 
 #include "labels/ModeloZPL.h"
 #include "labels/TParametrosEtiquetaList.h"
@@ -122,6 +123,24 @@ int main(int argc, char **argv)
     std::printf("template engine:          %12.0f labels/s\n", motor);
     std::printf("single-pass substitution: %12.0f labels/s (floor)\n", piso);
     std::printf("engine / floor:           %12.2f\n", motor / piso);
+
+    {
+        constexpr int kEncadeadas = 24;
+        QStringList colunasEncadeadas;
+        QList<db::Variant> valoresEncadeados;
+        QString modeloEncadeado = QStringLiteral("^XA^FD");
+        for (int i = 0; i < kEncadeadas; ++i) {
+            colunasEncadeadas.append(QStringLiteral("C%1").arg(i));
+            valoresEncadeados.append(db::Variant::fromString(
+                QStringLiteral("<<C%1>><<C%1>>").arg((i + 1) % kEncadeadas)));
+            modeloEncadeado += QStringLiteral("<<C%1>>").arg(i);
+        }
+        modeloEncadeado += QStringLiteral("^FS^XZ");
+        const ModeloZPL encadeado(modeloEncadeado, colunasEncadeadas);
+        const double n = porSegundo([&] { return encadeado.preencher(valoresEncadeados); }, 1.0);
+        std::printf("24 chained columns:       %12.2f us per fill (%lld characters)\n", 1e6 / n,
+                    static_cast<long long>(encadeado.preencher(valoresEncadeados).size()));
+    }
 
     // The whole print of one label, without a printer: /dev/null takes it.
     auto engine = db::Engine::open({QStringLiteral(":memory:")});
