@@ -102,8 +102,7 @@ private:
     {
         std::vector<std::uint16_t> registers;
         if (!tags::ItemCodec::encode(item, tags::ItemCodec::integer(value), registers))
-            throw std::runtime_error("item " + item.name + " cannot hold "
-                                     + std::to_string(value));
+            throw std::runtime_error("item " + item.name + " cannot hold " + std::to_string(value));
         for (std::size_t i = 0; i < registers.size(); ++i)
             m_mapping->tab_registers[item.address + i] = registers[i];
     }
@@ -237,27 +236,29 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in \"Asuan\" conveyor controller (Modbus TCP)"));
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in \"Asuan\" conveyor controller (Modbus TCP)"));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("TCP port (default 9103; 0 picks a free one)."),
                                   QStringLiteral("port"), QStringLiteral("9103"));
-    const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("IPv4 address to listen on (default 127.0.0.1)."),
-                                    QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption listen(
+        QStringLiteral("listen"), QStringLiteral("IPv4 address to listen on (default 127.0.0.1)."),
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption map(QStringLiteral("map"),
                                  QStringLiteral("Tag map (default: the tag client's default map)."),
                                  QStringLiteral("file"));
-    const QCommandLineOption ident(QStringLiteral("ident"),
-                                   QStringLiteral("Identifier item (default ESTEIRA.IDENTIFICADOR)."),
-                                   QStringLiteral("name"), QStringLiteral("ESTEIRA.IDENTIFICADOR"));
+    const QCommandLineOption ident(
+        QStringLiteral("ident"), QStringLiteral("Identifier item (default ESTEIRA.IDENTIFICADOR)."),
+        QStringLiteral("name"), QStringLiteral("ESTEIRA.IDENTIFICADOR"));
     const QCommandLineOption handshake(
         QStringLiteral("handshake"),
         QStringLiteral("Handshake item the line writes (default ESTEIRA.LEITURA_OK)."),
         QStringLiteral("name"), QStringLiteral("ESTEIRA.LEITURA_OK"));
     const QCommandLineOption data(
         QStringLiteral("data"),
-        QStringLiteral("Base name of the 32 data items, NAME[0] .. NAME[31] (default ESTEIRA.DADOS)."),
+        QStringLiteral(
+            "Base name of the 32 data items, NAME[0] .. NAME[31] (default ESTEIRA.DADOS)."),
         QStringLiteral("name"), QStringLiteral("ESTEIRA.DADOS"));
     const QCommandLineOption box(QStringLiteral("box"),
                                  QStringLiteral("A box string to present (repeatable)."),
@@ -267,9 +268,10 @@ int main(int argc, char **argv)
                                    QStringLiteral("file"));
     const QCommandLineOption repeat(QStringLiteral("repeat"),
                                     QStringLiteral("Start the list again after the last box."));
-    const QCommandLineOption pad(QStringLiteral("pad"),
-                                 QStringLiteral("Code in data items past the end of a box string (default 0)."),
-                                 QStringLiteral("code"), QStringLiteral("0"));
+    const QCommandLineOption pad(
+        QStringLiteral("pad"),
+        QStringLiteral("Code in data items past the end of a box string (default 0)."),
+        QStringLiteral("code"), QStringLiteral("0"));
     parser.addOptions({port, listen, map, ident, handshake, data, box, boxes, repeat, pad});
     parser.process(app);
 
@@ -290,7 +292,8 @@ int main(int argc, char **argv)
     }
     for (const std::string &b : list) {
         if (!acceptableBox(b)) {
-            std::fprintf(stderr, "box string longer than %d characters: %s\n", kDataItems, b.c_str());
+            std::fprintf(stderr, "box string longer than %d characters: %s\n", kDataItems,
+                         b.c_str());
             return 2;
         }
     }
@@ -309,10 +312,9 @@ int main(int argc, char **argv)
     std::unique_ptr<Conveyor> conveyor;
     try {
         tagMap = tags::TagMap::load(mapPath);
-        conveyor = std::make_unique<Conveyor>(tagMap, parser.value(ident).toStdString(),
-                                              parser.value(handshake).toStdString(),
-                                              parser.value(data).toStdString(),
-                                              static_cast<int>(padCode));
+        conveyor = std::make_unique<Conveyor>(
+            tagMap, parser.value(ident).toStdString(), parser.value(handshake).toStdString(),
+            parser.value(data).toStdString(), static_cast<int>(padCode));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
@@ -322,7 +324,8 @@ int main(int argc, char **argv)
     conveyor->setRepeat(parser.isSet(repeat));
 
     const std::string address = parser.value(listen).toStdString();
-    std::unique_ptr<modbus_t, ModbusFree> ctx(modbus_new_tcp(address.c_str(), static_cast<int>(portNumber)));
+    std::unique_ptr<modbus_t, ModbusFree> ctx(
+        modbus_new_tcp(address.c_str(), static_cast<int>(portNumber)));
     const int listener = ctx ? modbus_tcp_listen(ctx.get(), 8) : -1;
     if (listener < 0) {
         std::fprintf(stderr, "cannot listen on %s:%u: %s\n", address.c_str(), portNumber,

@@ -10,7 +10,10 @@
 // bounded; the process is killed with the object.
 class AsuanSim {
 public:
-    static QString defaultMap() { return QStringLiteral(PRODUCAO_SOURCE_DIR "/config/asuan-tags.ini"); }
+    static QString defaultMap()
+    {
+        return QStringLiteral(PRODUCAO_SOURCE_DIR "/config/asuan-tags.ini");
+    }
 
     AsuanSim() { m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
     ~AsuanSim() { stop(); }
@@ -27,8 +30,8 @@ public:
         m_partial.clear();
         m_process.start(QStringLiteral(ASUAN_SIM_PATH),
                         QStringList{QStringLiteral("--port"), QString::number(port),
-                                    QStringLiteral("--map"), map}
-                            + arguments);
+                                    QStringLiteral("--map"), map} +
+                            arguments);
         if (!m_process.waitForStarted(5000))
             return false;
         const QString prefix = QStringLiteral("listening on 127.0.0.1:");
@@ -67,8 +70,7 @@ public:
     const QStringList &lines() const { return m_lines; }
 
 private:
-    template <typename Match>
-    bool waitFor(Match match, int msecs = 5000)
+    template <typename Match> bool waitFor(Match match, int msecs = 5000)
     {
         const QDeadlineTimer deadline(msecs);
         while (true) {
@@ -78,7 +80,8 @@ private:
             }
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
                 return false;
-            if (m_process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (m_process.waitForReadyRead(
+                    static_cast<int>(qMax<qint64>(1, deadline.remainingTime())))) {
                 m_partial += m_process.readAllStandardOutput();
                 qsizetype newline;
                 while ((newline = m_partial.indexOf('\n')) >= 0) {

@@ -60,15 +60,16 @@ db::Variant fromTagValue(const TagValue &value)
 {
     switch (value.type) {
     case TAG_VALUE_INTEGER:
-        if (value.integer >= std::numeric_limits<std::int32_t>::min()
-            && value.integer <= std::numeric_limits<std::int32_t>::max())
+        if (value.integer >= std::numeric_limits<std::int32_t>::min() &&
+            value.integer <= std::numeric_limits<std::int32_t>::max())
             return db::Variant::fromInt(value.integer, db::VarType::Integer);
         return db::Variant::fromInt(value.integer, db::VarType::Int64);
     case TAG_VALUE_REAL:
         return db::Variant::fromDouble(value.real);
     case TAG_VALUE_TEXT:
         return db::Variant::fromString(
-            QString::fromLatin1(value.text, static_cast<qsizetype>(::strnlen(value.text, TAG_TEXT_SIZE))),
+            QString::fromLatin1(value.text,
+                                static_cast<qsizetype>(::strnlen(value.text, TAG_TEXT_SIZE))),
             db::VarType::String);
     default:
         return db::Variant::null();
@@ -77,8 +78,7 @@ db::Variant fromTagValue(const TagValue &value)
 
 // Calls a "fill this buffer" entry point, growing the buffer when the text
 // did not fit; nothing when the call fails.
-template <typename Call>
-std::optional<QString> fetchText(Call call)
+template <typename Call> std::optional<QString> fetchText(Call call)
 {
     std::vector<char> buffer(256);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -104,18 +104,17 @@ QString Library::defaultPath()
     const QString env = qEnvironmentVariable("PRODUCAO_TAG_LIBRARY");
     if (!env.isEmpty())
         return env;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/")
-                           + fileName());
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/") +
+                           fileName());
 }
 
-template <typename Fn>
-Fn Library::resolve(const char *name)
+template <typename Fn> Fn Library::resolve(const char *name)
 {
     const QFunctionPointer f = m_library.resolve(name);
     if (!f)
-        throw LibraryError(LibraryError::Kind::EntryPointMissing,
-                           QStringLiteral("%1: no entry point %2")
-                               .arg(m_path, QString::fromLatin1(name)));
+        throw LibraryError(
+            LibraryError::Kind::EntryPointMissing,
+            QStringLiteral("%1: no entry point %2").arg(m_path, QString::fromLatin1(name)));
     return reinterpret_cast<Fn>(f);
 }
 

@@ -35,8 +35,7 @@ public:
     QString lastError() const;
 
     int connect(const QString &machineName, const QString &serverName, bool buffering) override;
-    int addGroup(int connection, const QString &groupName, int updateRate,
-                 float deadBand) override;
+    int addGroup(int connection, const QString &groupName, int updateRate, float deadBand) override;
     int itemCount(int connection) override;
     std::optional<QString> itemName(int connection, int index) override;
     int addItem(int connection, int group, const QString &itemName) override;
@@ -48,8 +47,7 @@ public:
     bool disconnect(int connection) override;
 
 private:
-    template <typename Fn>
-    Fn resolve(const char *name);
+    template <typename Fn> Fn resolve(const char *name);
 
     QString m_path;
     QLibrary m_library;

@@ -97,14 +97,13 @@ TAG_API int32_t ConnectOPC(const char *machineName, const char *serverName,
 TAG_API int32_t AddOPCGroup(int32_t connection, const char *groupName, int32_t *updateRate,
                             float *deadBand);
 TAG_API int32_t NumberOfOPCItems(int32_t connection);
-TAG_API int32_t GetOPCItemName(int32_t connection, int32_t index, char *buffer,
-                               int32_t bufferSize);
+TAG_API int32_t GetOPCItemName(int32_t connection, int32_t index, char *buffer, int32_t bufferSize);
 TAG_API int32_t AddOPCItem(int32_t connection, int32_t group, const char *itemName);
 TAG_API int32_t ReadOPCItem(int32_t connection, int32_t group, int32_t item, TagValue *value,
                             uint64_t *fileTime, int32_t *quality);
 TAG_API int32_t ConvertFileTimeToVBDate(const uint64_t *fileTime, double *date);
-TAG_API int32_t WriteOPCItem(int32_t connection, int32_t group, int32_t item,
-                             const TagValue *value, int32_t reserved);
+TAG_API int32_t WriteOPCItem(int32_t connection, int32_t group, int32_t item, const TagValue *value,
+                             int32_t reserved);
 TAG_API int32_t RemoveOPCItem(int32_t connection, int32_t group, int32_t item);
 TAG_API int32_t RemoveOPCGroup(int32_t connection, int32_t group);
 TAG_API int32_t DisconnectOPC(int32_t connection);

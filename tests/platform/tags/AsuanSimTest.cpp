@@ -26,7 +26,8 @@ protected:
         handshake = library->addItem(connection, group, QStringLiteral("ESTEIRA.LEITURA_OK"));
         ident = library->addItem(connection, group, QStringLiteral("ESTEIRA.IDENTIFICADOR"));
         for (int i = 0; i < 32; ++i)
-            data[i] = library->addItem(connection, group, QStringLiteral("ESTEIRA.DADOS[%1]").arg(i));
+            data[i] =
+                library->addItem(connection, group, QStringLiteral("ESTEIRA.DADOS[%1]").arg(i));
         ASSERT_GT(data[31], 0);
     }
 
@@ -137,17 +138,19 @@ TEST(AsuanSimStartTest, RefusesWhatItCannotServe)
         QStringList arguments;
         QString says;
     } cases[] = {
-        {{QStringLiteral("--box"), QString(33, QLatin1Char('9'))}, QStringLiteral("longer than 32")},
+        {{QStringLiteral("--box"), QString(33, QLatin1Char('9'))},
+         QStringLiteral("longer than 32")},
         {{QStringLiteral("--map"), partial}, QStringLiteral("ESTEIRA.DADOS[0]")},
-        {{QStringLiteral("--map"), dir.filePath(QStringLiteral("none.ini"))}, QStringLiteral("none.ini")},
+        {{QStringLiteral("--map"), dir.filePath(QStringLiteral("none.ini"))},
+         QStringLiteral("none.ini")},
         {{QStringLiteral("--ident"), QStringLiteral("X")}, QStringLiteral("no item X")},
         {{QStringLiteral("--pad"), QStringLiteral("256")}, QStringLiteral("--pad")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         QProcess p;
-        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--map"),
-                              AsuanSim::defaultMap()};
+        QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--map"), AsuanSim::defaultMap()};
         p.start(QStringLiteral(ASUAN_SIM_PATH), arguments + c.arguments);
         ASSERT_TRUE(p.waitForFinished(5000));
         EXPECT_EQ(p.exitCode(), 2);

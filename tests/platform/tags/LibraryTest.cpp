@@ -108,7 +108,8 @@ TEST_F(LibraryRoundTrip, RegistersReadsAndWritesItems)
     EXPECT_EQ(client->addItem(connection, group, QStringLiteral("ESTEIRA.DADOS")), Client::kFailed);
     EXPECT_FALSE(library->lastError().isEmpty());
 
-    EXPECT_TRUE(client->writeItem(connection, group, write, db::Variant::fromString(QStringLiteral("1"))));
+    EXPECT_TRUE(
+        client->writeItem(connection, group, write, db::Variant::fromString(QStringLiteral("1"))));
     ASSERT_TRUE(sim.waitForLine(QStringLiteral("presented 1: ABC")));
 
     const Client::Reading flag = client->readItem(connection, group, ident);
@@ -125,7 +126,8 @@ TEST_F(LibraryRoundTrip, RegistersReadsAndWritesItems)
     EXPECT_NEAR(client->fileTimeToDate(flag.fileTime).days(), now, 1.0 / 1440);
 
     EXPECT_FALSE(client->writeItem(connection, group, write, db::Variant::null()));
-    EXPECT_FALSE(client->writeItem(connection, group, write, db::Variant::fromString(QStringLiteral("x"))));
+    EXPECT_FALSE(
+        client->writeItem(connection, group, write, db::Variant::fromString(QStringLiteral("x"))));
     EXPECT_TRUE(client->writeItem(connection, group, write, db::Variant::fromInt(0)));
     ASSERT_TRUE(sim.waitForLine(QStringLiteral("taken 1")));
 

@@ -24,8 +24,8 @@ bool validPort(const std::string &port)
 {
     int value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    return !port.empty() && ec == std::errc() && end == port.data() + port.size() && value >= 1
-           && value <= 65535;
+    return !port.empty() && ec == std::errc() && end == port.data() + port.size() && value >= 1 &&
+           value <= 65535;
 }
 
 } // namespace
@@ -54,7 +54,8 @@ void Connection::parseServerName(const std::string &serverName, std::string &hos
     } else {
         const auto colon = serverName.find(':');
         if (colon != std::string::npos && serverName.find(':', colon + 1) != std::string::npos)
-            throw TagError("server name " + serverName + ": write an IPv6 address as [address]:port");
+            throw TagError("server name " + serverName +
+                           ": write an IPv6 address as [address]:port");
         host = serverName.substr(0, colon);
         if (colon != std::string::npos)
             port = serverName.substr(colon + 1);
@@ -81,18 +82,19 @@ modbus_t *Connection::link()
         throw TagError("connection closed");
     if (m_ctx)
         return m_ctx.get();
-    std::unique_ptr<modbus_t, ContextDeleter> ctx(modbus_new_tcp_pi(m_host.c_str(), m_port.c_str()));
+    std::unique_ptr<modbus_t, ContextDeleter> ctx(
+        modbus_new_tcp_pi(m_host.c_str(), m_port.c_str()));
     if (!ctx)
-        throw TagError("cannot set up a link to " + m_host + ":" + m_port + ": "
-                           + modbus_strerror(errno),
+        throw TagError("cannot set up a link to " + m_host + ":" + m_port + ": " +
+                           modbus_strerror(errno),
                        true);
     const int timeout = m_map->timeoutMs();
     modbus_set_response_timeout(ctx.get(), static_cast<std::uint32_t>(timeout / 1000),
                                 static_cast<std::uint32_t>(timeout % 1000) * 1000);
     modbus_set_slave(ctx.get(), m_map->unitId());
     if (modbus_connect(ctx.get()) == -1)
-        throw TagError("cannot reach the controller at " + m_host + ":" + m_port + ": "
-                           + modbus_strerror(errno),
+        throw TagError("cannot reach the controller at " + m_host + ":" + m_port + ": " +
+                           modbus_strerror(errno),
                        true);
     m_ctx = std::move(ctx);
     return m_ctx.get();
@@ -179,13 +181,14 @@ void Connection::write(std::int32_t group, std::int32_t item, const TagValue &va
     const TagItem &tag = registered(group, item);
     std::vector<std::uint16_t> registers;
     if (!ItemCodec::encode(tag, value, registers))
-        throw TagError(std::string("the value does not fit item ") + tag.name + " ("
-                       + TagItem::typeName(tag.type) + ")");
+        throw TagError(std::string("the value does not fit item ") + tag.name + " (" +
+                       TagItem::typeName(tag.type) + ")");
     modbus_t *ctx = link();
-    const int rc = registers.size() == 1
-                       ? modbus_write_register(ctx, tag.address, registers.front())
-                       : modbus_write_registers(ctx, tag.address, static_cast<int>(registers.size()),
-                                                registers.data());
+    const int rc =
+        registers.size() == 1
+            ? modbus_write_register(ctx, tag.address, registers.front())
+            : modbus_write_registers(ctx, tag.address, static_cast<int>(registers.size()),
+                                     registers.data());
     if (rc == -1) {
         const int error = errno;
         failRequest(error, "writing " + tag.name);

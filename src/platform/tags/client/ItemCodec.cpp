@@ -148,8 +148,8 @@ bool ItemCodec::encode(const TagItem &item, const TagValue &value,
     std::int64_t n = 0;
     switch (item.type) {
     case ItemType::Int16:
-        if (!toInteger(value, n) || n < std::numeric_limits<std::int16_t>::min()
-            || n > std::numeric_limits<std::int16_t>::max())
+        if (!toInteger(value, n) || n < std::numeric_limits<std::int16_t>::min() ||
+            n > std::numeric_limits<std::int16_t>::max())
             return false;
         registers = {static_cast<std::uint16_t>(static_cast<std::int16_t>(n))};
         return true;
@@ -159,8 +159,8 @@ bool ItemCodec::encode(const TagItem &item, const TagValue &value,
         registers = {static_cast<std::uint16_t>(n)};
         return true;
     case ItemType::Int32:
-        if (!toInteger(value, n) || n < std::numeric_limits<std::int32_t>::min()
-            || n > std::numeric_limits<std::int32_t>::max())
+        if (!toInteger(value, n) || n < std::numeric_limits<std::int32_t>::min() ||
+            n > std::numeric_limits<std::int32_t>::max())
             return false;
         putWord32(static_cast<std::uint32_t>(static_cast<std::int32_t>(n)), registers);
         return true;

@@ -12,6 +12,8 @@ namespace tags {
 // Turns an item's value into the registers that hold it on the controller
 // and back, following the item's type (TagItem). Shared by the tag client
 // and the stand-in controller so that both read the map the same way.
+//
+// Thread-safety: stateless.
 class ItemCodec {
 public:
     // The registers for value, converted to the item's type: a text holding

@@ -31,12 +31,13 @@ constexpr std::int64_t kDateEpochDays = 109'205;
 std::uint64_t fileTimeNow()
 {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(since);
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>>(
+            since);
     return kUnixEpochTicks + static_cast<std::uint64_t>(ticks.count());
 }
 
-template <typename F>
-std::int32_t guarded(F &&body) noexcept
+template <typename F> std::int32_t guarded(F &&body) noexcept
 {
     try {
         t_lastError.clear();
@@ -79,8 +80,8 @@ extern "C" std::int32_t ConnectOPC(const char *machineName, const char *serverNa
     return guarded([&] {
         if (!serverName)
             throw TagError("no server name");
-        const std::string mapPath = machineName && *machineName ? std::string(machineName)
-                                                                : tags::TagMap::defaultPath();
+        const std::string mapPath =
+            machineName && *machineName ? std::string(machineName) : tags::TagMap::defaultPath();
         auto map = std::make_shared<const tags::TagMap>(tags::TagMap::load(mapPath));
         return ConnectionTable::instance().add(std::make_shared<Connection>(map, serverName));
     });
@@ -94,7 +95,8 @@ extern "C" std::int32_t AddOPCGroup(std::int32_t handle, const char * /*groupNam
 
 extern "C" std::int32_t NumberOfOPCItems(std::int32_t handle)
 {
-    return guarded([&] { return static_cast<std::int32_t>(connection(handle)->map().items().size()); });
+    return guarded(
+        [&] { return static_cast<std::int32_t>(connection(handle)->map().items().size()); });
 }
 
 extern "C" std::int32_t GetOPCItemName(std::int32_t handle, std::int32_t index, char *buffer,
@@ -119,19 +121,16 @@ extern "C" std::int32_t AddOPCItem(std::int32_t handle, std::int32_t group, cons
 }
 
 extern "C" std::int32_t ReadOPCItem(std::int32_t handle, std::int32_t group, std::int32_t item,
-                                    TagValue *value, std::uint64_t *fileTime,
-                                    std::int32_t *quality)
+                                    TagValue *value, std::uint64_t *fileTime, std::int32_t *quality)
 {
-    if (!value) {
-        t_lastError = "no place for the value";
-        return -1;
-    }
-    *value = TagValue{};
     if (fileTime)
         *fileTime = fileTimeNow();
     if (quality)
         *quality = TAG_QUALITY_BAD;
     return guarded([&] {
+        if (!value)
+            throw TagError("no place for the value");
+        *value = TagValue{};
         try {
             *value = connection(handle)->read(group, item);
         } catch (const TagError &e) {
@@ -198,8 +197,12 @@ extern "C" std::int32_t DisconnectOPC(std::int32_t handle)
 
 extern "C" std::int32_t GetOPCLastError(char *buffer, std::int32_t bufferSize)
 {
-    const std::string text = t_lastError;
-    return guarded([&] { return copyOut(text, buffer, bufferSize); });
+    // Reports the last failure without becoming one.
+    try {
+        return copyOut(t_lastError, buffer, bufferSize);
+    } catch (...) {
+        return -1;
+    }
 }
 
 // The exports keep the signatures the loader resolves them with.

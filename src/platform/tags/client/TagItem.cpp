@@ -47,10 +47,10 @@ bool TagItem::parseType(std::string_view text, ItemType &type)
 {
     for (const auto &[t, name] : kTypeNames) {
         const std::string_view n(name);
-        if (n.size() == text.size()
-            && std::equal(n.begin(), n.end(), text.begin(), [](char a, char b) {
-                   return a == std::tolower(static_cast<unsigned char>(b));
-               })) {
+        if (n.size() == text.size() &&
+            std::equal(n.begin(), n.end(), text.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
             type = t;
             return true;
         }

@@ -83,8 +83,8 @@ std::string TagMap::defaultPath()
         settings = base + "/producao/producao.ini";
     }
     const auto slash = settings.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-                                                          : settings.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : settings.substr(0, slash);
     return folder + "/asuan-tags.ini";
 }
 
@@ -178,10 +178,10 @@ TagMap TagMap::parse(std::string_view text, const std::string &origin)
                 parser.fail("unknown type " + std::string(fields[1]));
             if (item.type == ItemType::Text) {
                 long length = 0;
-                if (fields.size() != 3 || !parseNumber(fields[2], length) || length < 1
-                    || length > TAG_TEXT_MAX)
-                    parser.fail("a text item needs a length of 1 to "
-                                + std::to_string(TAG_TEXT_MAX) + " characters");
+                if (fields.size() != 3 || !parseNumber(fields[2], length) || length < 1 ||
+                    length > TAG_TEXT_MAX)
+                    parser.fail("a text item needs a length of 1 to " +
+                                std::to_string(TAG_TEXT_MAX) + " characters");
                 item.length = static_cast<int>(length);
             } else if (fields.size() == 3) {
                 parser.fail("only text items take a length");

@@ -258,8 +258,8 @@ TEST_F(TagClientTest, ThreadsShareAConnection)
     });
     for (int i = 0; i < 200; ++i) {
         TagValue v{};
-        if (ReadOPCItem(connection, group, data[i % 32], &v, nullptr, nullptr) != 0
-            || v.type != TAG_VALUE_INTEGER)
+        if (ReadOPCItem(connection, group, data[i % 32], &v, nullptr, nullptr) != 0 ||
+            v.type != TAG_VALUE_INTEGER)
             ++failures;
     }
     writer.join();
@@ -371,12 +371,14 @@ TEST_F(TagConnectTest, EveryItemTypeRoundTrips)
     {
         std::ifstream demo(mapPath);
         std::ofstream out(map.toStdString());
-        out << demo.rdbuf() << "Codigo = 200, text, 11\nContador = 210, int32\nTotal = 212, uint32\n"
+        out << demo.rdbuf()
+            << "Codigo = 200, text, 11\nContador = 210, int32\nTotal = 212, uint32\n"
             << "Peso = 214, float32\nAjuste = 216, uint16\n";
     }
     AsuanSim sim;
     ASSERT_TRUE(sim.start({}, map));
-    const std::int32_t c = ConnectOPC(map.toLatin1().constData(), sim.serverName().toLatin1().constData(), -1);
+    const std::int32_t c =
+        ConnectOPC(map.toLatin1().constData(), sim.serverName().toLatin1().constData(), -1);
     ASSERT_GT(c, 0) << lastError();
     const std::int32_t g = AddOPCGroup(c, "", nullptr, nullptr);
 

@@ -38,9 +38,12 @@ TEST(TagMapTest, ReadsItemsInFileOrderWithTheirLayout)
         ItemType type;
         int registers;
     } expected[] = {
-        {"ESTEIRA.LEITURA_OK", 98, ItemType::Int16, 1}, {"ESTEIRA.DADOS[0]", 16, ItemType::UInt16, 1},
-        {"Contador", 300, ItemType::Int32, 2},           {"Total", 302, ItemType::UInt32, 2},
-        {"Peso", 304, ItemType::Float32, 2},             {"Codigo", 400, ItemType::Text, 3},
+        {"ESTEIRA.LEITURA_OK", 98, ItemType::Int16, 1},
+        {"ESTEIRA.DADOS[0]", 16, ItemType::UInt16, 1},
+        {"Contador", 300, ItemType::Int32, 2},
+        {"Total", 302, ItemType::UInt32, 2},
+        {"Peso", 304, ItemType::Float32, 2},
+        {"Codigo", 400, ItemType::Text, 3},
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(expected[i].name);
