@@ -18,6 +18,9 @@ if [ ! -f "$settings" ]; then
     printf '[database]\nrole_password=%s\n' "$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')" > "$settings"
     echo "settings written to $settings"
 fi
+# The demo "Asuan" line's tag map lives beside the settings.
+tagmap="$(dirname "$settings")/asuan-tags.ini"
+[ -f "$tagmap" ] || cp config/asuan-tags.ini "$tagmap"
 
 db="${PRODUCAO_DEMO_DB:-${XDG_DATA_HOME:-$HOME/.local/share}/producao/demo-plant.db}"
 if [ ! -f "$db" ]; then
