@@ -1,0 +1,282 @@
+// The line worker's run method: one box per cycle, from the wait for the box
+// through its checks to its recording or rejection.
+
+#include "ConsoleLinha.h"
+#include "ConsultasLinha.h"
+#include "ErrosProducao.h"
+#include "EtapasCaixa.h"
+#include "TThreadLeitura.h"
+#include "module/Utilitarios.h"
+#include "platform/db/FormatSettings.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCiclo, "producao.worker.cycle")
+
+const QString kAsuan = QStringLiteral("Asuan");
+const QString kAplipack = QStringLiteral("Aplipack");
+const QString kTorfresma = QStringLiteral("Torfresma");
+
+// How long a source that keeps failing without a box is left alone before
+// it is tried again.
+constexpr std::chrono::milliseconds kPausaFalhaDaFonte(300);
+
+// A number in a box string field; nothing when the text is not one.
+std::optional<double> numero(const QString &texto)
+{
+    bool ok = false;
+    const double v = texto.trimmed().toDouble(&ok);
+    if (!ok || texto.trimmed().isEmpty())
+        return std::nullopt;
+    return v;
+}
+
+double comoNumero(const db::Variant &v, double padrao = 0)
+{
+    if (v.isNull())
+        return padrao;
+    try {
+        return v.toDouble();
+    } catch (const std::exception &) {
+        return padrao;
+    }
+}
+
+} // namespace
+
+void TThreadLeitura::run()
+{
+    try {
+        Aguardando();
+        FStringAnterior.clear();
+        while (!Terminated())
+            CicloCaixa();
+    } catch (const std::exception &e) {
+        m_falhou = true;
+        qCWarning(lcCiclo) << "the line worker ends on an unexpected failure:" << e.what();
+        m_console.Monitoragem(QString::fromUtf8(e.what()));
+        m_console.vErroThread = true;
+        m_console.vReiniciaThread = m_console.reiniciaAutomaticamente();
+        try {
+            GravaErroProducao(VarianteErro::FalhaDoTrabalho);
+        } catch (const std::exception &gravacao) {
+            qCWarning(lcCiclo) << "its error row could not be written:" << gravacao.what();
+        }
+        ExecutaBotaoAtualizar();
+    }
+    FimDoTrabalho();
+}
+
+void TThreadLeitura::CicloCaixa()
+{
+    LimpaDadosCaixa();
+    FRetorno = m_etapas.LeCaixa(*this);
+    if (!FRetorno.isEmpty())
+        ValidaCaixa();
+    if (vERRO.isEmpty()) {
+        if (!FRetorno.isEmpty())
+            m_falhaDaFonte.clear();
+        return;
+    }
+    // A source that keeps failing without a box (a tag that cannot be read)
+    // is recorded once per run of the same failure and then retried at a
+    // calm pace, not once per cycle at full speed.
+    if (FRetorno.isEmpty()) {
+        if (vERRO == m_falhaDaFonte) {
+            pausa(kPausaFalhaDaFonte);
+            return;
+        }
+        m_falhaDaFonte = vERRO;
+    } else {
+        m_falhaDaFonte.clear();
+    }
+    const double idErro = GravaErroProducao(VarianteErro::CaixaRejeitada);
+    if (vImprimiEtiquetaErro == 1)
+        m_etapas.ImpressaoErro(*this, 1, db::moduleFormat().formatFloat(idErro), idioma_padrao);
+    if (vEsteira == kTorfresma)
+        m_etapas.EnviaControlador(*this, QStringLiteral("400: ") + vERRO);
+    Aguardando();
+    ExecutaBotaoAtualizar();
+}
+
+void TThreadLeitura::ValidaCaixa()
+{
+    auto erro = [this](int codigo) { vERRO = ErrosProducao::texto(codigo); };
+
+    Sincronizar();
+    if (vEsteira == kAsuan)
+        FStringAnterior = FRetorno;
+
+    // Product code without its leading zeros. A code that is no number
+    // cannot name a product: it counts as not read.
+    const QString codigo = FRetorno.left(9);
+    bool codigoOk = false;
+    const qlonglong produto = codigo.toLongLong(&codigoOk);
+    FCodigoProduto = codigoOk ? QString::number(produto) : QString();
+    if (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0"))
+        erro(1);
+
+    FNumeroCaixa = FRetorno.mid(9, 10);
+    if (vERRO.isEmpty() && (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000")))
+        erro(1);
+    const double idPreEtiqueta = numero(FNumeroCaixa).value_or(0);
+
+    if (vERRO.isEmpty()) {
+        Q_Aux.close();
+        Q_Aux.setSql(ConsultasLinha::PreEtiquetaUtilizada());
+        Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta")).setAsFloat(idPreEtiqueta);
+        Q_Aux.open();
+        if (!Q_Aux.isEmpty())
+            erro(5);
+    }
+
+    if (vERRO.isEmpty()) {
+        Q_Aux.close();
+        Q_Aux.setSql(ConsultasLinha::PreEtiqueta());
+        Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta")).setAsFloat(idPreEtiqueta);
+        Q_Aux.open();
+        if (Q_Aux.isEmpty()) {
+            erro(4);
+        } else {
+            vLinhaProducao = static_cast<int>(
+                comoNumero(Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
+            codigoEmpresaCaixa = Q_Aux.fieldByName(QStringLiteral("codigo_empresa")).value();
+            const bool amostraSemColeta =
+                Q_Aux.fieldByName(QStringLiteral("amostra")).asString() == QLatin1String("S") &&
+                Q_Aux.fieldByName(QStringLiteral("data_coleta_amostra")).isNull();
+            Q_LinhaProducao.close();
+            Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
+                .setAsFloat(vLinhaProducao);
+            Q_LinhaProducao.open();
+            if (Q_LinhaProducao.isEmpty())
+                erro(14);
+            else
+                vImprimiEtiquetaErro = static_cast<int>(comoNumero(
+                    Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro")).value()));
+            if (amostraSemColeta)
+                erro(18);
+        }
+    }
+
+    if (vERRO.isEmpty()) {
+        FTemperatura = FRetorno.mid(19, 1);
+        FTipoLinha = FRetorno.mid(20, 1);
+        FPeso = FRetorno.mid(25);
+        FPeso.remove(FPeso.indexOf(QLatin1Char('g')), FPeso.contains(QLatin1Char('g')) ? 1 : 0);
+        double gramas = 0;
+        if (db::moduleFormat().parseFloat(FPeso, gramas)) {
+            Peso_Gravar = gramas / 1000;
+        } else {
+            Peso_Gravar = 0;
+            erro(2);
+        }
+        if (vERRO.isEmpty() && Peso_Gravar <= 0)
+            erro(2);
+    }
+
+    if (vERRO.isEmpty()) {
+        FPecas = FRetorno.mid(22, 2);
+        if (vEsteira == kAsuan && (FPecas.isEmpty() || FPecas == QLatin1String("00")))
+            erro(10);
+    }
+
+    if (vERRO.isEmpty()) {
+        Operacao = Q_LinhaProducao.fieldByName(QStringLiteral("Tipo_Processo")).asString();
+        v_origem = Operacao;
+        static const QHash<QString, QString> origens = {{QStringLiteral("D"), QStringLiteral("P")},
+                                                        {QStringLiteral("E"), QStringLiteral("E")},
+                                                        {QStringLiteral("M"), QStringLiteral("M")},
+                                                        {QStringLiteral("I"), QStringLiteral("I")},
+                                                        {QStringLiteral("T"), QStringLiteral("T")}};
+        Origem = origens.value(v_origem, Origem);
+        producao = reprocessa = reimpressao = false;
+        if (utiliza_rendimento.isNull() || utiliza_rendimento.toString().isEmpty()) {
+            const db::Variant configurado = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
+            utiliza_rendimento = configurado.isNull() ? db::Variant::fromInt(0) : configurado;
+        }
+        m_etapas.CarregaProduto(*this, FCodigoProduto);
+    }
+
+    if (vERRO.isEmpty()) {
+        const double doProcesso = comoNumero(m_console.consulta(QStringLiteral("Q_Processo"))
+                                                 .fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
+                                                 .value());
+        const db::Variant daLinha =
+            Q_LinhaProducao.fieldByName(QStringLiteral("codigo_almoxarifado_producao")).value();
+        codigo_almoxarifado = doProcesso > 0      ? doProcesso
+                              : !daLinha.isNull() ? comoNumero(daLinha)
+                                                  : comoNumero(codigoAlmoxarifadoOrdem);
+
+        const double pecas = numero(FPecas).value_or(0);
+        if (pecas < peca_minima)
+            erro(11);
+        else if (pecas > peca_maxima)
+            erro(12);
+    }
+
+    if (vERRO.isEmpty()) {
+        Peso_Gravar -= p_tara;
+        if (permitePesoPadrao == 1 && tipoPesoPadrao == QLatin1String("V")) {
+            vPesoPadraoReal = Peso_Gravar;
+            pesopadraoMinimo = pesoLiquidoPadrao - variacaoPesoPadraoMinimo;
+            pesopadraoMaximo = pesoLiquidoPadrao + variacaoPesoPadraoMaximo;
+            if (Peso_Gravar >= pesopadraoMinimo && Peso_Gravar <= pesopadraoMaximo)
+                Peso_Gravar = pesoLiquidoPadrao;
+            else
+                erro(15);
+        } else if (Peso_Gravar < peso_minimo) {
+            erro(8);
+        } else if (Peso_Gravar > peso_maximo) {
+            erro(9);
+        }
+    }
+
+    if (vERRO.isEmpty() && !FCodigoProduto.trimmed().isEmpty() && utilizaControlePC &&
+        numero(FPecas).value_or(0) > m_etapas.pecasRestantes(*this))
+        erro(17);
+
+    if (vERRO.isEmpty())
+        m_etapas.LoteSeparacao(*this);
+
+    if (vERRO.isEmpty()) {
+        m_etapas.GravaCaixa(*this);
+        m_etapas.ImprimeEtiquetaCaixa(*this, 1, numeroCaixaGerado);
+        if (vEsteira == kTorfresma)
+            m_etapas.EnviaControlador(*this, QStringLiteral("200: Transação OK"));
+        Aguardando();
+        ExecutaBotaoAtualizar();
+    }
+}
+
+void TThreadLeitura::Aguardando()
+{
+    if (vEsteira == kAplipack) {
+        m_console.status(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
+    } else if (vEsteira == kAsuan) {
+        QMetaObject::invokeMethod(
+            this, [this] { EscreveTag(98, QStringLiteral("1")); }, Qt::QueuedConnection);
+        m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 1"));
+    } else {
+        m_console.status(QStringLiteral("ERP Disponível - Aguardando..."));
+    }
+}
+
+void TThreadLeitura::Sincronizar()
+{
+    if (vEsteira == kAplipack) {
+        m_console.status(QStringLiteral("Executando Processo..."));
+    } else if (vEsteira == kAsuan) {
+        QMetaObject::invokeMethod(
+            this, [this] { EscreveTag(98, QStringLiteral("0")); }, Qt::QueuedConnection);
+        m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 0"));
+    } else {
+        m_console.status(QStringLiteral("Lendo Peso..."));
+    }
+}
+
+void TThreadLeitura::ExecutaBotaoAtualizar()
+{
+    m_console.atualizarGrade();
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "platform/db/Query.h"
+#include "platform/db/Variant.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class ConsoleLinha;
+class EtapasCaixa;
+namespace tags {
+class Client;
+} // namespace tags
+
+// The line worker: one thread per running line. It is built on the
+// user-interface thread, which opens the line's devices (or, on "Asuan"
+// lines, the controller's tags), and then handles one box after another
+// until it is asked to stop or an unexpected failure ends it. It deletes
+// itself once it has ended and its console has been told (ExecutarDepoisThread
+// is connected to finished() before the deletion).
+//
+// Fields carry their names from the line's design: those starting with F and
+// the product context hold the box in progress, v* the line's settings.
+class TThreadLeitura : public QThread {
+    Q_OBJECT
+public:
+    // Loads the tag client library of "Asuan" lines; throws on failure.
+    using CarregaBibliotecaTags = std::function<std::shared_ptr<tags::Client>()>;
+
+    // Builds the worker for the console's selected line (not yet started).
+    // Throws when the line's devices cannot be opened; tag set-up failures
+    // of "Asuan" lines are recorded instead and the worker is still built.
+    TThreadLeitura(ConsoleLinha &console, EtapasCaixa &etapas,
+                   CarregaBibliotecaTags carregaTags = {});
+    ~TThreadLeitura() override;
+
+    // Asks the worker to stop and wakes it if it sleeps waiting for a box.
+    void Terminate();
+    bool Terminated() const { return isInterruptionRequested(); }
+
+    void LimpaDadosCaixa();
+    // Closes the line's devices or the tag connection (user-interface thread).
+    void DesconectarThread();
+    // Writes a text to a registered tag item ("Asuan" lines only).
+    void EscreveTag(int item, const QString &texto);
+
+    // An error row in zavra_pcp.producao_automatica for the box in
+    // progress; returns the row's id.
+    enum class VarianteErro { CaixaRejeitada, FalhaDoTrabalho, FalhaNaEtiqueta, Construcao };
+    double GravaErroProducao(VarianteErro variante, const db::Variant &linha = {});
+
+    ConsoleLinha &console() { return m_console; }
+    // Whether the worker ended through its failure handler.
+    bool terminouComFalha() const { return m_falhou; }
+
+    // Line configuration.
+    QString vEsteira;
+    int vImprimiEtiquetaErro = 0;
+    int vLinhaProducao = 0;
+    int vLimite = 0;
+    db::Variant codigoEmpresaCaixa;
+
+    // The box in progress.
+    QString FRetorno;
+    QString FStringAnterior;
+    QString FCodigoProduto;
+    QString FNumeroCaixa;
+    QString FTemperatura;
+    QString FTipoLinha;
+    QString FPecas;
+    QString FPeso;
+    QString FSequencialProduto;
+    QString vERRO;
+    double Peso_Gravar = 0;
+    double vPesoPadraoReal = 0;
+    double pesopadraoMinimo = 0;
+    double pesopadraoMaximo = 0;
+    double vIdProcesso = 0;
+    double vIdLoteEntrada = 0;
+    // The number of the label of the box just recorded.
+    QString numeroCaixaGerado;
+    QString numero_op;
+    db::Variant data_producao;
+    db::Variant data_Validade;
+    db::Variant data_abate;
+    db::Variant data_impressa;
+    bool layout_padrao = true;
+
+    // Product and order context, set while the box's order is resolved.
+    QString Operacao;
+    QString v_origem;
+    QString Origem;
+    db::Variant utiliza_rendimento;
+    double idioma_padrao = 0;
+    double idioma = 0;
+    double peso_minimo = 0;
+    double peso_maximo = 0;
+    double peca_minima = 0;
+    double peca_maxima = 0;
+    bool producao = false;
+    bool reprocessa = false;
+    bool reimpressao = false;
+    bool reclassifica = false;
+    bool utilizaControlePC = false;
+    double codigo_almoxarifado = 0;
+    double p_tara = 0;
+    // Product details the cycle checks: permite_peso_padrao, tipo_peso_padrao,
+    // peso_liquido, variacao_peso_padrao_minimo/maximo, id_item_tabela_pcp
+    // and codigo_almoxarifado of the chosen order.
+    double permitePesoPadrao = 0;
+    QString tipoPesoPadrao;
+    double pesoLiquidoPadrao = 0;
+    double variacaoPesoPadraoMinimo = 0;
+    double variacaoPesoPadraoMaximo = 0;
+    db::Variant idItemTabelaPcp;
+    db::Variant codigoAlmoxarifadoOrdem;
+
+    // The worker's statements.
+    db::Query Q_LinhaProducao;
+    db::Query Q_InsereProducao_Automatica;
+    db::Query Q_Aux;
+
+    // Automation tags of "Asuan" lines.
+    QString TagServer;
+    QString TagIdent;
+    QString TagRead;
+    QString TagWrite;
+    int QtdeTagLeitura = 31;
+    // Read by the cycle while the user-interface thread may disconnect.
+    std::atomic<int> myconnectionhandle{0};
+    int mygrouphandle = 0;
+    int mynumselecteditems = 0;
+    // Handle registered at each position, with its item number.
+    struct ItemRegistrado {
+        int item;
+        int handle;
+    };
+    QList<ItemRegistrado> itensRegistrados;
+    QStringList myitemlist;
+    std::shared_ptr<tags::Client> bibliotecaTags;
+
+protected:
+    void run() override;
+
+private:
+    void CriaConsultas();
+    void ConfiguraTags(const CarregaBibliotecaTags &carregaTags);
+    void ConectaServidorTags(const QString &servidor);
+    void AdicionaTag(const QString &nome, int item);
+    void CicloCaixa();
+    void ValidaCaixa();
+    void FimDoTrabalho();
+    void Aguardando();
+    void Sincronizar();
+    void ExecutaBotaoAtualizar();
+    void FalhaDeConfiguracao(const QString &erro, const db::Variant &linha);
+    // Sleeps up to `duracao` or until Terminate().
+    void pausa(std::chrono::milliseconds duracao);
+
+    ConsoleLinha &m_console;
+    EtapasCaixa &m_etapas;
+    bool m_falhou = false;
+    // The error of the last cycle in which the box source failed without a
+    // box, so that a failure that persists is recorded once.
+    QString m_falhaDaFonte;
+    std::mutex m_mutexPausa;
+    std::condition_variable m_fimDaPausa;
+};
