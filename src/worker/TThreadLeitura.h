@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/db/Variant.h"
 
@@ -93,33 +94,58 @@ public:
     db::Variant data_impressa;
     bool layout_padrao = true;
 
-    // Product and order context, set while the box's order is resolved.
+    // Product and order context, set while the box's order is resolved and
+    // read when it is recorded and labelled.
     QString Operacao;
     QString v_origem;
     QString Origem;
     db::Variant utiliza_rendimento;
+    db::DateTime p_data;
+    double generica = 0;
     double idioma_padrao = 0;
     double idioma = 0;
+    double parametro_lote = 0;
+    QString numero_lote;
+    QString operacao_lote;
+    QString sexo;
     double peso_minimo = 0;
     double peso_maximo = 0;
     double peca_minima = 0;
     double peca_maxima = 0;
+    double tipo_movimento = 0;
+    QString v_especieMovimento;
+    QString v_especieReprocessamento;
+    QString v_especieReclassificacao;
     bool producao = false;
     bool reprocessa = false;
     bool reimpressao = false;
     bool reclassifica = false;
     bool utilizaControlePC = false;
     double codigo_almoxarifado = 0;
+    double layout_impressao = 0;
+    bool validaPesoMinimoMaximo = false;
     double p_tara = 0;
-    // Product details the cycle checks: permite_peso_padrao, tipo_peso_padrao,
-    // peso_liquido, variacao_peso_padrao_minimo/maximo, id_item_tabela_pcp
-    // and codigo_almoxarifado of the chosen order.
+    double p_pesoCarretilha = 0;
+    double p_pesoGancheira = 0;
+    double vTaraTotalRecipiente = 0;
+    double peso_embalagem_externa = 0;
+    double tara_embalagem = 0;
+    double peso_embalagem_agregado = 0;
+    double taraAgregada = 0;
+    double vUtilizaEmbalagemPlastica = 0;
+    double id_lote_anterior = 0;
+    double p_quantidade = 0;
+    // The order and item bound into the product details, and the details
+    // the cycle checks: permite_peso_padrao, tipo_peso_padrao, peso_liquido,
+    // variacao_peso_padrao_minimo/maximo, and the chosen order's
+    // codigo_almoxarifado.
+    db::Variant idTabelaPcp;
+    db::Variant idItemTabelaPcp;
     double permitePesoPadrao = 0;
     QString tipoPesoPadrao;
     double pesoLiquidoPadrao = 0;
     double variacaoPesoPadraoMinimo = 0;
     double variacaoPesoPadraoMaximo = 0;
-    db::Variant idItemTabelaPcp;
     db::Variant codigoAlmoxarifadoOrdem;
 
     // The worker's statements.
