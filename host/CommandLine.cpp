@@ -11,7 +11,8 @@ CommandLine::CommandLine(const QString &command, const QString &description) : m
     m_parser.setApplicationDescription(description);
     // Not addHelpOption(): its --help-all lists Qt's own options, which no
     // sub-command passes on.
-    m_parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")});
+    m_parser.addOption(
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")});
 }
 
 std::optional<int> CommandLine::parse(const QStringList &args)

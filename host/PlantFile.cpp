@@ -1,7 +1,7 @@
 #include "PlantFile.h"
 
-#include "platform/db/Engine.h"
 #include "plantdb/PlantDatabase.h"
+#include "platform/db/Engine.h"
 
 #include <QFileInfo>
 
@@ -32,7 +32,8 @@ void check(const QString &file)
     try {
         plant = plantdb::isPlantDatabase(*plantdb::openReadOnly(file));
     } catch (const std::exception &e) {
-        throw refused(file, QStringLiteral("not a plant database (%1)").arg(QString::fromUtf8(e.what())));
+        throw refused(file,
+                      QStringLiteral("not a plant database (%1)").arg(QString::fromUtf8(e.what())));
     }
     if (!plant)
         throw refused(file, QStringLiteral("not a plant database"));
