@@ -85,19 +85,19 @@ protected:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (auto *erro = qobject_cast<TF_Erro *>(modal)) {
-                shown.error = erro->sMensagemTecnica;
-                erro->SpeedButton1Click(nullptr);
-            } else if (auto *w = qobject_cast<TF_ProducaoAutomatizada *>(modal)) {
+            if (auto *w = qobject_cast<TF_ProducaoAutomatizada *>(modal)) {
                 shown.console = true;
                 shown.caption = w->windowTitle();
                 w->close();
             }
         });
         poll.start();
+        dialogs.shown.clear();
         Ex(0, modalFlag);
         // A modeless console's show handler may raise the error dialog.
         QApplication::processEvents();
+        if (dialogs.shown.contains(QStringLiteral("F_Erro")))
+            shown.error = F_Erro->sMensagemTecnica;
         if (modalFlag == 0 && F_ProducaoAutomatizada) {
             shown.console = F_ProducaoAutomatizada->isVisible();
             shown.caption = F_ProducaoAutomatizada->windowTitle();
