@@ -1,15 +1,16 @@
 #include "Commands.h"
 
+#include "CommandLine.h"
 #include "ModuleLoader.h"
+#include "PlantFile.h"
 
-#include "platform/config/Settings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
+#include "platform/ui/QtGuardedApplication.h"
 #include "plantdb/PlantDatabase.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -52,36 +53,46 @@ bool hasDisplay()
 
 int consoleCommand(const QStringList &args)
 {
-    QTextStream err(stderr);
-    if (!hasDisplay() && !args.contains(QStringLiteral("--help")) && !args.contains(QStringLiteral("-h"))) {
-        err << "producao: no display. Run the console under a virtual display:\n"
-               "  xvfb-run -a producao console --db FILE\n";
-        return 2;
-    }
-    int argc = 1;
-    char name[] = "producao";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Opens the production console on a plant database, through the module's entry points."));
-    parser.addHelpOption();
+    // Arguments first: help and usage errors need no display.
+    CommandLine command(QStringLiteral("console"),
+                        QStringLiteral("Opens the production console on a plant database, through the module's "
+                                       "entry points."));
+    QCommandLineParser &parser = command.parser();
     parser.addOption({QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("modal"), QStringLiteral("Open the console modally (with the clock check).")});
     parser.addOption({QStringLiteral("module"), QStringLiteral("Path of the module library."),
                       QStringLiteral("PATH")});
-    parser.process(QStringList{QStringLiteral("producao console")} + args);
+    if (const auto code = command.parse(args))
+        return *code;
     const QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty()) {
-        err << "usage: producao console --db FILE [--modal]\n";
-        return 2;
+    if (file.isEmpty())
+        return command.usageError(QStringLiteral("--db FILE is required"));
+    if (!parser.positionalArguments().isEmpty())
+        return command.usageError(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
+
+    QTextStream err(stderr);
+    if (!hasDisplay()) {
+        err << "producao: no display. Run the console under a virtual display:\n"
+               "  xvfb-run -a producao console --db FILE\n";
+        return 1;
     }
     if (!QFileInfo::exists(file)) {
         err << "producao: no database " << file << " (create it with: producao init-db " << file
             << " --demo)\n";
         return 1;
     }
+    try {
+        PlantFile::check(file);
+    } catch (const std::exception &e) {
+        err << "producao: " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+    int argc = 1;
+    char name[] = "producao";
+    char *argv[] = {name, nullptr};
+    // Errors escaping a screen's handler reach the module's error dialog.
+    ui::QtGuardedApplication app(argc, argv);
+
     try {
         writeSessionParameters(file);
         auto engine = plantdb::open(file);

@@ -1,37 +1,52 @@
 #include "Commands.h"
 
+#include "CommandLine.h"
+
 #include "platform/config/Settings.h"
 #include "plantdb/PlantDatabase.h"
 
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTextStream>
 
 int initDbCommand(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Creates a plant database: the schema, and with --demo the demo plant.\n"
-        "The ZAVRA_USER role password is read from the settings file ([database] role_password)."));
-    parser.addHelpOption();
+    CommandLine command(QStringLiteral("init-db"),
+                        QStringLiteral(
+                            "Creates a plant database: the schema, and with --demo the demo plant.\n"
+                            "The ZAVRA_USER role password is read from the settings file ([database]\n"
+                            "role_password). Where there is no settings file yet, one is written with a\n"
+                            "new random password, readable by its owner only."));
+    QCommandLineParser &parser = command.parser();
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("database file to create"));
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in the demo plant.")});
-    parser.process(QStringList{QStringLiteral("producao init-db")} + args);
+    if (const auto code = command.parse(args))
+        return *code;
+    if (parser.positionalArguments().size() != 1)
+        return command.usageError(QStringLiteral("expects one FILE"));
+
     QTextStream err(stderr);
-    if (parser.positionalArguments().size() != 1) {
-        err << "usage: producao init-db FILE [--demo]\n";
-        return 2;
-    }
     const QString file = parser.positionalArguments().first();
     if (QFileInfo::exists(file) && QFileInfo(file).size() > 0) {
         err << "producao: " << file << " already exists; remove it first\n";
         return 1;
     }
-    const QString password = config::settings().value(QStringLiteral("database/role_password"));
+    QString password = config::settings().value(QStringLiteral("database/role_password"));
     if (password.isEmpty()) {
-        err << "producao: no role password in " << config::settings().path()
-            << " ([database] role_password)\n";
-        return 1;
+        const QString settingsPath = config::settings().path();
+        if (QFileInfo::exists(settingsPath)) {
+            // The installation's own file: not ours to rewrite.
+            err << "producao: no role password in " << settingsPath << " ([database] role_password)\n";
+            return 1;
+        }
+        try {
+            config::setSettings(config::Settings::createNew(settingsPath));
+        } catch (const std::exception &e) {
+            err << "producao: " << QString::fromUtf8(e.what()) << '\n';
+            return 1;
+        }
+        password = config::settings().value(QStringLiteral("database/role_password"));
+        err << "producao: settings written to " << settingsPath
+            << " (new role password, readable by its owner only)\n";
     }
     try {
         auto engine = plantdb::open(file);

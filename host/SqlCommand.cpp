@@ -1,39 +1,39 @@
 #include "Commands.h"
 
+#include "CommandLine.h"
+#include "PlantFile.h"
+
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
-#include "plantdb/PlantDatabase.h"
 
-#include <QCommandLineParser>
-#include <QFileInfo>
 #include <QTextStream>
 
 int sqlCommand(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs each statement, in order, on one connection to the plant database and prints\n"
-        "each result: a line of column names, then one line per row, tab-separated,\n"
-        "NULL for null. Statements are in the Oracle dialect the module speaks."));
-    parser.addHelpOption();
+    CommandLine command(QStringLiteral("sql"),
+                        QStringLiteral(
+                            "Runs each statement, in order, on one connection to the plant database and prints\n"
+                            "each result: a line of column names, then one line per row, tab-separated,\n"
+                            "NULL for null. Statements are in the Oracle dialect the module speaks.\n"
+                            "A file that is not a plant database is refused and left untouched; a plant\n"
+                            "database the user may not write is opened read-only."));
+    QCommandLineParser &parser = command.parser();
     parser.addOption({QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
     parser.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("SQL statements"),
                                  QStringLiteral("STATEMENT..."));
-    parser.process(QStringList{QStringLiteral("producao sql")} + args);
+    if (const auto code = command.parse(args))
+        return *code;
+    const QString file = parser.value(QStringLiteral("db"));
+    if (file.isEmpty())
+        return command.usageError(QStringLiteral("--db FILE is required"));
+    if (parser.positionalArguments().isEmpty())
+        return command.usageError(QStringLiteral("no statement given"));
+
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty() || parser.positionalArguments().isEmpty()) {
-        err << "usage: producao sql --db FILE STATEMENT...\n";
-        return 2;
-    }
-    if (!QFileInfo::exists(file)) {
-        err << "producao: no database " << file << '\n';
-        return 1;
-    }
     try {
-        auto engine = plantdb::open(file);
+        auto engine = PlantFile::open(file);
         db::Database database(QStringLiteral("Data_Base"));
         database.setHandle(engine.get());
         for (const QString &statement : parser.positionalArguments()) {

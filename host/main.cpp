@@ -12,9 +12,9 @@ namespace {
 
 void usage(QTextStream &out)
 {
-    out << "usage: producao COMMAND [ARGS]\n"
+    out << "Usage: producao COMMAND [ARGS]\n"
            "\n"
-           "commands:\n"
+           "Commands:\n"
            "  init-db FILE [--demo]          create a plant database (with the demo plant)\n"
            "  sql --db FILE STATEMENT...     run statements on one connection, print results\n"
            "  console --db FILE [--modal]    open the production console through the module\n"
@@ -30,14 +30,21 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    QTextStream out(stdout);
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+    if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        QTextStream out(stdout);
         usage(out);
-        return args.isEmpty() ? 2 : 0;
+        return 0;
+    }
+    QTextStream err(stderr);
+    if (args.isEmpty()) {
+        usage(err);
+        return 2;
     }
     config::setSettings(config::Settings::load());
     config::settings().applyFormat();
 
+    // The console makes its own application object, once it knows it has a
+    // display to show it on.
     const QString command = args.takeFirst();
     if (command == QLatin1String("console"))
         return consoleCommand(args);
@@ -48,8 +55,7 @@ int main(int argc, char **argv)
         return initDbCommand(args);
     if (command == QLatin1String("sql"))
         return sqlCommand(args);
-    QTextStream err(stderr);
-    err << "producao: unknown command '" << command << "'\n";
+    err << "producao: unknown command '" << command << "'\n\n";
     usage(err);
     return 2;
 }

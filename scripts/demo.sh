@@ -8,18 +8,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh release
 
-settings="${PRODUCAO_SETTINGS:-${XDG_CONFIG_HOME:-$HOME/.config}/producao/producao.ini}"
-export PRODUCAO_SETTINGS="$settings"
-if [ ! -f "$settings" ]; then
-    # A fresh installation gets its own random role password, readable by
-    # this user only; it is never printed.
-    mkdir -p "$(dirname "$settings")"
-    umask 077
-    printf '[database]\nrole_password=%s\n' "$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')" > "$settings"
-    echo "settings written to $settings"
-fi
+# A fresh installation gets its settings, with its own random role password
+# readable by this user only, from init-db.
+export PRODUCAO_SETTINGS="${PRODUCAO_SETTINGS:-${XDG_CONFIG_HOME:-$HOME/.config}/producao/producao.ini}"
 # The demo "Asuan" line's tag map lives beside the settings.
-tagmap="$(dirname "$settings")/asuan-tags.ini"
+tagmap="$(dirname "$PRODUCAO_SETTINGS")/asuan-tags.ini"
+mkdir -p "$(dirname "$PRODUCAO_SETTINGS")"
 [ -f "$tagmap" ] || cp config/asuan-tags.ini "$tagmap"
 
 db="${PRODUCAO_DEMO_DB:-${XDG_DATA_HOME:-$HOME/.local/share}/producao/demo-plant.db}"

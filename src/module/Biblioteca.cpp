@@ -12,6 +12,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/serial/DeviceTable.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "platform/ui/QtGuardedApplication.h"
 #include "platform/ui/QtOperatorDialogs.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,13 @@ void DBSync(void *handle)
         if (F_Erro)
             F_Erro->Translate(nullptr, message);
     });
+    // Whatever escapes any handler of the module's screens comes through the
+    // application object; a host with a plain one leaves only the handlers
+    // that guard themselves.
+    ui::QtGuardedApplication::setExceptionHandler(
+        [](std::exception_ptr error) { runGuarded([&] { std::rethrow_exception(error); }); });
+    if (!qobject_cast<ui::QtGuardedApplication *>(QCoreApplication::instance()))
+        qWarning("The host's application object does not report errors of the module's screens");
     db::Database &database = DataModule_Library->Database1;
     database.closeDatasets();
     database.close();
@@ -122,6 +130,7 @@ void LibExit()
     F_ProducaoAutomatizada = nullptr;
 
     // Nothing may reach the error dialog once it is gone.
+    ui::QtGuardedApplication::setExceptionHandler(nullptr);
     setApplicationExceptionHandler(nullptr);
     TF_Erro *erro = F_Erro;
     F_Erro = nullptr;

@@ -13,7 +13,9 @@ public:
 };
 
 // The module's application-wide handler of errors that escape a screen's
-// handler. Every handler of a module screen runs through runGuarded().
+// handler. The application object hands every such error to runGuarded()
+// (ui::QtGuardedApplication, installed by DBSync); a handler that must be
+// guarded under any host calls runGuarded() itself.
 using ApplicationExceptionHandler = std::function<void(const QString &message)>;
 
 void setApplicationExceptionHandler(ApplicationExceptionHandler handler);

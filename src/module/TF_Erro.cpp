@@ -1,6 +1,7 @@
 #include "TF_Erro.h"
 
 #include "platform/db/Query.h"
+#include "platform/ui/OperatorDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,7 +127,7 @@ void TF_Erro::Translate(QObject *, const QString &message)
     }
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    exec();
+    ui::dialogs().showModal(*this);
 }
 
 void TF_Erro::SpeedButton1Click(QObject *)

@@ -1,7 +1,6 @@
 #include "Utilitarios.h"
 
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
 #include "platform/db/Query.h"
 
 #include <QHostInfo>
@@ -37,6 +36,13 @@ QString systemComputerName()
 }
 
 } // namespace
+
+const db::FormatSettings &FormatoServidor()
+{
+    static const db::FormatSettings formato{QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/mm/yyyy"),
+                                            QStringLiteral("hh:nn:ss")};
+    return formato;
+}
 
 void setEnvironmentForTests(std::function<std::optional<QString>()> clientName,
                             std::function<QString()> computerName)
@@ -95,7 +101,7 @@ db::Variant BuscaCampo(const QString &tabela, const QString &campo, const QStrin
     if (!condicaoExtra.isEmpty())
         sql.append(QStringLiteral("AND (") + condicaoExtra + QStringLiteral(")"));
     q.setSql(sql);
-    q.paramByName(QStringLiteral("1")).setAsString(valorChave.toString());
+    q.paramByName(QStringLiteral("1")).setAsString(valorChave.toString(FormatoServidor()));
     q.open();
     if (q.isEmpty())
         return {};
@@ -192,11 +198,7 @@ void InsereClausulaIn(int chave, const db::Variant &valor)
     q.setSql(QStringList{QStringLiteral("INSERT INTO ZAVRA.CLAUSULA_IN ( CHAVE , "), coluna,
                          QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     q.paramByName(QStringLiteral("CHAVE")).setAsInteger(chave);
-    // Dates go as the module's short date text, so only the day reaches the server.
-    const QString texto = valor.type() == db::VarType::DateTime
-        ? db::moduleFormat().formatDateTime(valor.toDateTime())
-        : valor.toString();
-    q.paramByName(QStringLiteral("DADOS")).setAsString(texto);
+    q.paramByName(QStringLiteral("DADOS")).setAsString(valor.toString(FormatoServidor()));
     q.execSql();
 }
 

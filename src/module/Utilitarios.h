@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DateTime.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/db/Variant.h"
 
 #include <QImage>
@@ -30,6 +31,11 @@ void InsereClausulaIn(int chave, const db::Variant &valor);
 void SetarDataUtilizacaoLayout(const QString &databaseName, double idLayoutExp);
 QString HexParaTexto(const QString &hex);
 QString LeParametrosSessao();
+
+// The text forms the server's sessions read: day/month/year dates and the
+// decimal comma, as ZAVRA.SET_NLS_PARAMETERS sets them. Dates and numbers
+// bound as text use these, whatever the settings file says for display.
+const db::FormatSettings &FormatoServidor();
 
 // Seams for the workstation: the environment variable "ClientName" and the
 // computer's own name. Tests replace them; nullptr restores the system's.

@@ -9,18 +9,35 @@
 
 namespace plantdb {
 
-std::shared_ptr<db::Engine> open(const QString &path, const QString &sessionName, const QString &user)
+namespace {
+
+std::shared_ptr<db::Engine> openWith(const db::Engine::Options &options)
 {
-    db::Engine::Options options;
-    options.path = path;
-    options.sessionName = sessionName;
-    options.user = user;
     std::shared_ptr<db::Engine> engine = db::Engine::open(options);
     // The schema's own triggers and views call the engine's functions
     // (package variables, SYSDATE, USER); the file is the installation's own.
     engine->execNative(QStringLiteral("PRAGMA trusted_schema = ON"));
     ServerRoutines::install(*engine);
     return engine;
+}
+
+} // namespace
+
+std::shared_ptr<db::Engine> open(const QString &path, const QString &sessionName, const QString &user)
+{
+    db::Engine::Options options;
+    options.path = path;
+    options.sessionName = sessionName;
+    options.user = user;
+    return openWith(options);
+}
+
+std::shared_ptr<db::Engine> openReadOnly(const QString &path)
+{
+    db::Engine::Options options;
+    options.path = path;
+    options.readOnly = true;
+    return openWith(options);
 }
 
 void create(db::Engine &engine, const QString &rolePassword, bool withDemo)

@@ -18,6 +18,9 @@ namespace plantdb {
 std::shared_ptr<db::Engine> open(const QString &path,
                                  const QString &sessionName = QStringLiteral("Default"),
                                  const QString &user = QStringLiteral("ZAVRA"));
+// The same for reading only: nothing is created or written, so it serves to
+// look at a file before trusting it, and to query a write-protected plant.
+std::shared_ptr<db::Engine> openReadOnly(const QString &path);
 
 // Creates the schema, the reference rows, the role ZAVRA_USER (with the
 // installation's role password) and, when asked, the demo plant, all in one

@@ -1,12 +1,21 @@
 // The host program as a user runs it: one process per command.
 
+#include "platform/db/Engine.h"
+
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,14 +40,50 @@ protected:
 
     Outcome run(const QStringList &args, const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
     {
+        return start(QStringLiteral(PRODUCAO_HOST_PATH), args, base);
+    }
+
+    // Runs the host as a user without write access to the test's files.
+    // Root writes anything, so root runs it as the unprivileged "nobody".
+    Outcome runUnprivileged(const QStringList &args)
+    {
+        if (::geteuid() != 0)
+            return run(args);
+        return start(QStringLiteral("setpriv"),
+                     QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), QStringLiteral(PRODUCAO_HOST_PATH)}
+                         + args,
+                     QProcessEnvironment::systemEnvironment());
+    }
+
+    Outcome start(const QString &program, const QStringList &args, const QProcessEnvironment &base)
+    {
         QProcess p;
         QProcessEnvironment env = base;
         env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PRODUCAO_HOST_PATH), args);
+        p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    static QProcessEnvironment withoutDisplay()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return env;
+    }
+
+    // The file's bytes, or nothing when it does not exist.
+    static std::optional<QByteArray> contents(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
     }
 
     QTemporaryDir dir;
@@ -82,21 +127,163 @@ TEST_F(HostTest, InitDbNeedsTheRolePasswordAndNeverPrintsIt)
     EXPECT_FALSE(QFile::exists(dbFile) && QFile(dbFile).size() > 0);
 }
 
-TEST_F(HostTest, EveryCommandHasHelpAndTheConsoleExplainsAMissingDisplay)
+TEST_F(HostTest, HelpAndUsageErrorsNeedNoDisplayAndNameTheCommand)
 {
     for (const char *cmd : {"init-db", "sql", "console"}) {
         SCOPED_TRACE(cmd);
-        const Outcome r = run({QString::fromLatin1(cmd), QStringLiteral("--help")});
+        const Outcome r = run({QString::fromLatin1(cmd), QStringLiteral("--help")}, withoutDisplay());
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains(QLatin1String("Usage:"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: producao ") + QLatin1String(cmd) + QLatin1Char(' ')))
+            << r.out.toStdString();
+        EXPECT_EQ(r.err, QString());
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    const Outcome r = run({QStringLiteral("console"), QStringLiteral("--db"), dbFile}, env);
+
+    struct Row {
+        QStringList args;
+        QString usage; // the usage line that must come on standard error
+    };
+    const QString top = QStringLiteral("Usage: producao COMMAND");
+    const QString initDb = QStringLiteral("Usage: producao init-db ");
+    const QString sql = QStringLiteral("Usage: producao sql ");
+    const QString console = QStringLiteral("Usage: producao console ");
+    const QList<Row> rows{
+        {{}, top},
+        {{QStringLiteral("frobnicate")}, top},
+        {{QStringLiteral("init-db")}, initDb},
+        {{QStringLiteral("init-db"), dbFile, dbFile + QStringLiteral("2")}, initDb},
+        {{QStringLiteral("init-db"), QStringLiteral("--bogus"), dbFile}, initDb},
+        {{QStringLiteral("sql"), QStringLiteral("select 1 A from dual")}, sql},
+        {{QStringLiteral("sql"), QStringLiteral("--db"), dbFile}, sql},
+        {{QStringLiteral("sql"), QStringLiteral("--db")}, sql},
+        {{QStringLiteral("console")}, console},
+        {{QStringLiteral("console"), QStringLiteral("--db"), dbFile, QStringLiteral("--bogus")}, console},
+        {{QStringLiteral("console"), QStringLiteral("--db"), dbFile, QStringLiteral("extra")}, console},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome r = run(row.args, withoutDisplay());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.contains(row.usage)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dbFile));
+
+    // Well-formed, but nothing to show the console on.
+    const Outcome r = run({QStringLiteral("console"), QStringLiteral("--db"), dbFile}, withoutDisplay());
     EXPECT_NE(r.code, 0);
     EXPECT_TRUE(r.err.contains(QLatin1String("xvfb-run"))) << r.err.toStdString();
+}
+
+TEST_F(HostTest, InitDbOnAFreshMachineWritesPrivateSettingsWithARandomPassword)
+{
+    const auto passwordIn = [](const QString &file) {
+        return QSettings(file, QSettings::IniFormat).value(QStringLiteral("database/role_password")).toString();
+    };
+    settings = dir.filePath(QStringLiteral("nova/config/producao.ini"));
+    const Outcome r = run({QStringLiteral("init-db"), dbFile});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_TRUE(QFile::exists(settings));
+    EXPECT_TRUE((r.out + r.err).contains(settings)) << r.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const QString password = passwordIn(settings);
+    EXPECT_GE(password.size(), 20);
+    EXPECT_FALSE((r.out + r.err).contains(password));
+
+    // The new database's role takes that password, and no other.
+    const auto setRole = [&](const QString &pw) {
+        return run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+                    QStringLiteral("SET ROLE ZAVRA_USER IDENTIFIED BY \"%1\"").arg(pw)})
+            .code;
+    };
+    EXPECT_EQ(setRole(password), 0);
+    EXPECT_NE(setRole(QStringLiteral("ERRADA")), 0);
+
+    // Later databases keep the installation's settings as they are.
+    const auto before = contents(settings);
+    ASSERT_EQ(run({QStringLiteral("init-db"), dir.filePath(QStringLiteral("outra.db"))}).code, 0);
+    EXPECT_EQ(contents(settings), before);
+
+    // Another fresh machine gets a password of its own.
+    settings = dir.filePath(QStringLiteral("outra-maquina.ini"));
+    ASSERT_EQ(run({QStringLiteral("init-db"), dir.filePath(QStringLiteral("terceira.db"))}).code, 0);
+    EXPECT_NE(passwordIn(settings), password);
+}
+
+TEST_F(HostTest, SqlRefusesFilesThatAreNotPlantDatabasesAndLeavesThemUntouched)
+{
+    const QString empty = dir.filePath(QStringLiteral("vazio.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString text = dir.filePath(QStringLiteral("texto.db"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("relatorio de turno\n");
+    }
+    const QString foreign = dir.filePath(QStringLiteral("outro-sistema.db"));
+    {
+        db::Engine::Options options;
+        options.path = foreign;
+        db::Engine::open(options)->execNative(QStringLiteral("CREATE TABLE CLIENTE(ID INTEGER)"));
+    }
+    const QString missing = dir.filePath(QStringLiteral("nao-existe.db"));
+
+    for (const QString &file : {empty, text, foreign, missing}) {
+        SCOPED_TRACE(file.toStdString());
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        const auto bytes = contents(file);
+        const Outcome r = run({QStringLiteral("sql"), QStringLiteral("--db"), file,
+                               QStringLiteral("select 1 A from dual")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.contains(file)) << r.err.toStdString();
+        EXPECT_EQ(contents(file), bytes);
+        // Not even a journal or write-ahead log beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    }
+}
+
+TEST_F(HostTest, SqlQueriesAReadOnlyPlantDatabase)
+{
+    if (::geteuid() == 0 && QProcess::execute(QStringLiteral("setpriv"),
+                                              {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                               QStringLiteral("--clear-groups"),
+                                               QStringLiteral(PRODUCAO_HOST_PATH), QStringLiteral("--help")})
+                                != 0)
+        GTEST_SKIP() << "running as root and the host program cannot be run as an unprivileged user";
+    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).code, 0);
+    const QString folder = dir.filePath(QStringLiteral("somente-leitura"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString inFolder = folder + QStringLiteral("/planta.db");
+    ASSERT_TRUE(QFile::copy(dbFile, inFolder));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(dbFile, readOnly));
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                   | QFileDevice::ExeOther));
+    struct Restore {
+        QString folder;
+        ~Restore() { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+    } restore{folder};
+
+    for (const QString &file : {dbFile, inFolder}) {
+        SCOPED_TRACE(file.toStdString());
+        const auto bytes = contents(file);
+        Outcome r = runUnprivileged({QStringLiteral("sql"), QStringLiteral("--db"), file,
+                                     QStringLiteral("select count(*) N from ZAVRA_PCP.LINHA_PRODUCAO where 1 = 0"),
+                                     QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(3); END;"),
+                                     QStringLiteral("select ZAVRA.PKG_ZAVRA.Get_Empresa E from dual")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("N\n0\nE\n3\n"));
+        // Writing is refused by the file system, not half done.
+        r = runUnprivileged({QStringLiteral("sql"), QStringLiteral("--db"), file,
+                             QStringLiteral("DELETE ZAVRA_PCP.LINHA_PRODUCAO")});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QLatin1String("readonly"))) << r.err.toStdString();
+        EXPECT_EQ(contents(file), bytes);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/PlantFixture.h"
 
 #include "console/TF_ProducaoAutomatizada.h"
+#include "module/ExceptionGuard.h"
 #include "module/TDataModule_Library.h"
 #include "module/TF_Erro.h"
 #include "module/VerificacaoRelogio.h"
@@ -11,13 +12,30 @@
 #include "platform/ui/OperatorDialogs.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 
 namespace {
+
+// The operator's click: press and release arrive through the application
+// object, as they do from the window system.
+void click(QWidget &widget)
+{
+    const QPointF at = QRectF(widget.rect()).center();
+    const QPointF global = widget.mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
 
 class EntryPointsTest : public PlantFixture {
 protected:
@@ -67,19 +85,19 @@ protected:
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (auto *erro = qobject_cast<TF_Erro *>(modal)) {
-                shown.error = erro->sMensagemTecnica;
-                erro->SpeedButton1Click(nullptr);
-            } else if (auto *w = qobject_cast<TF_ProducaoAutomatizada *>(modal)) {
+            if (auto *w = qobject_cast<TF_ProducaoAutomatizada *>(modal)) {
                 shown.console = true;
                 shown.caption = w->windowTitle();
                 w->close();
             }
         });
         poll.start();
+        dialogs.shown.clear();
         Ex(0, modalFlag);
         // A modeless console's show handler may raise the error dialog.
         QApplication::processEvents();
+        if (dialogs.shown.contains(QStringLiteral("F_Erro")))
+            shown.error = F_Erro->sMensagemTecnica;
         if (modalFlag == 0 && F_ProducaoAutomatizada) {
             shown.console = F_ProducaoAutomatizada->isVisible();
             shown.caption = F_ProducaoAutomatizada->windowTitle();
@@ -186,6 +204,60 @@ TEST_F(EntryPointsTest, ServerClockFailureKeepsTheConsoleClosed)
     engine->setClock([]() -> db::DateTime { throw db::Error(QStringLiteral("servidor fora")); });
     EXPECT_THROW(openConsole(1), std::exception);
     EXPECT_EQ(F_ProducaoAutomatizada, nullptr);
+}
+
+TEST_F(EntryPointsTest, AnErrorEscapingAnyScreenHandlerReachesTheErrorDialog)
+{
+    engine->queryNative(QStringLiteral("INSERT INTO \"ZAVRA.TRADUCAO_ERRO\" (ID_TRADUCAO_ERRO, TRECHO, MENSAGEM, ORDEM) "
+                                       "VALUES (999, 'ORA-20999', 'Lote fechado pelo servidor.', 0)"));
+    DBSync(0, engine.get(), 0);
+    QWidget form;
+    auto *button = new QPushButton(QStringLiteral("Gravar"), &form);
+    button->resize(100, 25);
+    std::function<void()> handler;
+    QObject::connect(button, &QPushButton::clicked, button, [&] { handler(); });
+    form.show();
+
+    struct Row {
+        const char *what;
+        std::function<void()> raise;
+        QString message; // what reaches the dialog; empty: nothing is shown
+    };
+    const QList<Row> rows{
+        {"database error", [] { throw db::Error(QStringLiteral("ORA-20999: lote 12 fechado")); },
+         QStringLiteral("ORA-20999: lote 12 fechado")},
+        {"any other error", [] { throw std::runtime_error("ORA-20999: falha"); },
+         QStringLiteral("ORA-20999: falha")},
+        {"silent abort", [] { throw SilentAbort(); }, QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        dialogs.shown.clear();
+        F_Erro->sMensagemTecnica.clear();
+        handler = row.raise;
+        click(*button);
+        if (row.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("F_Erro")});
+        EXPECT_EQ(F_Erro->sMensagemTecnica, row.message);
+        EXPECT_EQ(F_Erro->Memo1->toPlainText(), QStringLiteral("Lote fechado pelo servidor."));
+    }
+
+    // A handler the event loop runs later (a queued call, a timer) is no different.
+    dialogs.shown.clear();
+    QMetaObject::invokeMethod(
+        button, [] { throw db::Error(QStringLiteral("ORA-20999: na fila")); }, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents(button, QEvent::MetaCall);
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("F_Erro")});
+    EXPECT_EQ(F_Erro->sMensagemTecnica, QStringLiteral("ORA-20999: na fila"));
+
+    // The screen stays usable: the next click is handled as usual.
+    bool clicked = false;
+    handler = [&] { clicked = true; };
+    click(*button);
+    EXPECT_TRUE(clicked);
 }
 
 } // namespace

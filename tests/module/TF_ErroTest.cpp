@@ -1,11 +1,12 @@
 #include "module/TF_Erro.h"
 
+#include "platform/ui/OperatorDialogs.h"
+
 #include "support/PlantFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <optional>
 
@@ -13,28 +14,34 @@ namespace {
 
 class TF_ErroTest : public PlantFixture {
 protected:
-    // Runs Translate and closes the dialog as soon as it shows; returns the
-    // operator message it showed, or nothing when it did not come up.
+    void SetUp() override
+    {
+        ui::setDialogs(&dialogs);
+        PlantFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        ui::setDialogs(nullptr);
+        PlantFixture::TearDown();
+    }
+
+    // Runs Translate; returns the operator message the dialog showed, or
+    // nothing when it did not come up.
     std::optional<QString> translate(const QString &message)
     {
-        std::optional<QString> shown;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-            if (QApplication::activeModalWidget() == &dialog) {
-                shown = dialog.Memo1->toPlainText();
-                dialog.SpeedButton1Click(nullptr);
-            }
-        });
-        poll.start();
+        dialogs.shown.clear();
+        dialog.Memo1->clear();
         dialog.Translate(nullptr, message);
-        return shown;
+        if (dialogs.shown != QStringList{QStringLiteral("F_Erro")})
+            return std::nullopt;
+        return dialog.Memo1->toPlainText();
     }
     int storedInconsistencies()
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO")).toInt();
     }
 
+    ui::RecordingDialogs dialogs;
     TF_Erro dialog;
 };
 

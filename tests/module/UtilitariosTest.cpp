@@ -154,6 +154,41 @@ TEST_F(UtilitariosTest, ClausulaInFillsTheColumnOfTheValuesType)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZAVRA.CLAUSULA_IN WHERE CHAVE = 9")).toInt(), 0);
 }
 
+TEST_F(UtilitariosTest, ClausulaInSendsTheServersFormatWhateverTheDisplayFormat)
+{
+    exec(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; END;"));
+    // The display format is the installation's choice; restored whatever happens.
+    struct Restore {
+        db::FormatSettings saved = db::moduleFormat();
+        ~Restore() { db::moduleFormat() = saved; }
+    } restore;
+    const db::DateTime day = db::DateTime::fromDate(2026, 3, 4);
+    const db::DateTime moment = db::DateTime::fromDate(2026, 3, 4, 10, 30, 15);
+    const QList<db::FormatSettings> displays{
+        {QLatin1Char('.'), QLatin1Char(','), QStringLiteral("mm/dd/yyyy"), QStringLiteral("hh:nn:ss")},
+        {QLatin1Char('.'), QLatin1Char(' '), QStringLiteral("yyyy-mm-dd"), QStringLiteral("hh:nn")},
+        {QLatin1Char(','), QLatin1Char('.'), QStringLiteral("d/m/yy"), QStringLiteral("h:n:s")},
+    };
+    for (const db::FormatSettings &display : displays) {
+        SCOPED_TRACE(display.shortDateFormat.toStdString());
+        db::moduleFormat() = display;
+        LimpaClausulaIn(9);
+        InsereClausulaIn(9, db::Variant::fromDateTime(day));
+        InsereClausulaIn(9, db::Variant::fromDateTime(moment));
+        InsereClausulaIn(9, db::Variant::fromDouble(1234.5));
+        db::Query q;
+        q.setSql(QStringLiteral("SELECT DATA, NUMERO FROM ZAVRA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY DATA, NUMERO"));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 3);
+        q.first();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NUMERO")).asFloat(), 1234.5);
+        q.next();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("DATA")).asDateTime(), day);
+        q.next();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("DATA")).asDateTime(), moment);
+    }
+}
+
 TEST(HexParaTextoTest, DecodesUtf16LittleEndianPairs)
 {
     EXPECT_EQ(HexParaTexto(QStringLiteral("41004200")), QStringLiteral("AB"));

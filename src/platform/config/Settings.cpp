@@ -3,15 +3,31 @@
 #include "platform/db/FormatSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <stdexcept>
 
 namespace config {
 
 namespace {
 QMutex g_mutex;
+
+// Upper-case letters and digits, as the installation's own role passwords
+// are; 29 of them carry about 150 bits.
+QByteArray randomPassword()
+{
+    static const char symbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray password;
+    for (int i = 0; i < 29; ++i)
+        password.append(symbols[QRandomGenerator::system()->bounded(36)]);
+    return password;
+}
+
 Settings &current()
 {
     static Settings s;
@@ -38,6 +54,28 @@ Settings Settings::load(const QString &path)
     for (const QString &key : ini.allKeys())
         s.m_values.insert(key, ini.value(key).toString());
     return s;
+}
+
+Settings Settings::createNew(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error((QStringLiteral("cannot create the folder ") + folder).toStdString());
+    QFile file(path);
+    // Created with its final mode: the password is never readable by others,
+    // not even for a moment.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw std::runtime_error(
+            (QStringLiteral("cannot create ") + path + QStringLiteral(": ") + file.errorString()).toStdString());
+    const QByteArray text = "[database]\nrole_password=" + randomPassword() + '\n';
+    if (file.write(text) != text.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.remove();
+        throw std::runtime_error(
+            (QStringLiteral("cannot write ") + path + QStringLiteral(": ") + error).toStdString());
+    }
+    file.close();
+    return load(path);
 }
 
 QString Settings::value(const QString &key, const QString &fallback) const

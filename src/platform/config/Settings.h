@@ -23,6 +23,10 @@ public:
     static QString defaultPath();
     // Loads from a file; a missing file leaves every value at its default.
     static Settings load(const QString &path = defaultPath());
+    // Writes the settings file of a fresh installation: a new random role
+    // password, in a file only its owner may read. Throws std::runtime_error
+    // when the file exists or cannot be written.
+    static Settings createNew(const QString &path = defaultPath());
 
     QString value(const QString &key, const QString &fallback = {}) const;
     QHash<QString, QString> group(const QString &group) const;

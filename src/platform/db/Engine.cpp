@@ -7,8 +7,10 @@
 #include "Statement.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -23,6 +25,19 @@ QString lastError(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+// A read-only URI for the file. Without a write-ahead log beside it the file
+// holds the whole database and is read as immutable: SQLite then creates no
+// shared-memory file next to it, which a WAL database would otherwise need
+// even to be read (and could not get in a folder the user may not write).
+// With a log present the ordinary read-only mode reads the log too.
+QByteArray readOnlyUri(const QString &path)
+{
+    QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro";
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")))
+        uri += "&immutable=1";
+    return uri;
+}
+
 } // namespace
 
 std::shared_ptr<Engine> Engine::open(const Options &options)
@@ -33,12 +48,14 @@ std::shared_ptr<Engine> Engine::open(const Options &options)
 
 Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_options.user)
 {
-    const QByteArray path = m_options.path.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &m_db,
-                                   // Every call runs under m_mutex, so SQLite's own
-                                   // per-call locking would only add cost.
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const bool readOnly = m_options.readOnly && !m_options.path.isEmpty()
+        && m_options.path != QLatin1String(":memory:");
+    const QByteArray path = readOnly ? readOnlyUri(m_options.path) : m_options.path.toUtf8();
+    // Every call runs under m_mutex, so SQLite's own per-call locking would
+    // only add cost.
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? lastError(m_db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
@@ -48,18 +65,20 @@ Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_option
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
     try {
-        if (m_options.path != QLatin1String(":memory:") && !m_options.path.isEmpty())
+        if (!readOnly && m_options.path != QLatin1String(":memory:") && !m_options.path.isEmpty())
             execNative(QStringLiteral("PRAGMA journal_mode=WAL"));
         execNative(QStringLiteral(
             "PRAGMA foreign_keys=ON;"
             "PRAGMA case_sensitive_like=ON;"
             "CREATE TEMP TABLE DUAL(DUMMY TEXT);"
-            "INSERT INTO temp.DUAL VALUES ('X');"
-            "CREATE TABLE IF NOT EXISTS ORACLE_SEQUENCE("
-            " NAME TEXT PRIMARY KEY COLLATE NOCASE, LAST_NUMBER INTEGER NOT NULL,"
-            " INCREMENT_BY INTEGER NOT NULL DEFAULT 1);"
-            "CREATE TABLE IF NOT EXISTS ORACLE_ROLE("
-            " NAME TEXT PRIMARY KEY COLLATE NOCASE, SALT BLOB NOT NULL, DIGEST BLOB NOT NULL);"));
+            "INSERT INTO temp.DUAL VALUES ('X');"));
+        if (!readOnly)
+            execNative(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS ORACLE_SEQUENCE("
+                " NAME TEXT PRIMARY KEY COLLATE NOCASE, LAST_NUMBER INTEGER NOT NULL,"
+                " INCREMENT_BY INTEGER NOT NULL DEFAULT 1);"
+                "CREATE TABLE IF NOT EXISTS ORACLE_ROLE("
+                " NAME TEXT PRIMARY KEY COLLATE NOCASE, SALT BLOB NOT NULL, DIGEST BLOB NOT NULL);"));
         installFunctions();
     } catch (...) {
         sqlite3_close_v2(m_db);

@@ -34,6 +34,9 @@ public:
         QString path;                                // file, or ":memory:"
         QString sessionName = QStringLiteral("Default");
         QString user = QStringLiteral("ZAVRA");      // database user of the session
+        // Opens an existing file for reading only: nothing is created or
+        // written, and a file the user may not write can still be queried.
+        bool readOnly = false;
     };
 
     static std::shared_ptr<Engine> open(const Options &options);

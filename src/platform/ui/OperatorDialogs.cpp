@@ -1,6 +1,7 @@
 #include "OperatorDialogs.h"
 
 #include <QDebug>
+#include <QObject>
 
 #include <atomic>
 #include <mutex>
@@ -23,6 +24,12 @@ std::atomic<OperatorDialogs *> g_installed{nullptr};
 
 } // namespace
 
+int OperatorDialogs::showModal(QObject &dialog)
+{
+    qWarning().noquote() << "not shown without a screen:" << dialog.objectName();
+    return 0;
+}
+
 OperatorDialogs &dialogs()
 {
     OperatorDialogs *d = g_installed.load();
@@ -44,14 +51,24 @@ void deviceWarning(const QString &text)
     warning(kWarningCaption, text);
 }
 
+namespace {
+std::mutex g_recordingMutex;
+}
+
 Answer RecordingDialogs::ask(const Prompt &prompt)
 {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(g_recordingMutex);
     asked.append(prompt);
     if (!answers.isEmpty())
         return answers.takeFirst();
     return prompt.buttons.isEmpty() ? Answer::Ok : prompt.buttons.first();
+}
+
+int RecordingDialogs::showModal(QObject &dialog)
+{
+    std::lock_guard lock(g_recordingMutex);
+    shown.append(dialog.objectName());
+    return 1;
 }
 
 } // namespace ui

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class QObject;
 
 namespace ui {
 
@@ -28,6 +31,9 @@ public:
     virtual ~OperatorDialogs() = default;
     // A modal message box; returns the button pressed.
     virtual Answer ask(const Prompt &prompt) = 0;
+    // Shows one of the module's own dialogs (a QDialog) modally and returns
+    // its result code. Without a screen nothing is shown and the result is 0.
+    virtual int showModal(QObject &dialog);
 };
 
 // The installed implementation. With none installed, prompts are written to
@@ -45,12 +51,15 @@ void deviceWarning(const QString &text);
 
 inline const QString kWarningCaption = QStringLiteral(".:: Advertência ::.");
 
-// Records every prompt and answers from a queue (then with the first button).
+// Records every prompt and answers from a queue (then with the first button);
+// dialogs are recorded by object name and not shown.
 class RecordingDialogs : public OperatorDialogs {
 public:
     Answer ask(const Prompt &prompt) override;
+    int showModal(QObject &dialog) override;
     QList<Prompt> asked;
     QList<Answer> answers;
+    QStringList shown;
 };
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QThread>
@@ -16,6 +17,19 @@ Answer QtOperatorDialogs::ask(const Prompt &prompt)
     QMetaObject::invokeMethod(
         this, [&] { answer = askHere(prompt); }, Qt::BlockingQueuedConnection);
     return answer;
+}
+
+int QtOperatorDialogs::showModal(QObject &dialog)
+{
+    auto *form = qobject_cast<QDialog *>(&dialog);
+    if (!form)
+        return OperatorDialogs::showModal(dialog);
+    if (QThread::currentThread() == thread())
+        return form->exec();
+    int result = 0;
+    QMetaObject::invokeMethod(
+        this, [&] { result = form->exec(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
 Answer QtOperatorDialogs::askHere(const Prompt &prompt)

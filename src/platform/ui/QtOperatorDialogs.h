@@ -12,6 +12,7 @@ class QtOperatorDialogs : public QObject, public OperatorDialogs {
     Q_OBJECT
 public:
     Answer ask(const Prompt &prompt) override;
+    int showModal(QObject &dialog) override;
 
 private:
     Answer askHere(const Prompt &prompt);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The options of one sub-command. Parses without an application object, so
+// help and usage errors need no display; the help names the sub-command, and
+// a usage error prints the usage on standard error with exit code 2.
+class CommandLine {
+public:
+    CommandLine(const QString &command, const QString &description);
+
+    QCommandLineParser &parser() { return m_parser; }
+
+    // Parses the sub-command's arguments. Returns the exit code when the
+    // command ends here: 0 after printing the help, 2 after a usage error.
+    std::optional<int> parse(const QStringList &args);
+
+    // Prints the message (when given) and the usage on standard error;
+    // returns the exit code of a usage error.
+    int usageError(const QString &message = {}) const;
+
+    QString helpText() const;
+
+private:
+    QString m_command;
+    QCommandLineParser m_parser;
+};
