@@ -1,0 +1,286 @@
+#include "WorkerFixture.h"
+
+#include "support/QtPrinters.h"
+#include "worker/ErrosProducao.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// A good box of the demo plant's line 2 ("Torfresma"): product 12345,
+// pre-label 2001, 10 pieces, 21 kg.
+QString caixa(const QString &produto = QStringLiteral("000012345"),
+              const QString &preEtiqueta = QStringLiteral("0000002001"),
+              const QString &pecas = QStringLiteral("10"),
+              const QString &peso = QStringLiteral("21000g"))
+{
+    return produto + preEtiqueta + QStringLiteral("R1") + QStringLiteral("0") + pecas +
+           QStringLiteral("%") + peso;
+}
+
+} // namespace
+
+TEST(ErrosProducaoTest, TheTableAndTheCodeOfAMessage)
+{
+    const auto &tabela = ErrosProducao::tabela();
+    ASSERT_EQ(tabela.size(), 31u);
+    EXPECT_EQ(ErrosProducao::texto(1),
+              QString::fromUtf8("ERROR_0001: Não leitura de pré-etiqueta na balança"));
+    EXPECT_EQ(ErrosProducao::texto(23),
+              QString::fromUtf8("ERROR_0023: Não leitura de pré-etiqueta na Aplipack"));
+    EXPECT_EQ(ErrosProducao::texto(9992), tabela[23]);
+    EXPECT_EQ(ErrosProducao::texto(9999), QStringLiteral("ERROR_9999: Erro geral"));
+    EXPECT_THROW(ErrosProducao::texto(24), std::out_of_range);
+    EXPECT_THROW(ErrosProducao::texto(0), std::out_of_range);
+    // Every text starts with its own code.
+    for (const QString &t : tabela)
+        EXPECT_EQ(ErrosProducao::codigoDaMensagem(t), t.mid(6, 4).toInt()) << t.toStdString();
+
+    struct Caso {
+        const char *mensagem;
+        int codigo;
+    };
+    const Caso casos[] = {
+        {"ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)", 5},
+        {"   ERROR_0023: Não leitura de pré-etiqueta na Aplipack  ", 23},
+        {"ERROR_00A1: letras", 0},
+        {"Gerado Lote Entrada", 0},
+        {"", 0},
+        {"ERROR_9999", 9999},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(ErrosProducao::codigoDaMensagem(QString::fromUtf8(c.mensagem)), c.codigo)
+            << c.mensagem;
+}
+
+TEST(TextoRecebidoTest, AWaiterSleepsUntilANewTextOrAWakeUp)
+{
+    TextoRecebido t;
+    const quint64 vista = t.geracao();
+    // Nothing happens: the wait ends at its deadline.
+    EXPECT_FALSE(t.aguardar(vista, TextoRecebido::Relogio::now() + std::chrono::milliseconds(20)));
+    std::thread escritor([&] { t.definir(QStringLiteral("12,500")); });
+    EXPECT_TRUE(t.aguardar(vista, TextoRecebido::Relogio::now() + std::chrono::seconds(10)));
+    escritor.join();
+    EXPECT_EQ(t.texto(), QStringLiteral("12,500"));
+    const quint64 depois = t.geracao();
+    std::thread despertador([&] { t.acordar(); });
+    EXPECT_TRUE(t.aguardar(depois, TextoRecebido::Relogio::now() + std::chrono::seconds(10)));
+    despertador.join();
+    EXPECT_EQ(t.texto(), QStringLiteral("12,500"));
+}
+
+class CicloTest : public WorkerFixture {
+protected:
+    void SetUp() override
+    {
+        WorkerFixture::SetUp();
+        selecionaLinha(2, QStringLiteral("Torfresma"));
+    }
+};
+
+TEST_F(CicloTest, AGoodBoxIsRecordedLabelledAndAnswered)
+{
+    etapas->caixas = {caixa()};
+    auto *w = new TThreadLeitura(*console, *etapas);
+    EXPECT_EQ(etapas->conexoes, 1);
+    ASSERT_TRUE(executa(w));
+    EXPECT_EQ(etapas->gravadas, QStringList{caixa()});
+    EXPECT_EQ(etapas->etiquetas, QStringList{QStringLiteral("1x0001")});
+    EXPECT_EQ(etapas->respostas, QStringList{QString::fromUtf8("200: Transação OK")});
+    EXPECT_TRUE(mensagens().isEmpty());
+    EXPECT_GE(console->atualizacoes(), 1);
+    EXPECT_TRUE(console->statusRecebidos().contains(QStringLiteral("Lendo Peso...")));
+    EXPECT_EQ(console->statusRecebidos().first(),
+              QString::fromUtf8("ERP Disponível - Aguardando..."));
+    // Stopping closed the devices.
+    EXPECT_EQ(etapas->desconexoes, 1);
+    EXPECT_FALSE(console->vErroThread);
+}
+
+TEST_F(CicloTest, EachCheckOfTheCycleRejectsWithItsCode)
+{
+    struct Caso {
+        const char *nome;
+        QString caixa;
+        std::function<void(WorkerFixture &, EtapasRoteiro &)> prepara;
+        int codigo;
+    };
+    auto nada = [](WorkerFixture &, EtapasRoteiro &) {};
+    const QList<Caso> casos = {
+        {"product code all zeros", caixa(QStringLiteral("000000000")), nada, 1},
+        {"product code not a number", caixa(QStringLiteral("00001A345")), nada, 1},
+        {"pre-label all zeros", caixa(QStringLiteral("000012345"), QStringLiteral("0000000000")),
+         nada, 1},
+        {"pre-label unknown", caixa(QStringLiteral("000012345"), QStringLiteral("0000009999")),
+         nada, 4},
+        {"pre-label already boxed", caixa(),
+         [](WorkerFixture &f, EtapasRoteiro &) {
+             f.executeNative(QStringLiteral(
+                 "INSERT INTO \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" (ID_PRODUCAO_AUTOMATICA, "
+                 "ID_PRE_ETIQUETA, ID_LOTE_ENTRADA) VALUES (-1, 2001, 5)"));
+         },
+         5},
+        {"line not active", caixa(),
+         [](WorkerFixture &f, EtapasRoteiro &) {
+             f.executeNative(QStringLiteral(
+                 "UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET ATIVA = 0 WHERE ID_LINHA_PRODUCAO = 2"));
+         },
+         14},
+        {"sample without collection on an inactive line", caixa(),
+         [](WorkerFixture &f, EtapasRoteiro &) {
+             f.executeNative(QStringLiteral(
+                 "UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET ATIVA = 0 WHERE ID_LINHA_PRODUCAO = 2"));
+             f.executeNative(QStringLiteral("UPDATE \"ZAVRA_PCP.PRE_ETIQUETA\" SET AMOSTRA = 'S' "
+                                            "WHERE ID_PRE_ETIQUETA = 2001"));
+         },
+         18},
+        {"weight zero",
+         caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
+               QStringLiteral("00000g")),
+         nada, 2},
+        {"weight not a number",
+         caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
+               QStringLiteral("2x000g")),
+         nada, 2},
+        {"order missing", caixa(),
+         [](WorkerFixture &, EtapasRoteiro &e) { e.erroCarga = ErrosProducao::texto(6); }, 6},
+        {"pieces below",
+         caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("00")),
+         nada, 11},
+        {"pieces above",
+         caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("21")),
+         nada, 12},
+        {"net weight below",
+         caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
+               QStringLiteral("4999g")),
+         nada, 8},
+        {"net weight above",
+         caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
+               QStringLiteral("30001g")),
+         nada, 9},
+        {"standard weight out of range",
+         caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
+               QStringLiteral("10501g")),
+         [](WorkerFixture &, EtapasRoteiro &e) { e.pesoPadrao = true; }, 15},
+        {"pieces above the raw material", caixa(),
+         [](WorkerFixture &, EtapasRoteiro &e) { e.restantes = 9; }, 17},
+        {"lot full", caixa(),
+         [](WorkerFixture &, EtapasRoteiro &e) { e.erroLote = ErrosProducao::texto(21); }, 21},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        c.prepara(*this, *etapas);
+        etapas->caixas = {c.caixa};
+        ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+        EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
+        EXPECT_TRUE(etapas->gravadas.isEmpty());
+        EXPECT_EQ(etapas->respostas,
+                  QStringList{QStringLiteral("400: ") + ErrosProducao::texto(c.codigo)});
+    }
+}
+
+TEST_F(CicloTest, AnUnexpectedFailureEndsTheWorkerWithAnErrorRow)
+{
+    for (const bool reinicia : {false, true}) {
+        SCOPED_TRACE(reinicia ? "restart box ticked" : "restart box not ticked");
+        TearDown();
+        SetUp();
+        console->reinicia = reinicia;
+        etapas->falhaNaGravacao = true;
+        etapas->caixas = {caixa()};
+        QPointer<TThreadLeitura> w = new TThreadLeitura(*console, *etapas);
+        w->start();
+        // It ends by itself; nobody asks it to stop.
+        const QDeadlineTimer prazo(10000);
+        while (w && !prazo.hasExpired())
+            esperaUmPouco();
+        ASSERT_FALSE(w);
+        EXPECT_TRUE(console->vErroThread);
+        EXPECT_EQ(console->vReiniciaThread, reinicia);
+        // One row for the box string that broke the worker; the message is
+        // the box's error text, empty when no check had failed.
+        db::Query q;
+        q.setSql(QStringLiteral("SELECT STRING_PLC, MENSAGEM_ERRO, ID_PRE_ETIQUETA, "
+                                "ID_LINHA_PRODUCAO FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA"));
+        q.open();
+        ASSERT_FALSE(q.isEmpty());
+        EXPECT_EQ(q.fieldByName(QStringLiteral("STRING_PLC")).asString(), caixa());
+        EXPECT_TRUE(q.fieldByName(QStringLiteral("MENSAGEM_ERRO")).isNull());
+        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_PRE_ETIQUETA")).asInteger(), 2001);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asInteger(), 2);
+        EXPECT_GE(console->atualizacoes(), 1);
+        EXPECT_EQ(etapas->desconexoes, 1);
+    }
+}
+
+TEST_F(CicloTest, AStopRequestWakesTheWaitingWorker)
+{
+    QPointer<TThreadLeitura> w = new TThreadLeitura(*console, *etapas);
+    w->start();
+    const QDeadlineTimer prazo(10000);
+    while (!etapas->ocioso && !prazo.hasExpired())
+        esperaUmPouco();
+    ASSERT_TRUE(etapas->ocioso);
+    // The script's wait lasts 30 s; only the wake-up can end it sooner.
+    w->Terminate();
+    const QDeadlineTimer fim(2000);
+    while (w && !fim.hasExpired())
+        esperaUmPouco();
+    EXPECT_FALSE(w);
+}
+
+TEST_F(CicloTest, ASourceFailureThatPersistsIsRecordedOnce)
+{
+    // The source fails eight times in a row, then once with another error,
+    // then delivers a box: two error rows, the box, and the pace between the
+    // repeated failures.
+    int leituras = 0;
+    etapas->aoLer = [&](TThreadLeitura &w) {
+        ++leituras;
+        if (leituras <= 8)
+            w.vERRO = ErrosProducao::texto(9996);
+        else if (leituras == 9)
+            w.vERRO = ErrosProducao::texto(9997);
+        else if (leituras == 10)
+            etapas->caixas = {caixa()};
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+    EXPECT_EQ(mensagens(), (QStringList{ErrosProducao::texto(9996), ErrosProducao::texto(9997)}));
+    EXPECT_EQ(etapas->gravadas, QStringList{caixa()});
+    // Seven repeats, each followed by a pause instead of a row.
+    EXPECT_GE(relogio.elapsed(), 7 * 250);
+}
+
+TEST_F(CicloTest, RejectedBoxesGetTheirErrorLabelWhenTheLineAsksForIt)
+{
+    executeNative(QStringLiteral("UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET IMPRIME_ETIQUETA_ERRO = "
+                                 "1 WHERE ID_LINHA_PRODUCAO = 2"));
+    etapas->caixas = {caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"),
+                            QStringLiteral("10"), QStringLiteral("00000g")),
+                      caixa(QStringLiteral("000012345"), QStringLiteral("0000009999"))};
+    ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+    // The first box's pre-label names line 2, which prints error labels; the
+    // second box's pre-label is unknown, so the line's setting carries over.
+    ASSERT_EQ(etapas->etiquetasErro.size(), 2);
+    db::Query q;
+    q.setSql(QStringLiteral("SELECT ID_PRODUCAO_AUTOMATICA, ID_PRE_ETIQUETA FROM "
+                            "ZAVRA_PCP.PRODUCAO_AUTOMATICA ORDER BY ID_PRODUCAO_AUTOMATICA"));
+    q.open();
+    EXPECT_EQ(etapas->etiquetasErro.at(0), q.field(0).asString());
+    EXPECT_EQ(q.field(1).asInteger(), 2001);
+    q.next();
+    EXPECT_EQ(etapas->etiquetasErro.at(1), q.field(0).asString());
+    // A box rejected because its pre-label does not exist keeps no pre-label.
+    EXPECT_TRUE(q.field(1).isNull());
+}
+
+TEST_F(CicloTest, TheLineIsRefusedWhenItsDevicesCannotBeOpened)
+{
+    etapas->recusarConexao = true;
+    EXPECT_THROW(TThreadLeitura(*console, *etapas), std::runtime_error);
+}
