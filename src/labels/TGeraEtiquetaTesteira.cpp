@@ -67,6 +67,22 @@ void reabrir(db::Query *q)
     q->open();
 }
 
+// Removes a job file when the label's printing ends, however it ends.
+class RemoverArquivoAoSair {
+public:
+    explicit RemoverArquivoAoSair(const QString &arquivo) : m_arquivo(arquivo) {}
+    ~RemoverArquivoAoSair()
+    {
+        if (!m_arquivo.isEmpty() && QFileInfo::exists(m_arquivo))
+            QFile::remove(m_arquivo);
+    }
+    RemoverArquivoAoSair(const RemoverArquivoAoSair &) = delete;
+    RemoverArquivoAoSair &operator=(const RemoverArquivoAoSair &) = delete;
+
+private:
+    const QString &m_arquivo;
+};
+
 } // namespace
 
 std::shared_ptr<ConclusaoEtiqueta> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta &etq,
@@ -349,6 +365,9 @@ bool TGeraEtiquetaTesteira::ImprimirExportacao(double chave, const QString &idLa
     bool impresso = false;
     bool arquivoEscrito = false;
     QString arquivo;
+    // A finishing step that fails (the use stamp, a cancellation) must not
+    // leave the job file behind either.
+    const RemoverArquivoAoSair remover(arquivo);
     Impressaodll = false;
     try {
         arquivo = lx::nomeArquivoImpressao(lx::pastaArquivosImpressao(), etiqueta.numeroCaixa,
@@ -503,8 +522,6 @@ bool TGeraEtiquetaTesteira::ImprimirExportacao(double chave, const QString &idLa
         if (!impresso)
             CancelarEtiqueta(QStringLiteral("04-Falha na impressão"));
     }
-    if (!arquivo.isEmpty() && QFileInfo::exists(arquivo))
-        QFile::remove(arquivo);
     Impressaodll = false;
     etiquetaImpressa = impresso;
     return impresso;

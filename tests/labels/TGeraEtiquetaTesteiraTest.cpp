@@ -2,6 +2,7 @@
 #include "labels/TFixCriticalSection.h"
 
 #include "LabelFixture.h"
+#include "platform/db/Error.h"
 #include "platform/print/CupsServer.h"
 #include "platform/print/LoopbackReceiver.h"
 #include "platform/print/PrinterList.h"
@@ -12,6 +13,8 @@
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QWidget>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +33,8 @@ public:
     void CancelarEtiqueta(const QString &motivo) override
     {
         motivos.append(motivo);
+        if (cancelamentoFalha)
+            throw db::Error(QStringLiteral("ORA-00054: resource busy"));
         TGeraEtiquetaTesteira::CancelarEtiqueta(motivo);
     }
     int EnviarArquivoPorta(const QString &arquivo, const QString &porta) override
@@ -42,6 +47,28 @@ public:
     QStringList motivos;
     QStringList arquivos;
     bool apagarAntesDeEnviar = false;
+    bool cancelamentoFalha = false;
+};
+
+// Points the system's temporary folder elsewhere while it lives.
+class TmpDir {
+public:
+    explicit TmpDir(const QString &pasta) : m_antes(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", pasta.toLocal8Bit());
+    }
+    ~TmpDir()
+    {
+        if (m_antes.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_antes);
+    }
+    TmpDir(const TmpDir &) = delete;
+    TmpDir &operator=(const TmpDir &) = delete;
+
+private:
+    QByteArray m_antes;
 };
 
 } // namespace
@@ -273,6 +300,39 @@ TEST_F(TGeraEtiquetaTesteiraTest, AJobFileThatDisappearedIsCancelledSilently)
     EXPECT_EQ(t.motivos, QStringList{QString::fromUtf8("04-Falha na impressão")});
     EXPECT_FALSE(t.etiquetaImpressa);
     EXPECT_FALSE(QFile::exists(porta()));
+}
+
+TEST_F(TGeraEtiquetaTesteiraTest, TheJobFileGoesWhateverFailsAfterItWasWritten)
+{
+    layoutExportacaoCaixa();
+    struct Caso {
+        const char *nome;
+        std::function<void(TrabalhoObservado &)> prepara;
+    };
+    const Caso casos[] = {
+        {"slaughter-registry mark stops the job",
+         [](TrabalhoObservado &t) {
+             t.etiqueta.setaImpressaoClassificacaoFinalRastreabilidade = true;
+             t.etiqueta.cracha = QStringLiteral("1234");
+         }},
+        {"cancellation after a failed delivery fails",
+         [this](TrabalhoObservado &t) {
+             t.etiqueta.portaImpressora = dir.filePath(QStringLiteral("sem/pasta"));
+             t.cancelamentoFalha = true;
+         }},
+    };
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const TmpDir tmpdir(temp);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TrabalhoObservado t(etiquetaBase(30), false);
+        c.prepara(t);
+        t.Execute();
+        EXPECT_TRUE(t.processoTerminado());
+        EXPECT_FALSE(t.etiquetaImpressa);
+        EXPECT_EQ(QDir(temp + QStringLiteral("/ZAVRA")).entryList(QDir::Files), QStringList());
+    }
 }
 
 TEST_F(TGeraEtiquetaTesteiraTest, PortJobsWaitForEachOtherButSpooledOnesDoNot)
