@@ -616,7 +616,7 @@ int TGeraEtiquetaTesteira::EnviarArquivoPorta(const QString &arquivo, const QStr
                 print::TextOutput saida =
                     porta == QLatin1String("TSPRN") || porta == QLatin1String("PRN")
                         ? print::TextOutput::defaultPrinterText(QFileInfo(arquivo).fileName())
-                        : print::TextOutput::device(porta);
+                        : print::TextOutput::printer(porta, QFileInfo(arquivo).fileName());
                 bool aberta = true;
                 try {
                     saida.open();
