@@ -8,6 +8,7 @@
 #include "NumeroCaixa.h"
 #include "SincronizacaoInterface.h"
 #include "TFixCriticalSection.h"
+#include "TrabalhosEtiqueta.h"
 
 #include "module/Utilitarios.h"
 #include "platform/db/Error.h"
@@ -90,11 +91,7 @@ std::shared_ptr<ConclusaoEtiqueta> TGeraEtiquetaTesteira::CriarEtq(const TEtique
 {
     auto worker = std::make_unique<TGeraEtiquetaTesteira>(etq, etqInterna);
     std::shared_ptr<ConclusaoEtiqueta> conclusao = worker->conclusao();
-    // The thread owns the worker and frees it when the job ends.
-    std::thread([w = std::move(worker)]() mutable {
-        w->Execute();
-        w.reset();
-    }).detach();
+    TrabalhosEtiqueta::iniciar(std::move(worker));
     return conclusao;
 }
 
