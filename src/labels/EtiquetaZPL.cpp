@@ -18,7 +18,7 @@ void EnviarTextoPorta(const QString &texto, const QString &porta)
         print::TextOutput saida =
             porta == QLatin1String("TSPRN")
                 ? print::TextOutput::defaultPrinterText(QStringLiteral("Etiqueta"))
-                : print::TextOutput::device(porta);
+                : print::TextOutput::printer(porta, QStringLiteral("Etiqueta"));
         saida.open();
         try {
             saida.write(texto.toUtf8() + QByteArrayLiteral("\r\n"));

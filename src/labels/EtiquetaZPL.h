@@ -6,10 +6,13 @@
 
 // Sends a text to a printer target: "GENERIC" in any letter case goes raw to
 // the installed printer whose name contains "Generic"; "TSPRN" prints it
-// through the default printer's driver; anything else is a device or file
-// name or a network printer ("socket://host:port"). The text goes in UTF-8
-// followed by CR LF. A blank text sends nothing. Every failure is thrown as
-// db::Error "Problemas ao abrir conexão com a porta <porta> da impressora !".
+// through the default printer's driver; anything else is a printer name as
+// print::PrinterTable resolves it (LPTn, COMn, \\server\printer through the
+// settings, a device or existing file, "socket://host:port", a CUPS
+// destination). The text goes in UTF-8 followed by CR LF. A blank text sends
+// nothing. Every failure, an unknown name or a printer that stops taking
+// data included, is thrown as db::Error "Problemas ao abrir conexão com a
+// porta <porta> da impressora !".
 void EnviarTextoPorta(const QString &texto, const QString &porta);
 
 // Makes current the first installed printer whose name contains filtro

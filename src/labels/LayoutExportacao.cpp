@@ -1,5 +1,6 @@
 #include "LayoutExportacao.h"
 
+#include "platform/config/PrivateFolder.h"
 #include "platform/db/FormatSettings.h"
 
 #include <QDir>
@@ -147,9 +148,7 @@ QString pastaArquivosImpressao()
     QString temp = QDir::tempPath().left(260);
     if (temp.isEmpty())
         temp = QStringLiteral("/tmp");
-    const QString pasta = QDir(temp).filePath(QStringLiteral("ZAVRA"));
-    QDir().mkpath(pasta);
-    return pasta;
+    return config::privateFolder(QDir(temp).filePath(QStringLiteral("ZAVRA")));
 }
 
 void acrescentarLinhas(const QStringList &nomesColunas, const QStringList &valores,

@@ -50,8 +50,8 @@ QString chaveRegistro(const QString &nomeColuna);
 QString nomeArquivoImpressao(const QString &pasta, const QString &numeroCaixa,
                              const QDateTime &agora);
 
-// The folder of the job files ("ZAVRA" in the system's temporary folder),
-// created when missing.
+// The folder of the job files ("ZAVRA" in the system's temporary folder, or
+// the user's own when that is not private), created when missing.
 QString pastaArquivosImpressao();
 
 // The lines of one row in text mode appended to a job's text: consecutive

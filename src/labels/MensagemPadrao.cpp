@@ -37,10 +37,17 @@ QString TextoMensagemPadrao(const QString &texto)
 
 void MostrarMensagemPadrao(const QString &texto, qint32 tamanhoFonte, bool disparaSom)
 {
-    ExibidorMensagemPadrao *exibidor = g_exibidor.load();
-    if (!exibidor) {
-        qCWarning(lcMensagem).noquote() << TextoMensagemPadrao(texto);
+    auto registrar = [&] { qCWarning(lcMensagem).noquote() << TextoMensagemPadrao(texto); };
+    if (!g_exibidor.load()) {
+        registrar();
         return;
     }
-    SincronizarComInterface([&] { exibidor->exibir(texto, tamanhoFonte, disparaSom); });
+    // The alarm is used only on the thread that installs and removes it, so
+    // no other thread holds it while it may go away.
+    SincronizarComInterface([&] {
+        if (ExibidorMensagemPadrao *exibidor = g_exibidor.load())
+            exibidor->exibir(texto, tamanhoFonte, disparaSom);
+        else
+            registrar();
+    });
 }

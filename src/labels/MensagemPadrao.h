@@ -15,7 +15,8 @@ public:
 };
 
 // Installs an implementation (nullptr: none) and returns the previous one;
-// the caller keeps ownership.
+// the caller keeps ownership. Install and remove it on the user-interface
+// thread: messages from other threads look it up there.
 ExibidorMensagemPadrao *InstalarMensagemPadrao(ExibidorMensagemPadrao *exibidor);
 
 // Shows the message (font size in points) and returns when it was closed.

@@ -8,6 +8,7 @@
 #include "SincronizacaoInterface.h"
 #include "TFixCriticalSection.h"
 #include "TextoZPL.h"
+#include "TrabalhosEtiqueta.h"
 
 #include "module/Utilitarios.h"
 #include "platform/db/Error.h"
@@ -67,6 +68,22 @@ void reabrir(db::Query *q)
     q->open();
 }
 
+// Removes a job file when the label's printing ends, however it ends.
+class RemoverArquivoAoSair {
+public:
+    explicit RemoverArquivoAoSair(const QString &arquivo) : m_arquivo(arquivo) {}
+    ~RemoverArquivoAoSair()
+    {
+        if (!m_arquivo.isEmpty() && QFileInfo::exists(m_arquivo))
+            QFile::remove(m_arquivo);
+    }
+    RemoverArquivoAoSair(const RemoverArquivoAoSair &) = delete;
+    RemoverArquivoAoSair &operator=(const RemoverArquivoAoSair &) = delete;
+
+private:
+    const QString &m_arquivo;
+};
+
 } // namespace
 
 std::shared_ptr<ConclusaoEtiqueta> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta &etq,
@@ -74,11 +91,7 @@ std::shared_ptr<ConclusaoEtiqueta> TGeraEtiquetaTesteira::CriarEtq(const TEtique
 {
     auto worker = std::make_unique<TGeraEtiquetaTesteira>(etq, etqInterna);
     std::shared_ptr<ConclusaoEtiqueta> conclusao = worker->conclusao();
-    // The thread owns the worker and frees it when the job ends.
-    std::thread([w = std::move(worker)]() mutable {
-        w->Execute();
-        w.reset();
-    }).detach();
+    TrabalhosEtiqueta::iniciar(std::move(worker));
     return conclusao;
 }
 
@@ -349,6 +362,9 @@ bool TGeraEtiquetaTesteira::ImprimirExportacao(double chave, const QString &idLa
     bool impresso = false;
     bool arquivoEscrito = false;
     QString arquivo;
+    // A finishing step that fails (the use stamp, a cancellation) must not
+    // leave the job file behind either.
+    const RemoverArquivoAoSair remover(arquivo);
     Impressaodll = false;
     try {
         arquivo = lx::nomeArquivoImpressao(lx::pastaArquivosImpressao(), etiqueta.numeroCaixa,
@@ -505,8 +521,6 @@ bool TGeraEtiquetaTesteira::ImprimirExportacao(double chave, const QString &idLa
         if (!impresso)
             CancelarEtiqueta(QStringLiteral("04-Falha na impressão"));
     }
-    if (!arquivo.isEmpty() && QFileInfo::exists(arquivo))
-        QFile::remove(arquivo);
     Impressaodll = false;
     etiquetaImpressa = impresso;
     return impresso;
@@ -601,7 +615,7 @@ int TGeraEtiquetaTesteira::EnviarArquivoPorta(const QString &arquivo, const QStr
                 print::TextOutput saida =
                     porta == QLatin1String("TSPRN") || porta == QLatin1String("PRN")
                         ? print::TextOutput::defaultPrinterText(QFileInfo(arquivo).fileName())
-                        : print::TextOutput::device(porta);
+                        : print::TextOutput::printer(porta, QFileInfo(arquivo).fileName());
                 bool aberta = true;
                 try {
                     saida.open();

@@ -2,6 +2,7 @@
 
 #include "console/TF_ProducaoAutomatizada.h"
 #include "labels/QtMensagemPadrao.h"
+#include "labels/TrabalhosEtiqueta.h"
 #include "module/ExceptionGuard.h"
 #include "module/TDataModule_Library.h"
 #include "module/TF_Erro.h"
@@ -10,6 +11,7 @@
 #include "platform/config/Settings.h"
 #include "platform/db/Engine.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/print/PrinterTable.h"
 #include "platform/serial/DeviceTable.h"
 #include "platform/ui/OperatorDialogs.h"
 #include "platform/ui/QtGuardedApplication.h"
@@ -125,6 +127,14 @@ void Ex_F_ProducaoAutomatizada(bool modal)
 
 void LibExit()
 {
+    // Label jobs run this library's code on their own threads, with the
+    // connection and the alarm: they stop before anything goes. A job held by
+    // a printer gives up within the printer time-out. Meanwhile their
+    // messages go to the log rather than opening new alarms.
+    if (g_alarme)
+        InstalarMensagemPadrao(nullptr);
+    TrabalhosEtiqueta::encerrar(print::PrinterTable::fromSettings().timeoutMs() + 5000);
+
     // A console left open by the host goes first: it runs on the connection.
     delete F_ProducaoAutomatizada;
     F_ProducaoAutomatizada = nullptr;
@@ -143,10 +153,7 @@ void LibExit()
         ui::setDialogs(nullptr);
         g_dialogs.reset();
     }
-    if (g_alarme) {
-        InstalarMensagemPadrao(nullptr);
-        g_alarme.reset();
-    }
+    g_alarme.reset();
 }
 
 } // namespace Biblioteca

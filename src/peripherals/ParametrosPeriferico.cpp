@@ -356,11 +356,13 @@ QStringList SqlListaBalanca()
 
 QStringList SqlBalanca()
 {
-    // An item's port key: its serial port, or its address and TCP port.
+    // An item's port key: its serial port, or else its address followed by
+    // ":" and its TCP port (either part may be missing, as with || on nulls).
     const QString chave =
         QStringLiteral("CASE WHEN %1.PORTA IS NOT NULL THEN %1.PORTA"
                        " WHEN %1.IP IS NOT NULL THEN %1.IP || CASE WHEN %1.IP_PORTA IS NOT NULL"
-                       " THEN ':' || TO_CHAR(%1.IP_PORTA) END END");
+                       " THEN ':' || TO_CHAR(%1.IP_PORTA) END"
+                       " WHEN %1.IP_PORTA IS NOT NULL THEN ':' || TO_CHAR(%1.IP_PORTA) END");
     return {
         QStringLiteral("SELECT PB.DESCRICAO_BALANCA DESCRICAO_BALANCA,"),
         QStringLiteral("       B.ID_BALANCA ID_BALANCA,"),

@@ -1,5 +1,6 @@
 #include "RotinasDispositivo.h"
 
+#include "platform/config/PrivateFolder.h"
 #include "platform/db/Query.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpServer.h"
@@ -10,7 +11,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QThread>
 
 namespace {
@@ -79,15 +79,8 @@ constexpr qint64 kTamanhoLeitura = 1024;
 QString PastaTemporaria()
 {
     const QString base = QDir::tempPath();
-    const QString pasta = base.isEmpty()
-                              ? QStringLiteral("/tmp/ZAVRA/")
-                              : QDir(base).filePath(QStringLiteral("BREVANTA")) + QLatin1Char('/');
-    QDir dir(pasta);
-    if (!dir.exists()) {
-        QDir().mkpath(QDir::cleanPath(pasta + QStringLiteral("/..")));
-        QDir().mkdir(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return pasta;
+    return config::privateFolder(base.isEmpty() ? QStringLiteral("/tmp/ZAVRA")
+                                                : QDir(base).filePath(QStringLiteral("BREVANTA")));
 }
 
 bool PortaExiste(const QString &nome)

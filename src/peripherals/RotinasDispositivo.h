@@ -28,7 +28,8 @@ class TcpClient;
 inline const QString kArquivoConfiguracaoPorta = QStringLiteral("PORT.INI");
 
 // The module's temporary folder (created when missing), ending in a
-// separator. A new folder is made readable by its user only.
+// separator: BREVANTA in the system's temporary folder when that is private
+// to this user, else a folder of the user's own (config::privateFolder).
 QString PastaTemporaria();
 
 // Whether the serial device can be opened, exclusively, right now.

@@ -42,6 +42,7 @@ protected:
         e.dataValidade = db::DateTime::fromDate(2027, 3, 15);
         e.idLayoutImpressao = layout;
         e.portaImpressora = dir.filePath(QStringLiteral("zebra"));
+        EXPECT_TRUE(QFile(e.portaImpressora).open(QIODevice::WriteOnly | QIODevice::Append));
         return e;
     }
     QByteArray impresso()

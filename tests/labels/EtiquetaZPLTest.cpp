@@ -24,6 +24,7 @@ TEST(EnviarTextoPortaTest, WritesUtf8FollowedByCrLf)
 {
     QTemporaryDir dir;
     const QString porta = dir.filePath(QStringLiteral("LPT1"));
+    ASSERT_TRUE(QFile(porta).open(QIODevice::WriteOnly));
     EnviarTextoPorta(QString::fromUtf8("^XA^FDAçúcar^FS^XZ"), porta);
     EXPECT_EQ(conteudo(porta), QByteArray("^XA^FDA\xc3\xa7\xc3\xba"
                                           "car^FS^XZ\r\n"));
@@ -46,7 +47,7 @@ TEST(EnviarTextoPortaTest, EveryFailureIsOneError)
 {
     QTemporaryDir dir;
     const QString portas[] = {dir.filePath(QStringLiteral("sem/pasta")),
-                              QStringLiteral("socket://127.0.0.1:1")};
+                              QStringLiteral("socket://127.0.0.1:1"), QStringLiteral("LPT1")};
     for (const QString &porta : portas) {
         try {
             EnviarTextoPorta(QStringLiteral("^XA^XZ"), porta);

@@ -51,6 +51,8 @@ protected:
         database->setHandle(engine.get());
         setEnvironmentForTests([] { return std::optional<QString>(); },
                                [] { return QStringLiteral("ESTACAO1"); });
+        // The printer is a file that exists: printer names never create one.
+        criarSaida(porta());
         anterior = InstalarMensagemPadrao(&mensagens);
 
         exec(QStringLiteral("INSERT INTO \"ZAVRA_FIS.EMPRESA\" VALUES (1, 'Frigorifico Teste')"));
@@ -153,6 +155,11 @@ protected:
     }
 
     QString porta() const { return dir.filePath(QStringLiteral("impressora.txt")); }
+    static void criarSaida(const QString &path)
+    {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
     QByteArray saida(const QString &path = QString()) const
     {
         QFile f(path.isEmpty() ? porta() : path);

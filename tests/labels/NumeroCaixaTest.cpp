@@ -23,6 +23,12 @@ TEST(FormatoNumericoTest, PictureMasks)
         {"0", -3, "-3"},
         {"CX-0000", 12, "CX-0012"},
         {"", 2.5, "2,5"},
+        {"000-000", 123456, "123-456"},
+        {"000\"X\"000", 123456, "123X456"},
+        {"000-000", 1234567, "1234-567"},
+        {"000-000", 12, "000-012"},
+        {"#-###", 12, "12"},
+        {"00/00 'cx'", 1234, "12/34 cx"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatarNumero(QLatin1String(c.mascara), c.valor), QString::fromUtf8(c.esperado))

@@ -2,9 +2,11 @@
 #include "labels/TFixCriticalSection.h"
 
 #include "LabelFixture.h"
+#include "platform/db/Error.h"
 #include "platform/print/CupsServer.h"
 #include "platform/print/LoopbackReceiver.h"
 #include "platform/print/PrinterList.h"
+#include "support/ScopedSettings.h"
 
 #include <QDir>
 #include <QEvent>
@@ -13,7 +15,10 @@
 #include <QTcpServer>
 #include <QWidget>
 
+#include <functional>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +35,8 @@ public:
     void CancelarEtiqueta(const QString &motivo) override
     {
         motivos.append(motivo);
+        if (cancelamentoFalha)
+            throw db::Error(QStringLiteral("ORA-00054: resource busy"));
         TGeraEtiquetaTesteira::CancelarEtiqueta(motivo);
     }
     int EnviarArquivoPorta(const QString &arquivo, const QString &porta) override
@@ -42,6 +49,28 @@ public:
     QStringList motivos;
     QStringList arquivos;
     bool apagarAntesDeEnviar = false;
+    bool cancelamentoFalha = false;
+};
+
+// Points the system's temporary folder elsewhere while it lives.
+class TmpDir {
+public:
+    explicit TmpDir(const QString &pasta) : m_antes(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", pasta.toLocal8Bit());
+    }
+    ~TmpDir()
+    {
+        if (m_antes.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_antes);
+    }
+    TmpDir(const TmpDir &) = delete;
+    TmpDir &operator=(const TmpDir &) = delete;
+
+private:
+    QByteArray m_antes;
 };
 
 } // namespace
@@ -174,7 +203,7 @@ TEST_F(TGeraEtiquetaTesteiraTest, AMissingLayoutStopsTheWholeJob)
               QString::fromUtf8("Verifique a existência do Layout Informado(99)!"));
     EXPECT_EQ(mensagens.mensagens().at(0).tamanhoFonte, 20);
     EXPECT_TRUE(mensagens.mensagens().at(0).disparaSom);
-    EXPECT_FALSE(QFile::exists(porta()));
+    EXPECT_TRUE(saida().isEmpty());
 }
 
 TEST_F(TGeraEtiquetaTesteiraTest, OptionalStepsSwitchedOnFailLoudly)
@@ -192,7 +221,7 @@ TEST_F(TGeraEtiquetaTesteiraTest, OptionalStepsSwitchedOnFailLoudly)
         EXPECT_TRUE(
             mensagens.mensagens().last().texto.contains(QString::fromUtf8("não está disponível")));
     }
-    EXPECT_FALSE(QFile::exists(porta()));
+    EXPECT_TRUE(saida().isEmpty());
 }
 
 TEST_F(TGeraEtiquetaTesteiraTest, ExportLayoutWritesOneLinePerRegisterAndDeliversTheFile)
@@ -256,7 +285,7 @@ TEST_F(TGeraEtiquetaTesteiraTest, AnInactiveLayoutIsCancelledTwice)
     ASSERT_EQ(t.motivos.size(), 2);
     EXPECT_EQ(t.motivos.at(0), QStringLiteral("03-") + textos.at(1));
     EXPECT_EQ(t.motivos.at(1), QString::fromUtf8("04-Falha na impressão"));
-    EXPECT_FALSE(QFile::exists(porta()));
+    EXPECT_TRUE(saida().isEmpty());
     EXPECT_EQ(usos(30), 1);
 }
 
@@ -284,15 +313,50 @@ TEST_F(TGeraEtiquetaTesteiraTest, AJobFileThatDisappearedIsCancelledSilently)
     EXPECT_TRUE(textosMensagens().isEmpty());
     EXPECT_EQ(t.motivos, QStringList{QString::fromUtf8("04-Falha na impressão")});
     EXPECT_FALSE(t.etiquetaImpressa);
-    EXPECT_FALSE(QFile::exists(porta()));
+    EXPECT_TRUE(saida().isEmpty());
+}
+
+TEST_F(TGeraEtiquetaTesteiraTest, TheJobFileGoesWhateverFailsAfterItWasWritten)
+{
+    layoutExportacaoCaixa();
+    struct Caso {
+        const char *nome;
+        std::function<void(TrabalhoObservado &)> prepara;
+    };
+    const Caso casos[] = {
+        {"slaughter-registry mark stops the job",
+         [](TrabalhoObservado &t) {
+             t.etiqueta.setaImpressaoClassificacaoFinalRastreabilidade = true;
+             t.etiqueta.cracha = QStringLiteral("1234");
+         }},
+        {"cancellation after a failed delivery fails",
+         [this](TrabalhoObservado &t) {
+             t.etiqueta.portaImpressora = dir.filePath(QStringLiteral("sem/pasta"));
+             t.cancelamentoFalha = true;
+         }},
+    };
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const TmpDir tmpdir(temp);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TrabalhoObservado t(etiquetaBase(30), false);
+        c.prepara(t);
+        t.Execute();
+        EXPECT_TRUE(t.processoTerminado());
+        EXPECT_FALSE(t.etiquetaImpressa);
+        EXPECT_EQ(QDir(temp + QStringLiteral("/ZAVRA")).entryList(QDir::Files), QStringList());
+    }
 }
 
 TEST_F(TGeraEtiquetaTesteiraTest, PortJobsWaitForEachOtherButSpooledOnesDoNot)
 {
-    // Job A writes more than a pipe holds into a FIFO nobody reads yet, so it
-    // holds the label lock until the test reads it.
+    // Job A writes more than a pipe holds into a FIFO the test reads only
+    // later, so it holds the label lock until then.
     const QString fifo = dir.filePath(QStringLiteral("impressora-lenta"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const int leitor = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
     const QString grande = QString(300 * 1024, QLatin1Char('Z'));
     layoutModelo(4, QLatin1String(kSqlProduto),
                  QStringLiteral("^XA^FD") + grande + QStringLiteral("^FS^XZ"));
@@ -300,30 +364,39 @@ TEST_F(TGeraEtiquetaTesteiraTest, PortJobsWaitForEachOtherButSpooledOnesDoNot)
     TEtiqueta a = etiquetaBase(4);
     a.portaImpressora = fifo;
     auto jobA = TGeraEtiquetaTesteira::CriarEtq(a, false);
-    // Opening the reading end returns once A has opened the writing end,
-    // which it does holding the lock.
-    const int leitor = ::open(fifo.toLocal8Bit().constData(), O_RDONLY);
-    ASSERT_GE(leitor, 0);
+    // A writes holding the lock: once data arrives, it has the lock.
+    pollfd chegou{leitor, POLLIN, 0};
+    ASSERT_EQ(::poll(&chegou, 1, 10000), 1);
 
     TEtiqueta b = etiquetaBase(1);
     b.portaImpressora = dir.filePath(QStringLiteral("b.txt"));
+    criarSaida(b.portaImpressora);
     auto jobB = TGeraEtiquetaTesteira::CriarEtq(b, false);
     TEtiqueta c = etiquetaBase(1);
     c.usaSpoolImpressora = true;
     c.portaImpressora = dir.filePath(QStringLiteral("c.txt"));
+    criarSaida(c.portaImpressora);
     auto jobC = TGeraEtiquetaTesteira::CriarEtq(c, false);
 
     ASSERT_TRUE(aguardar(jobC));
     EXPECT_EQ(saida(c.portaImpressora), QByteArray("^XA^FDP100|00000040^FS^XZ\r\n"));
     EXPECT_FALSE(jobA->processoTerminado());
     EXPECT_FALSE(jobB->processoTerminado());
-    EXPECT_FALSE(QFile::exists(b.portaImpressora));
+    EXPECT_TRUE(saida(b.portaImpressora).isEmpty());
     EXPECT_FALSE(SecaoCriticaEtiqueta.TryEnter());
 
+    // Everything A sends, until it closes its end.
     QByteArray lido;
     char buf[65536];
-    for (ssize_t n; (n = ::read(leitor, buf, sizeof buf)) > 0;)
-        lido.append(buf, static_cast<qsizetype>(n));
+    for (;;) {
+        pollfd pronto{leitor, POLLIN, 0};
+        ASSERT_GT(::poll(&pronto, 1, 10000), 0);
+        const ssize_t n = ::read(leitor, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n > 0)
+            lido.append(buf, static_cast<qsizetype>(n));
+    }
     ::close(leitor);
     ASSERT_TRUE(aguardar(jobA));
     ASSERT_TRUE(aguardar(jobB));
@@ -331,6 +404,59 @@ TEST_F(TGeraEtiquetaTesteiraTest, PortJobsWaitForEachOtherButSpooledOnesDoNot)
     EXPECT_EQ(saida(b.portaImpressora), QByteArray("^XA^FDP100|00000040^FS^XZ\r\n"));
     ASSERT_TRUE(SecaoCriticaEtiqueta.TryEnter());
     SecaoCriticaEtiqueta.Release();
+}
+
+TEST_F(TGeraEtiquetaTesteiraTest, APrinterThatStopsTakingDataFailsTheLabelAndFreesTheLock)
+{
+    ScopedSettings settings;
+    settings.set(QStringLiteral("printing/timeout_seconds"), QStringLiteral("1"));
+    const QString fifo = dir.filePath(QStringLiteral("impressora-parada"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // Connected, and never reading.
+    const int leitor = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    layoutModelo(4, QLatin1String(kSqlProduto),
+                 QStringLiteral("^XA^FD") + QString(300 * 1024, QLatin1Char('Z')) +
+                     QStringLiteral("^FS^XZ"));
+    TEtiqueta e = etiquetaBase(4);
+    e.portaImpressora = fifo;
+    auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_TRUE(aguardar(job));
+    ::close(leitor);
+    EXPECT_EQ(textosMensagens(),
+              QStringList{QString::fromUtf8("Problemas ao abrir conexão com a porta ") + fifo +
+                          QStringLiteral(" da impressora !")});
+    EXPECT_EQ(mensagens.mensagens().at(0).tamanhoFonte, 20);
+    ASSERT_TRUE(SecaoCriticaEtiqueta.TryEnter());
+    SecaoCriticaEtiqueta.Release();
+}
+
+TEST_F(TGeraEtiquetaTesteiraTest, AnUnmappedLegacyPrinterNameFailsAndWritesNoFile)
+{
+    const QString pasta = dir.filePath(QStringLiteral("trabalho"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString cwdAntes = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(pasta));
+    layoutExportacaoCaixa();
+
+    TEtiqueta modelo = etiquetaBase(1);
+    modelo.portaImpressora = QStringLiteral("LPT1");
+    TrabalhoObservado t1(modelo, false);
+    t1.Execute();
+    TEtiqueta exportacao = etiquetaBase(30);
+    exportacao.portaImpressora = QStringLiteral("LPT1");
+    TrabalhoObservado t2(exportacao, false);
+    t2.Execute();
+    QDir::setCurrent(cwdAntes);
+
+    EXPECT_FALSE(t1.etiquetaImpressa);
+    EXPECT_FALSE(t2.etiquetaImpressa);
+    EXPECT_EQ(textosMensagens(),
+              (QStringList{QString::fromUtf8("Problemas ao abrir conexão com a porta LPT1 da "
+                                             "impressora !"),
+                           QStringLiteral("Problemas ao abrir a porta LPT1 da impressora !")}));
+    EXPECT_EQ(t2.motivos, QStringList{QString::fromUtf8("04-Falha na impressão")});
+    EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(TGeraEtiquetaTesteiraTest, CancellingUndoesTheLabelsRecords)
@@ -403,15 +529,14 @@ TEST_F(EnviarArquivoTest, AJobFileReachesAPortAsOneLine)
     EXPECT_TRUE(mensagens.mensagens().isEmpty());
 }
 
-TEST_F(EnviarArquivoTest, PrnInLowerCaseIsADeviceName)
+TEST_F(EnviarArquivoTest, PrnInLowerCaseIsAPrinterName)
 {
-    const QString pastaAnterior = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    // Not the default printer: a name like LPT1, mapped in the settings.
+    ScopedSettings settings;
+    settings.set(QStringLiteral("printers/PRN"), porta());
     TGeraEtiquetaTesteira t(etiquetaBase(1), false);
-    const int r = t.EnviarArquivoPorta(arquivoDeTresLinhas(), QStringLiteral("prn"));
-    QDir::setCurrent(pastaAnterior);
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(saida(dir.filePath(QStringLiteral("prn"))), QByteArray("^XA^FDum^FS^XZ\r\n"));
+    EXPECT_EQ(t.EnviarArquivoPorta(arquivoDeTresLinhas(), QStringLiteral("prn")), 0);
+    EXPECT_EQ(saida(), QByteArray("^XA^FDum^FS^XZ\r\n"));
 }
 
 TEST_F(EnviarArquivoTest, ProblemsWithThePortAreShown)

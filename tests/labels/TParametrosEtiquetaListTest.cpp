@@ -125,7 +125,7 @@ TEST_F(ImprimirEtiquetaZPLTest, UnknownBindParametersStopThePrint)
               QString::fromUtf8(
                   "Parâmetro (CODIGO_PRODUTO) informado no SQL do Layout de Etiqueta (6) não "
                   "previsto na Rotina de Impressão"));
-    EXPECT_FALSE(QFile::exists(porta()));
+    EXPECT_TRUE(saida().isEmpty());
     EXPECT_EQ(usos(5), 0);
 }
 
@@ -172,6 +172,6 @@ TEST_F(ImprimirEtiquetaZPLTest, AnUnknownResolutionSendsNothingButCountsTheUse)
                  QStringLiteral("^XA^FD<<CODIGO_PRODUTO>>^FS^XZ"));
     TParametrosEtiquetaList lista = listaProduto();
     EXPECT_TRUE(lista.ImprimirEtiquetaZPL(porta(), {}, QStringLiteral("4"), 5));
-    EXPECT_FALSE(QFile::exists(porta()));
+    EXPECT_TRUE(saida().isEmpty());
     EXPECT_EQ(usos(5), 1);
 }

@@ -4,20 +4,29 @@
 #include "support/PlantFixture.h"
 
 #include "console/TF_ProducaoAutomatizada.h"
+#include "labels/TGeraEtiquetaTesteira.h"
+#include "labels/TrabalhosEtiqueta.h"
 #include "module/ExceptionGuard.h"
 #include "module/TDataModule_Library.h"
 #include "module/TF_Erro.h"
 #include "module/VerificacaoRelogio.h"
 #include "platform/db/Error.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/ScopedSettings.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -123,6 +132,40 @@ TEST_F(EntryPointsTest, LoadCreatesTheSharedObjectsAndLibExitFreesThem)
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_EQ(F_Erro, nullptr);
     EXPECT_EQ(db::Database::find(QStringLiteral("Data_Base")), nullptr);
+}
+
+TEST_F(EntryPointsTest, LibExitStopsTheLabelJobsAndWaitsForThem)
+{
+    DBSync(0, engine.get(), 0);
+    ScopedSettings settings;
+    settings.set(QStringLiteral("printing/timeout_seconds"), QStringLiteral("1"));
+    // A printer that takes part of the first label and then stalls.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("impressora"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(leitor, 0);
+    engine->queryNative(
+        QStringLiteral("INSERT INTO \"ZAVRA_VEN.LAYOUT_EXP\" (ID_LAYOUT_EXP, DESCRICAO, SQL, "
+                       "ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) VALUES (90, 'Teste', "
+                       "'SELECT 1 X FROM DUAL', 1, 1, ?)"),
+        {db::Variant::fromString(QString(300 * 1024, QLatin1Char('Z')) +
+                                 QStringLiteral("<<X>>"))});
+    TEtiqueta e;
+    e.imprimeTesteira = true;
+    e.qtdEtiquetas = 50; // far more than the wait allows, unless they are cancelled
+    e.numeroCaixa = QStringLiteral("ISENTO");
+    e.idLayoutImpressao = 90;
+    e.portaImpressora = fifo;
+    auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    pollfd chegou{leitor, POLLIN, 0};
+    ASSERT_EQ(::poll(&chegou, 1, 10000), 1);
+
+    LibExit();
+    ::close(leitor);
+    EXPECT_TRUE(job->processoTerminado());
+    EXPECT_EQ(TrabalhosEtiqueta::emAndamento(), 0);
+    EXPECT_EQ(DataModule_Library, nullptr);
 }
 
 TEST_F(EntryPointsTest, DBSyncTakesTheSessionParametersOnce)

@@ -244,6 +244,7 @@ TEST_F(ParametrosTest, BalancaPadraoComIndiceDaPorta)
          {c("ID_BALANCA", n(5)), c("PADRAO", n(1)), c("IP", s(QStringLiteral("10.0.0.5"))),
           c("IP_PORTA", n(4001))});
     item(13, 1, {c("ID_BALANCA", n(5)), c("PADRAO", n(0)), c("IP", s(QStringLiteral("10.0.0.7")))});
+    item(14, 1, {c("ID_BALANCA", n(5)), c("PADRAO", n(1)), c("IP_PORTA", n(4002))});
     db::Query q;
     q.setSql(SqlBalanca());
     q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(1);
@@ -257,8 +258,9 @@ TEST_F(ParametrosTest, BalancaPadraoComIndiceDaPorta)
         indicePorItem.insert(q.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger(),
                              q.fieldByName(QStringLiteral("INDICE")).asInteger());
     }
-    // Keys in order: COM1, COM3, 10.0.0.5:4001, 10.0.0.7.
-    EXPECT_EQ(indicePorItem, (QMap<int, int>{{10, 1}, {12, 2}}));
+    // Keys ranked by port, TCP port, address: COM1, COM3, 10.0.0.5:4001,
+    // :4002 (no address), 10.0.0.7.
+    EXPECT_EQ(indicePorItem, (QMap<int, int>{{10, 1}, {12, 2}, {14, 3}}));
 }
 
 TEST_F(ParametrosTest, EstacaoDeDemonstracao)

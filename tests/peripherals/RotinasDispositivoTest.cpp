@@ -10,6 +10,7 @@
 #include "platform/serial/PtyPair.h"
 #include "platform/ui/OperatorDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -19,7 +20,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +129,60 @@ TEST_F(DispositivoTest, PastaTemporariaCriadaSoParaOUsuario)
     EXPECT_TRUE(info.isDir());
     EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
     EXPECT_EQ(PastaTemporaria(), pasta);
+}
+
+// A BREVANTA folder that someone else could fill or replace is not used: the
+// files go to a folder of the user's own.
+TEST_F(DispositivoTest, PastaTemporariaAlheiaNaoEUsada)
+{
+    struct Caso {
+        const char *nome;
+        std::function<bool(const QString &)> prepara; // false: cannot be set up here
+    };
+    const Caso casos[] = {
+        {"gravavel por todos",
+         [](const QString &p) {
+             return QDir().mkpath(p) && ::chmod(QFile::encodeName(p).constData(), 0777) == 0;
+         }},
+        {"gravavel pelo grupo",
+         [](const QString &p) {
+             return QDir().mkpath(p) && ::chmod(QFile::encodeName(p).constData(), 0770) == 0;
+         }},
+        {"link para outra pasta",
+         [](const QString &p) {
+             const QString alvo = p + QStringLiteral("-alvo");
+             return QDir().mkpath(alvo) && QFile::link(alvo, p);
+         }},
+        {"de outro usuario",
+         [](const QString &p) {
+             return ::geteuid() == 0 && QDir().mkpath(p) &&
+                    ::chown(QFile::encodeName(p).constData(), 65534, 65534) == 0 &&
+                    ::chmod(QFile::encodeName(p).constData(), 0700) == 0;
+         }},
+    };
+    const QByteArray cacheAntes = qgetenv("XDG_CACHE_HOME");
+    const QString raiz = QDir::tempPath();
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir tmp(raiz + QStringLiteral("/tmp-XXXXXX"));
+        QTemporaryDir cache(raiz + QStringLiteral("/cache-XXXXXX"));
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+        const QString alheia = tmp.path() + QStringLiteral("/BREVANTA");
+        if (!c.prepara(alheia))
+            continue;
+        const QString pasta = PastaTemporaria();
+        EXPECT_EQ(pasta, cache.path() + QStringLiteral("/producao/BREVANTA/"));
+        const QFileInfo info(pasta);
+        EXPECT_TRUE(info.isDir());
+        EXPECT_EQ(info.ownerId(), ::geteuid());
+        EXPECT_EQ(info.permissions() & (QFile::WriteGroup | QFile::WriteOther), 0);
+        EXPECT_EQ(PastaTemporaria(), pasta);
+    }
+    if (cacheAntes.isEmpty())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", cacheAntes);
 }
 
 TEST_F(DispositivoTest, BalancaSerialAbreComAConfiguracao)

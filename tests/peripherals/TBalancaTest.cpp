@@ -176,6 +176,31 @@ const std::vector<CasoQuadro> &casosQuadro()
           {q("[-1.2]"), -1.2, false, true},
           {q("[-1.2]"), -1.2, false, true},
           {q("[-1.2]"), -1.2, true, true}}},
+        {"ColchetesRecusadoDepoisDePublicadoRestauraOAnterior",
+         [](TBalanca &b) {
+             b.setProtocoloCapturaPeso(2);
+             b.setUtilizaEstabilizacaoBalanca(1);
+         },
+         {{q("[12.5]"), 0.0, true, false},
+          {q("[12.5]"), 0.0, true, false},
+          {q("[12.5]"), 12.5, true, true},
+          {q("[U 13.0]"), 12.5, false, false},
+          {q("[U 13.0]"), 12.5, false, false},
+          {q("[U 13.0]"), 13.0, false, true},
+          // Restore: the weight held before the frame that published 13.0.
+          {q("[13.0]U"), 12.5, false, false}}},
+        {"TamanhoErradoDepoisDeNovaPesagemRestauraAPesagemAnterior",
+         [](TBalanca &b) {
+             b.setFormaEnvioPeso(1);
+             b.setPosicaoInicioIndicadorPesagem(1);
+             b.setTamanhoBuffer(11);
+         },
+         {{q("0001 012345"), 0.0, true, true},
+          {q("0001 012345"), 12.345, true, true},
+          {q("0002 000500"), 0.0, true, true},
+          // The new weighing began at zero; the restore brings back the
+          // previous weighing's weight.
+          {q("0002 0005"), 12.345, true, false}}},
         {"ColchetesSoQuebraDeLinhaRestaura",
          [](TBalanca &b) {
              b.setProtocoloCapturaPeso(2);

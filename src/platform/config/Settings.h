@@ -15,6 +15,8 @@ namespace config {
 //   [format]    decimal_separator, thousand_separator, short_date_format
 //   [alarm]     sound_file      WAV played with the operator alarm
 //   [serial]    COM1=/dev/ttyS0 …  device of each Windows-style port name
+//   [printers]  LPT1=/dev/usb/lp0 …  where printer names print (print::PrinterTable)
+//   [printing]  timeout_seconds   how long a printer may take no data
 //
 // Thread-safety: loaded once at start-up; reads afterwards are safe from any
 // thread.

@@ -8,6 +8,7 @@ namespace net {
 
 TcpClient::TcpClient(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
+    m_socket->setReadBufferSize(maxBuffered());
     connect(m_socket, &QTcpSocket::connected, this, &TcpClient::connected);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::disconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::readyRead);
@@ -87,6 +88,11 @@ qint64 TcpClient::send(const QByteArray &data)
 QByteArray TcpClient::readAll()
 {
     return m_socket->readAll();
+}
+
+qint64 TcpClient::bytesAvailable() const
+{
+    return m_socket->bytesAvailable();
 }
 
 QString TcpClient::receiveText()

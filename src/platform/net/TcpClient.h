@@ -12,7 +12,9 @@ namespace net {
 // A non-blocking TCP client: set host and port, open, and the connection
 // completes while the event loop runs. It is active from open() until it is
 // closed or the connection fails or ends. Received bytes wait in the socket
-// until read; readyRead tells that more arrived.
+// until read, at most maxBuffered() of them: beyond that the client stops
+// reading and TCP holds the peer back, so a peer that sends without pause
+// cannot make memory grow without bound. readyRead tells that more arrived.
 //
 // Thread-safety: belongs to the thread that created it (the user-interface
 // thread); its signals are emitted there.
@@ -21,6 +23,8 @@ class TcpClient : public QObject {
 public:
     explicit TcpClient(QObject *parent = nullptr);
     ~TcpClient() override;
+
+    static constexpr qint64 maxBuffered() { return 64 * 1024; }
 
     const QString &host() const { return m_host; }
     void setHost(const QString &host) { m_host = host; }
@@ -40,6 +44,8 @@ public:
 
     qint64 send(const QByteArray &data);
     QByteArray readAll();
+    // Bytes received and not read yet.
+    qint64 bytesAvailable() const;
     // Everything received so far as text, one character per byte.
     QString receiveText();
     QString errorString() const;

@@ -71,6 +71,7 @@ int TcpServer::sendToAll(const QByteArray &data)
 void TcpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        socket->setReadBufferSize(maxBuffered());
         m_connections.append(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { emit clientRead(socket); });
         connect(socket, &QTcpSocket::errorOccurred, this,

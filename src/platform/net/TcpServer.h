@@ -14,8 +14,9 @@ namespace net {
 
 // A TCP server that a conveyor's controller connects to: set the port (and,
 // when it should not listen everywhere, the address), open, and every
-// accepted connection's data is announced through clientRead. Closing drops
-// the connections.
+// accepted connection's data is announced through clientRead. Each
+// connection buffers at most maxBuffered() unread bytes; beyond that it stops
+// reading and TCP holds the peer back. Closing drops the connections.
 //
 // Thread-safety: belongs to the thread that created it (the user-interface
 // thread); its signals are emitted there.
@@ -24,6 +25,8 @@ class TcpServer : public QObject {
 public:
     explicit TcpServer(QObject *parent = nullptr);
     ~TcpServer() override;
+
+    static constexpr qint64 maxBuffered() { return 64 * 1024; }
 
     quint16 port() const { return m_port; }
     void setPort(quint16 port) { m_port = port; }

@@ -5,25 +5,41 @@
 
 #include <memory>
 
-class QFile;
 class QTcpSocket;
 
 namespace print {
 
-// One print job written to an output: a device or file name, a label printer
-// on the network ("socket://host:port", raw TCP), or the default printer's
-// own driver, which prints the text as lines on a page. Opening, writing and
-// closing throw print::Error with the stage that failed.
+// One print job written to an output: a device or an existing file, a label
+// printer on the network ("socket://host:port", raw TCP), a CUPS destination
+// (a raw job), or the default printer's own driver, which prints the text as
+// lines on a page. Opening, writing and closing throw print::Error with the
+// stage that failed.
+//
+// A device, file or network printer that takes no data for timeoutMs() (or
+// does not connect within it) fails the job instead of holding its caller:
+// devices are opened without blocking and written as they accept data.
 //
 // Thread-safety: an instance belongs to one thread.
 class TextOutput {
 public:
+    static constexpr int kDefaultTimeoutMs = 30000;
+
+    // The output a printer name of the plant database stands for on this
+    // machine (PrinterTable with the installation's settings, its time-out
+    // included). A name that is no printer here fails when opened.
+    static TextOutput printer(const QString &name, const QString &jobTitle);
+    // A device or existing file path, or a network printer address, as given.
     static TextOutput device(const QString &name);
+    // A raw job for a CUPS destination.
+    static TextOutput queue(const QString &destination, const QString &jobTitle);
     static TextOutput defaultPrinterText(const QString &jobTitle);
 
     TextOutput(TextOutput &&) noexcept;
     TextOutput &operator=(TextOutput &&) noexcept;
     ~TextOutput(); // closes quietly when still open
+
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
     void open();
     void write(const QByteArray &data);
@@ -36,13 +52,19 @@ public:
                                 quint16 *port = nullptr);
 
 private:
-    enum class Kind { File, Socket, PrinterText };
-    TextOutput(Kind kind, QString name);
+    enum class Kind { Unknown, File, Socket, Queue, PrinterText };
+    TextOutput(Kind kind, QString name, QString jobTitle = QString());
+
+    void writeFile(const QByteArray &data);
+    void submit(const char *format);
 
     Kind m_kind;
     QString m_name;
+    QString m_jobTitle;
+    int m_timeoutMs = kDefaultTimeoutMs;
     bool m_open = false;
-    std::unique_ptr<QFile> m_file;
+    int m_fd = -1;
+    bool m_stalled = false;
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_pending;
     QString m_printer;

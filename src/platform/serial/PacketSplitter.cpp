@@ -2,6 +2,8 @@
 
 #include "Device.h"
 
+#include <algorithm>
+
 namespace serial {
 
 PacketSplitter::PacketSplitter(QObject *parent) : QObject(parent) {}
@@ -21,7 +23,27 @@ void PacketSplitter::setStopString(const QString &s)
 void PacketSplitter::reset()
 {
     m_buffer.clear();
+    m_head = 0;
+    m_scanned = 0;
     m_inPacket = false;
+}
+
+QString PacketSplitter::pending() const
+{
+    return m_buffer.mid(m_head);
+}
+
+void PacketSplitter::dropFront(qsizetype n)
+{
+    m_head += n;
+    m_scanned = std::max(m_scanned, m_head);
+    // Move the text down only once the dropped part outweighs what is kept,
+    // so that every character is moved a bounded number of times.
+    if (m_head >= 4096 && m_head * 2 >= m_buffer.size()) {
+        m_buffer.remove(0, m_head);
+        m_scanned -= m_head;
+        m_head = 0;
+    }
 }
 
 void PacketSplitter::attach(Device *device)
@@ -49,36 +71,48 @@ void PacketSplitter::feed(const QString &text)
     }
     m_buffer += text;
 
+    // Each search starts where the previous one gave up (less the length of a
+    // mark that may have been cut in two), so text is scanned once however
+    // long a packet stays open.
     for (;;) {
         if (!m_inPacket) {
             if (m_start.isEmpty()) {
                 m_inPacket = true;
             } else {
-                const qsizetype s = m_buffer.indexOf(m_start);
+                const qsizetype from = std::max(m_head, m_scanned - (m_start.size() - 1));
+                const qsizetype s = m_buffer.indexOf(m_start, from);
                 if (s < 0) {
                     // Keep only what could still be the beginning of a start string.
                     const qsizetype keep = m_start.size() - 1;
-                    if (m_buffer.size() > keep)
-                        m_buffer.remove(0, m_buffer.size() - keep);
+                    if (m_buffer.size() - m_head > keep)
+                        dropFront(m_buffer.size() - m_head - keep);
+                    m_scanned = m_buffer.size();
                     return;
                 }
-                m_buffer.remove(0, s + m_start.size());
+                dropFront(s + m_start.size() - m_head);
+                m_scanned = m_head;
                 m_inPacket = true;
             }
         }
         // Inside a packet: it ends at the stop string, or without one at the
         // next start string.
         const QString &end = m_stop.isEmpty() ? m_start : m_stop;
-        const qsizetype e = m_buffer.indexOf(end);
-        if (e < 0)
+        const qsizetype from = std::max(m_head, m_scanned - (end.size() - 1));
+        const qsizetype e = m_buffer.indexOf(end, from);
+        if (e < 0) {
+            m_scanned = m_buffer.size();
             break;
-        const QString body = m_buffer.left(e);
-        m_buffer.remove(0, e + (m_stop.isEmpty() ? 0 : m_stop.size()));
+        }
+        const QString body = m_buffer.mid(m_head, e - m_head);
+        dropFront(e + (m_stop.isEmpty() ? 0 : m_stop.size()) - m_head);
+        m_scanned = m_head;
         m_inPacket = false;
+        // A receiver may reset or feed the splitter; the loop goes on from
+        // whatever state that leaves.
         emit packet(body);
     }
-    if (m_buffer.size() > maxPending())
-        m_buffer.remove(0, m_buffer.size() - maxPending());
+    if (m_buffer.size() - m_head > maxPending())
+        dropFront(m_buffer.size() - m_head - maxPending());
 }
 
 } // namespace serial

@@ -20,7 +20,8 @@ namespace serial {
 // It works on text alone, so it can be fed by hand or attached to a device.
 // Bytes become text one to one (Latin-1). Unfinished text beyond
 // maxPending() characters is dropped from the front, so a device that never
-// sends a stop string cannot make it grow without bound.
+// sends a stop string cannot make it grow without bound; the time spent is
+// proportional to the text received, whatever the length of the packets.
 //
 // Thread-safety: one thread (the device's).
 class PacketSplitter : public QObject {
@@ -42,15 +43,19 @@ public:
     void feedBytes(const QByteArray &bytes);
     // Forgets unfinished text.
     void reset();
-    const QString &pending() const { return m_buffer; }
+    QString pending() const;
 
 signals:
     void packet(const QString &text);
 
 private:
+    void dropFront(qsizetype n);
+
     QString m_start;
     QString m_stop;
-    QString m_buffer;
+    QString m_buffer; // unfinished text from m_head on
+    qsizetype m_head = 0;
+    qsizetype m_scanned = 0; // searched up to here without finding a mark
     bool m_inPacket = false;
     QPointer<Device> m_device;
     QMetaObject::Connection m_connection;

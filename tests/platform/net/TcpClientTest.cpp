@@ -80,4 +80,22 @@ TEST_F(TcpClientTest, SemHostOuPortaNaoAbre)
     EXPECT_FALSE(cliente.isActive());
 }
 
+TEST_F(TcpClientTest, UmParQueNaoParaDeEnviarNaoFazCrescerOBuffer)
+{
+    ASSERT_TRUE(cliente.open());
+    ASSERT_TRUE(cliente.waitForConnected(5000));
+    ASSERT_TRUE(processEventsUntil([&] { return servidor.connections().size() == 1; }));
+    QTcpSocket *par = servidor.connections().first();
+    par->write(QByteArray(4 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return cliente.bytesAvailable() >= TcpClient::maxBuffered(); }));
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(cliente.bytesAvailable(), TcpClient::maxBuffered());
+    // Reading makes room: everything arrives in the end.
+    qint64 recebidos = cliente.readAll().size();
+    QObject::connect(&cliente, &TcpClient::readyRead, &cliente,
+                     [&] { recebidos += cliente.readAll().size(); });
+    EXPECT_TRUE(processEventsUntil([&] { return recebidos == 4 * 1024 * 1024; }, 10000));
+}
+
 } // namespace

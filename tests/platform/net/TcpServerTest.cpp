@@ -66,4 +66,18 @@ TEST_F(TcpServerTest, CadaClienteRecebeOEnvio)
     EXPECT_EQ(b, a);
 }
 
+TEST_F(TcpServerTest, UmClienteQueNaoParaDeEnviarNaoFazCrescerOBuffer)
+{
+    QTcpSocket par;
+    par.connectToHost(QHostAddress::LocalHost, servidor.serverPort());
+    ASSERT_TRUE(processEventsUntil([&] { return servidor.connections().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return par.state() == QAbstractSocket::ConnectedState; }));
+    QTcpSocket *conexao = servidor.connections().first();
+    par.write(QByteArray(4 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return conexao->bytesAvailable() >= TcpServer::maxBuffered(); }));
+    processEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(conexao->bytesAvailable(), TcpServer::maxBuffered());
+}
+
 } // namespace

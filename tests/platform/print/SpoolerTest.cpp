@@ -5,6 +5,7 @@
 
 #include "CupsServer.h"
 #include "LoopbackReceiver.h"
+#include "support/ScopedSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +102,22 @@ TEST_F(SpoolerTest, TextForTheDefaultPrinterGoesToItsQueue)
     ASSERT_TRUE(linha->waitForJobs(before + 1)) << server->log().toStdString();
     // The queue has no driver here, so the text arrives as it was sent.
     EXPECT_EQ(linha->jobs().at(before), QByteArray("linha A\r\nlinha B\r\n"));
+}
+
+TEST_F(SpoolerTest, APrinterNameThatIsAQueueGetsARawJob)
+{
+    ScopedSettings settings;
+    settings.set(QStringLiteral("printers/servidor/zebra"), QStringLiteral("Zebra_Generic_ZPL"));
+    for (const char *name : {"Zebra_Generic_ZPL", "\\\\servidor\\zebra"}) {
+        SCOPED_TRACE(name);
+        const int before = static_cast<int>(generica->jobs().size());
+        print::TextOutput out =
+            print::TextOutput::printer(QLatin1String(name), QStringLiteral("Etiqueta"));
+        out.open();
+        out.write("^XA^FDum^FS");
+        out.write("^XZ\r\n");
+        out.close();
+        ASSERT_TRUE(generica->waitForJobs(before + 1)) << server->log().toStdString();
+        EXPECT_EQ(generica->jobs().at(before), QByteArray("^XA^FDum^FS^XZ\r\n"));
+    }
 }

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using print::TextOutput;
 
 TEST(TextOutputTest, RecognisesNetworkPrinterAddresses)
@@ -78,7 +82,11 @@ TEST(TextOutputTest, FailuresToOpenSayWhere)
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         closedPort = probe.serverPort();
     }
-    const QString targets[] = {dir.filePath(QStringLiteral("no/such/folder/porta")), QString(),
+    // A FIFO nobody reads is a printer that is not there: no waiting for one.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString targets[] = {dir.filePath(QStringLiteral("no/such/folder/porta")),
+                               dir.filePath(QStringLiteral("nova")), fifo, QString(),
                                QStringLiteral("socket://127.0.0.1:%1").arg(closedPort)};
     for (const QString &target : targets) {
         TextOutput out = TextOutput::device(target);
@@ -90,6 +98,29 @@ TEST(TextOutputTest, FailuresToOpenSayWhere)
         }
         EXPECT_FALSE(out.isOpen());
     }
+    // Nothing is created for a name that does not exist.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nova"))));
+}
+
+TEST(TextOutputTest, ADeviceThatStopsTakingDataFailsWithinItsTimeOut)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("impressora"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A reader that never reads: the pipe fills and then takes nothing more.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    TextOutput out = TextOutput::device(fifo);
+    out.setTimeoutMs(200);
+    out.open();
+    try {
+        out.write(QByteArray(1024 * 1024, 'Z'));
+        ADD_FAILURE() << "the write returned";
+    } catch (const print::Error &e) {
+        EXPECT_EQ(e.stage(), print::Error::Stage::Write);
+    }
+    EXPECT_NO_THROW(out.close());
+    ::close(reader);
 }
 
 TEST(TextOutputTest, WritingAClosedOutputFails)

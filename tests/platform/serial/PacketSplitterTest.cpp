@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPacote{"SemMarcas", QString(), QString(), {s("ab"), s("cd")}, {s("ab"), s("cd")}},
         CasoPacote{"InicioDentroDoPacote", s("<"), s(">"), {s("<a<b>")}, {s("a<b")}},
         CasoPacote{"PacoteVazio", s("<"), s(">"), {s("<><x>")}, {QString(), s("x")}},
-        CasoPacote{"IncompletoNaoSai", s("<"), s(">"), {s("<abc")}, {}}),
+        CasoPacote{"IncompletoNaoSai", s("<"), s(">"), {s("<abc")}, {}},
+        CasoPacote{"FimPartidoDepoisDeLongaEspera",
+                   s("<"),
+                   s("\r\n"),
+                   {s("<abc"), s("def"), s("ghi\r"), s("\n<x\r"), s("\n")},
+                   {s("abcdefghi"), s("x")}}),
     [](const auto &p) { return std::string(p.param.nome); });
 
 TEST(PacketSplitter, TextoSemFimNaoCresceSemLimite)
@@ -68,6 +73,30 @@ TEST(PacketSplitter, TextoSemFimNaoCresceSemLimite)
     divisor.feed(s("<<"));
     divisor.feed(QString(PacketSplitter::maxPending() + 10, QLatin1Char('y')));
     EXPECT_EQ(divisor.pending().size(), PacketSplitter::maxPending());
+}
+
+TEST(PacketSplitter, PacoteLongoEmPedacosEntregaOFinalEmOrdem)
+{
+    PacketSplitter divisor;
+    divisor.setStartString(s("<"));
+    divisor.setStopString(s(">"));
+    QStringList recebidos;
+    QObject::connect(&divisor, &PacketSplitter::packet, &divisor,
+                     [&](const QString &p) { recebidos.append(p); });
+    // Several times the limit, in small pieces: the packet keeps the last
+    // maxPending() characters, in the order they came.
+    QString tudo;
+    divisor.feed(s("lixo<"));
+    for (int i = 0; i < 40000; ++i) {
+        const QString pedaco = QStringLiteral("%1|").arg(i, 7, 10, QLatin1Char('0'));
+        tudo += pedaco;
+        divisor.feed(pedaco);
+    }
+    divisor.feed(s(">depois<ok>"));
+    ASSERT_EQ(recebidos.size(), 2);
+    EXPECT_EQ(recebidos.at(0), tudo.right(PacketSplitter::maxPending()));
+    EXPECT_EQ(recebidos.at(1), s("ok"));
+    EXPECT_TRUE(divisor.pending().isEmpty());
 }
 
 TEST(PacketSplitter, NovasMarcasDescartamOIncompleto)
