@@ -35,8 +35,9 @@ QStringList sqlLayoutOrdem()
         QStringLiteral("  FROM ZAVRA_PCP.item_tabela_pcp i"),
         QStringLiteral("  JOIN ZAVRA_VEN.produto p ON p.sequencial_produto = i.sequencial_produto"),
         QStringLiteral("  JOIN ZAVRA_VEN.layout_exp l"),
-        QStringLiteral("    ON l.id_layout_exp = DECODE(:layout_reprocesso, 'S',"),
-        QStringLiteral("                                i.id_layout_exp_reprocesso, i.id_layout_exp)"),
+        QStringLiteral("    ON l.id_layout_exp ="),
+        QStringLiteral("       DECODE(:layout_reprocesso, 'S', i.id_layout_exp_reprocesso,"),
+        QStringLiteral("              i.id_layout_exp)"),
         QStringLiteral(" WHERE p.codigo_produto = :codigo_produto"),
         QStringLiteral("   AND i.id_tabela_pcp = :id_tabela_pcp"),
         QStringLiteral(" ORDER BY i.id_item_tabela_pcp"),
@@ -248,10 +249,10 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
         }
         e.dataAbate = detalhe(w, "DATA_ABATE");
         const double diasCongelamento = detalheNumero(w, "DIAS_CONGELAMENTO");
-        e.dataCongelamento = diasCongelamento > 0
-                                 ? db::Variant::fromDateTime(
-                                       db::DateTime(w.p_data.days() + diasCongelamento))
-                                 : db::Variant();
+        e.dataCongelamento =
+            diasCongelamento > 0
+                ? db::Variant::fromDateTime(db::DateTime(w.p_data.days() + diasCongelamento))
+                : db::Variant();
         e.sexo = detalhe(w, "SEXO");
     } else {
         e.dataValidade = db::DateTime(w.p_data.days() + diasValidade);
@@ -318,12 +319,11 @@ double DespachoEtiqueta::BuscaLayoutEtiqueta(TThreadLeitura &w)
     const bool detalhesAbertos = !w.detalhesProduto.isEmpty();
     const db::Variant codigoProduto = detalhe(w, "CODIGO_PRODUTO");
     if (w.Operacao != QLatin1String("RE")) {
-        const bool reprocesso =
-            ehUm(w.console()
-                     .consulta(QStringLiteral("Q_Parametros"))
-                     .fieldByName(QStringLiteral("informar_layout_reprocesso"))
-                     .value()) &&
-            w.Operacao == QLatin1String("RP");
+        const bool reprocesso = ehUm(w.console()
+                                         .consulta(QStringLiteral("Q_Parametros"))
+                                         .fieldByName(QStringLiteral("informar_layout_reprocesso"))
+                                         .value()) &&
+                                w.Operacao == QLatin1String("RP");
         Q_Layout_Ordem.paramByName(QStringLiteral("layout_reprocesso"))
             .setAsString(reprocesso ? QStringLiteral("S") : QStringLiteral("N"));
         db::Param &produto = Q_Layout_Ordem.paramByName(QStringLiteral("codigo_produto"));
@@ -396,8 +396,7 @@ bool DespachoEtiqueta::encerrar(std::chrono::milliseconds prazo)
         // A job may need this thread to show its message or to update the
         // screen: keep serving it, but not the operator's input.
         QEventLoop espera;
-        QObject::connect(pendente.get(), &ConclusaoEtiqueta::terminado, &espera,
-                         &QEventLoop::quit);
+        QObject::connect(pendente.get(), &ConclusaoEtiqueta::terminado, &espera, &QEventLoop::quit);
         QTimer::singleShot(std::chrono::milliseconds(resta), &espera, &QEventLoop::quit);
         if (!pendente->processoTerminado())
             espera.exec(QEventLoop::ExcludeUserInputEvents);

@@ -64,8 +64,7 @@ public:
 
     // The records as they are handed to the label engine.
     TEtiqueta EtiquetaCaixa(TThreadLeitura &w, int quantidade, const QString &numeroCaixa);
-    TEtiqueta EtiquetaErro(TThreadLeitura &w, int quantidade, const QString &numero,
-                           double idioma);
+    TEtiqueta EtiquetaErro(TThreadLeitura &w, int quantidade, const QString &numero, double idioma);
 
     db::Query Q_Layout_Ordem;
     db::Query Q_Layout;

@@ -1,7 +1,7 @@
 #include "EtiquetaFixture.h"
 
-#include "worker/ErrosProducao.h"
 #include "platform/db/FormatSettings.h"
+#include "worker/ErrosProducao.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,10 +24,9 @@ using namespace etiqueta::test;
 
 namespace {
 
-const char *kSqlItem =
-    "SELECT :NUMERO_CAIXA CAIXA, :CODIGO_PRODUTO PRODUTO,"
-    " TO_CHAR(:PESO_LIQUIDO, 'FM990D000', 'NLS_NUMERIC_CHARACTERS='',.''') PESO,"
-    " TO_CHAR(:DATA_VALIDADE, 'DD/MM/YYYY') VALIDADE FROM DUAL";
+const char *kSqlItem = "SELECT :NUMERO_CAIXA CAIXA, :CODIGO_PRODUTO PRODUTO,"
+                       " TO_CHAR(:PESO_LIQUIDO, 'FM990D000', 'NLS_NUMERIC_CHARACTERS='',.''') PESO,"
+                       " TO_CHAR(:DATA_VALIDADE, 'DD/MM/YYYY') VALIDADE FROM DUAL";
 
 db::DateTime hoje()
 {
@@ -90,10 +89,7 @@ protected:
                 {{QStringLiteral("valor"), valor}});
         console.reabrir();
     }
-    int contar(const QString &sql)
-    {
-        return select({sql})->field(0).asInteger();
-    }
+    int contar(const QString &sql) { return select({sql})->field(0).asInteger(); }
 };
 
 TEST_F(DespachoEtiquetaTest, BoxLabelReachesThePrinterWithTheItemLayoutAndTheBoxFields)
@@ -112,7 +108,8 @@ TEST_F(DespachoEtiquetaTest, BoxLabelReachesThePrinterWithTheItemLayoutAndTheBox
     EXPECT_EQ(impressora.jobs(),
               QList<QByteArray>{"^XA^FDITEM 00000042007|12345|20,000|13/06/2024^FS^XZ\r\n"});
     EXPECT_TRUE(mensagens.mensagens().isEmpty());
-    EXPECT_EQ(linhasProducao(), (QList<QPair<QString, double>>{{QStringLiteral("Gerado Lote Entrada"), 500}}));
+    EXPECT_EQ(linhasProducao(),
+              (QList<QPair<QString, double>>{{QStringLiteral("Gerado Lote Entrada"), 500}}));
     EXPECT_EQ(contar(QStringLiteral(
                   "SELECT QTDE_UTILIZACAO FROM ZAVRA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = 10")),
               1);
@@ -199,12 +196,13 @@ TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
 TEST_F(DespachoEtiquetaTest, ProcessStepOfTheConsoleGoesOnTheLabel)
 {
     for (int i = 1; i <= 2; ++i)
-        execute({QStringLiteral("INSERT INTO ZAVRA_PCP.LINHA_PRODUCAO_PROCESSO"),
-                 QStringLiteral("  (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, ID_PROCESSO,"),
-                 QStringLiteral("   SEQUENCIA, PESAGEM_SAIDA, AGRUPAR)"),
-                 QStringLiteral("VALUES (:id, 2, 1, :id, :saida, 'CORTE')")},
-                {{QStringLiteral("id"), num(i)},
-                 {QStringLiteral("saida"), str(i == 1 ? QStringLiteral("M") : QStringLiteral("A"))}});
+        execute(
+            {QStringLiteral("INSERT INTO ZAVRA_PCP.LINHA_PRODUCAO_PROCESSO"),
+             QStringLiteral("  (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, ID_PROCESSO,"),
+             QStringLiteral("   SEQUENCIA, PESAGEM_SAIDA, AGRUPAR)"),
+             QStringLiteral("VALUES (:id, 2, 1, :id, :saida, 'CORTE')")},
+            {{QStringLiteral("id"), num(i)},
+             {QStringLiteral("saida"), str(i == 1 ? QStringLiteral("M") : QStringLiteral("A"))}});
     console.reabrir();
     caixaGravada();
     const TEtiqueta e = despacho->EtiquetaCaixa(*w, 1, QString());
@@ -299,8 +297,8 @@ TEST_F(DespachoEtiquetaTest, DatesFollowTheOperationAndTheDetails)
         // Demo product 12345 keeps 90 days itself.
         {"validity days of the product", "D", "P", db::Variant(), db::Variant::fromInt(0),
          db::Variant(), dia(90), false},
-        {"reprinting line", "RE", "P", db::Variant::fromDateTime(dia(40)),
-         db::Variant::fromInt(45), db::Variant::fromInt(30), dia(45), false},
+        {"reprinting line", "RE", "P", db::Variant::fromDateTime(dia(40)), db::Variant::fromInt(45),
+         db::Variant::fromInt(30), dia(45), false},
         {"origin T", "D", "T", db::Variant::fromDateTime(dia(40)), db::Variant::fromInt(45),
          db::Variant::fromInt(30), dia(45), false},
     };
@@ -347,8 +345,7 @@ TEST_F(DespachoEtiquetaTest, LayoutComesFromTheItemElseFromTheMaterial)
     const Caso casos[] = {
         {"item layout", num(10), num(11), 0, "D", material, 10},
         {"item's reprocessing layout", num(10), num(11), 1, "RP", material, 11},
-        {"reprocessing layout only when the company asks", num(10), num(11), 0, "RP", material,
-         10},
+        {"reprocessing layout only when the company asks", num(10), num(11), 0, "RP", material, 10},
         {"reprocessing layout only on reprocessing", num(10), num(11), 1, "D", material, 10},
         {"item without layout", db::Variant(), num(11), 0, "D", material, 1},
         {"item layout that does not exist", num(99), db::Variant(), 0, "D", material, 1},
@@ -456,7 +453,8 @@ TEST_F(DespachoEtiquetaTest, HandOverFailureThroughTheCycleAnswersTwiceAndKeepsT
     // The line prints error pre-labels: the rejected box's row got one.
     ASSERT_TRUE(despacho->encerrar(std::chrono::seconds(20)));
     const double idRejeitada =
-        select({QStringLiteral("SELECT MAX(id_producao_automatica) FROM ZAVRA_PCP.producao_automatica")})
+        select({QStringLiteral(
+                   "SELECT MAX(id_producao_automatica) FROM ZAVRA_PCP.producao_automatica")})
             ->field(0)
             .asFloat();
     const std::vector<TEtiqueta> registros = trabalhos.copia();
@@ -474,8 +472,8 @@ TEST_F(DespachoEtiquetaTest, ErrorPreLabelPrintsTheErrorRowWithTheLinesErrorLayo
 {
     // Error labels take the printer port trimmed.
     execute({QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = :porta")},
-            {{QStringLiteral("porta"), str(QStringLiteral("  ") + impressora.address() +
-                                           QStringLiteral(" "))}});
+            {{QStringLiteral("porta"),
+              str(QStringLiteral("  ") + impressora.address() + QStringLiteral(" "))}});
     console.reabrir();
     execute({QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;")});
     caixaGravada();

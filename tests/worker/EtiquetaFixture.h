@@ -9,8 +9,8 @@
 #include "labels/TEtiqueta.h"
 #include "labels/TGeraEtiquetaTesteira.h"
 #include "module/Utilitarios.h"
-#include "platform/db/Error.h"
 #include "plantdb/DemoPlant.h"
+#include "platform/db/Error.h"
 #include "worker/ConsoleLinha.h"
 #include "worker/DespachoEtiqueta.h"
 #include "worker/EtapasCaixa.h"
@@ -43,11 +43,11 @@ public:
             QStringLiteral("    ON p.codigo_empresa = t.codigo_empresa"),
             QStringLiteral("  JOIN ZAVRA_FIS.empresa e ON e.codigo_empresa = t.codigo_empresa"),
             QStringLiteral(" WHERE t.codigo_empresa = :codigo_empresa")});
-        Q_ParametrosProducao.setSql(QStringList{
-            QStringLiteral("SELECT P.PORTA_IMPRESSORA_1, P.PORTA_IMPRESSORA_2"),
-            QStringLiteral("  FROM ZAVRA_PCP.PARAMETRO_BALANCA P"),
-            QStringLiteral(" WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-            QStringLiteral("   AND UPPER(P.ESTACAO) = UPPER(:NOME_ESTACAO)")});
+        Q_ParametrosProducao.setSql(
+            QStringList{QStringLiteral("SELECT P.PORTA_IMPRESSORA_1, P.PORTA_IMPRESSORA_2"),
+                        QStringLiteral("  FROM ZAVRA_PCP.PARAMETRO_BALANCA P"),
+                        QStringLiteral(" WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+                        QStringLiteral("   AND UPPER(P.ESTACAO) = UPPER(:NOME_ESTACAO)")});
         Q_Processo.setSql(QStringList{
             QStringLiteral("SELECT lp.ID_PROCESSO, lp.AGRUPAR, lp.CODIGO_ALMOXARIFADO,"),
             QStringLiteral("       (SELECT COUNT(*) FROM ZAVRA_PCP.LINHA_PRODUCAO_PROCESSO x"),
@@ -257,8 +257,7 @@ public:
     bool aguardarRespostas(int quantidade, std::chrono::milliseconds prazo)
     {
         std::unique_lock trava(m_mutex);
-        return m_respondeu.wait_for(trava, prazo,
-                                    [&] { return m_respostas.size() >= quantidade; });
+        return m_respondeu.wait_for(trava, prazo, [&] { return m_respostas.size() >= quantidade; });
     }
     QStringList respostas() const
     {
@@ -284,7 +283,10 @@ public:
     void CarregaProduto(TThreadLeitura &w, const QString &) override { preencherProduto(w); }
     double pecasRestantes(TThreadLeitura &) override { return 1e9; }
     void LoteSeparacao(TThreadLeitura &) override {}
-    void GravaCaixa(TThreadLeitura &w) override { gravarCaixa(w, 500, QStringLiteral("00000042007")); }
+    void GravaCaixa(TThreadLeitura &w) override
+    {
+        gravarCaixa(w, 500, QStringLiteral("00000042007"));
+    }
     void ImprimeEtiquetaCaixa(TThreadLeitura &w, int quantidade, const QString &numero) override
     {
         m_despacho.ImprimeEtiquetaCaixa(w, quantidade, numero);
