@@ -57,7 +57,9 @@ public:
     // Called by the console when it closes: waits up to `prazo` for the label
     // jobs still running, serving the user-interface thread meanwhile when
     // called there (a job may be showing a message). Returns whether they all
-    // ended; the ones that did not are left to finish on their own.
+    // ended; the ones that did not are left to finish on their own. Call it
+    // before waiting for a line worker: a worker waiting for its box label
+    // may need this thread for the label's message.
     bool encerrar(std::chrono::milliseconds prazo = kPrazoEncerramento);
     // Jobs started and not yet ended.
     int trabalhosPendentes() const;

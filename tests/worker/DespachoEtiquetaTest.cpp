@@ -424,21 +424,26 @@ TEST_F(DespachoEtiquetaTest, FailedHandOverSetsError9992AndTheBoxStays)
     EXPECT_TRUE(impressora.jobs().isEmpty());
 }
 
+TEST_F(DespachoEtiquetaTest, GoodBoxThroughTheCycleIsLabelledBeforeTheControllerIsAnswered)
+{
+    rodarCiclo({QStringLiteral("0000123450000002001R1010%21000g")}, 1);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(etapas->respostas(), QStringList{QStringLiteral("200: Transação OK")});
+    EXPECT_EQ(etapas->pendentesAoResponder(), QList<int>{0});
+    ASSERT_TRUE(impressora.waitForJobs(1));
+    EXPECT_TRUE(
+        QString::fromUtf8(impressora.jobs().at(0)).contains(QStringLiteral("Caixa 00000042007")));
+    EXPECT_EQ(linhasProducao(),
+              (QList<QPair<QString, double>>{{QStringLiteral("Gerado Lote Entrada"), 500}}));
+}
+
 TEST_F(DespachoEtiquetaTest, HandOverFailureThroughTheCycleAnswersTwiceAndKeepsTheBox)
 {
     trabalhos.modoCaixa = TrabalhosEtiqueta::Modo::Recusar;
-    QPointer<TThreadLeitura> worker = w.release();
-    worker->start();
-    etapas->entregar(QStringLiteral("0000123450000002001R1010%21000g"));
-
-    const bool respondeu = etapas->aguardarRespostas(2, std::chrono::seconds(20));
-    worker->Terminate();
-    etapas->acordar();
-    ASSERT_TRUE(worker->wait(QDeadlineTimer(20000)));
-    ASSERT_TRUE(respondeu);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(worker.isNull());
+    rodarCiclo({QStringLiteral("0000123450000002001R1010%21000g")}, 2);
+    if (HasFatalFailure())
+        return;
 
     EXPECT_EQ(etapas->respostas(),
               (QStringList{QStringLiteral("200: Transação OK"),

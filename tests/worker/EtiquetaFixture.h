@@ -16,9 +16,12 @@
 #include "worker/EtapasCaixa.h"
 #include "worker/TThreadLeitura.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 
 #include <chrono>
 #include <condition_variable>
@@ -297,11 +300,19 @@ public:
     }
     void EnviaControlador(TThreadLeitura &, const QString &texto) override
     {
+        const int pendentes = m_despacho.trabalhosPendentes();
         {
             const std::lock_guard trava(m_mutex);
             m_respostas.append(texto);
+            m_pendentesAoResponder.append(pendentes);
         }
         m_respondeu.notify_all();
+    }
+    // Label jobs still running at each reply.
+    QList<int> pendentesAoResponder() const
+    {
+        const std::lock_guard trava(m_mutex);
+        return m_pendentesAoResponder;
     }
 
 private:
@@ -310,6 +321,7 @@ private:
     std::condition_variable m_respondeu;
     QStringList m_caixas;
     QStringList m_respostas;
+    QList<int> m_pendentesAoResponder;
     TextoRecebido m_chegou;
 };
 
@@ -365,6 +377,24 @@ protected:
         w->Peso_Gravar = 20;
         preencherProduto(*w);
         gravarCaixa(*w, 500, QStringLiteral("00000042007"));
+    }
+
+    // Runs the worker's own cycle on the boxes until the controller got
+    // `respostas` replies, then stops it and lets it free itself.
+    void rodarCiclo(const QStringList &caixas, int respostas)
+    {
+        QPointer<TThreadLeitura> worker = w.release();
+        worker->start();
+        for (const QString &caixa : caixas)
+            etapas->entregar(caixa);
+        const bool respondeu = etapas->aguardarRespostas(respostas, std::chrono::seconds(20));
+        worker->Terminate();
+        etapas->acordar();
+        ASSERT_TRUE(worker->wait(QDeadlineTimer(20000)));
+        ASSERT_TRUE(respondeu);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(worker.isNull());
     }
 
     // The rows of the line's event table, oldest first: message and box.
