@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <QThread>
 
@@ -147,6 +148,10 @@ public:
     double variacaoPesoPadraoMinimo = 0;
     double variacaoPesoPadraoMaximo = 0;
     db::Variant codigoAlmoxarifadoOrdem;
+    // The row of the box's product details (Q_DetalhesProduto) by column name
+    // in upper case; empty while the details have no row. The box's label
+    // reads its columns from here.
+    QHash<QString, db::Variant> detalhesProduto;
 
     // The worker's statements.
     db::Query Q_LinhaProducao;
