@@ -12,6 +12,8 @@
 #include "worker/ResolucaoOrdem.h"
 #include "worker/TThreadLeitura.h"
 
+#include "support/QtPrinters.h"
+
 #include <QHash>
 #include <QStringList>
 
