@@ -24,7 +24,9 @@
 // keeps separation lots (1000 kg, no sampling). Product 23456 (pre-labels
 // n011-n020) is a standard-weight product of 10 kg +/- 0.5 kg net with a
 // 0.5 kg box and no separation lot. Pieces 1 to 20 pass for both. Every line
-// has an order for the day with an item of each product.
+// has a deboning step (process 1, weighed out into the storage chamber) and
+// an order for the day with an item of each product for that step; the
+// plant's day starts at midnight.
 //
 // Each pre-label serves one box: a box recorded with it makes the next box
 // with the same pre-label fail with "Caixa já utilizada". The workstation
