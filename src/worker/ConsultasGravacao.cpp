@@ -5,18 +5,23 @@ namespace ConsultasGravacao {
 QStringList Q_DestinoOP()
 {
     return {
-        QStringLiteral("SELECT /*PRG# 4902*/ d.id_destino_abate, d.sigla, d.utiliza_separacao_lote,"),
+        QStringLiteral(
+            "SELECT /*PRG# 4902*/ d.id_destino_abate, d.sigla, d.utiliza_separacao_lote,"),
         QStringLiteral("       d.qtde_maxima_kg_lote, d.formatacao_lote, d.tempo_parada_lote,"),
         QStringLiteral("       d.coleta_primeira_caixa_lote, d.coleta_aleatoria_caixa_lote,"),
-        QStringLiteral("       d.qtde_caixa_coleta_lote, d.coleta_ultima_caixa_lote, d.utiliza_coleta_lote,"),
+        QStringLiteral(
+            "       d.qtde_caixa_coleta_lote, d.coleta_ultima_caixa_lote, d.utiliza_coleta_lote,"),
         QStringLiteral("       d.id_familia,"),
         QStringLiteral("       CASE WHEN i.tipo_unidade_medida = 'P' THEN i.quantidade_produzir"),
-        QStringLiteral("            ELSE i.quantidade_produzir * pr.peso_liquido END quantidade_produzir,"),
+        QStringLiteral(
+            "            ELSE i.quantidade_produzir * pr.peso_liquido END quantidade_produzir,"),
         QStringLiteral("       d.controle_lote_por_op"),
         QStringLiteral("  FROM ZAVRA_PCP.item_tabela_pcp i"),
-        QStringLiteral("  JOIN ZAVRA_VEN.produto pr ON pr.sequencial_produto = i.sequencial_produto"),
+        QStringLiteral(
+            "  JOIN ZAVRA_VEN.produto pr ON pr.sequencial_produto = i.sequencial_produto"),
         QStringLiteral("  JOIN ZAVRA_VEN.ordem_venda ov ON ov.id_ordem_venda = i.id_ordem_venda"),
-        QStringLiteral("  JOIN ZAVRA_PEC.destino_abate d ON d.id_destino_abate = ov.id_destino_abate"),
+        QStringLiteral(
+            "  JOIN ZAVRA_PEC.destino_abate d ON d.id_destino_abate = ov.id_destino_abate"),
         QStringLiteral(" WHERE i.id_tabela_pcp = :id_tabela_pcp"),
         QStringLiteral("   AND i.sequencial_produto = :sequencial_produto"),
         QStringLiteral(" ORDER BY i.prioridade_producao, i.id_item_tabela_pcp"),
@@ -52,13 +57,16 @@ QStringList Q_PreEtiqueta()
         "   AND %1.id_lote_separacao IS NOT NULL");
     return {
         QStringLiteral("SELECT /*PRG# 4902*/ T.id_pre_etiqueta, T.id_lote_separacao,"),
-        QStringLiteral("       T.sequencia_etiqueta, T.data_criacao, T.peso_liquido, T.tara, T.pecas,"),
+        QStringLiteral(
+            "       T.sequencia_etiqueta, T.data_criacao, T.peso_liquido, T.tara, T.pecas,"),
         QStringLiteral("       T.amostra, T.AMOSTRA_AUTOMATICA, T.DATA_SEPARACAO_AMOSTRA,"),
         QStringLiteral("       T.USER_SEPARACAO_AMOSTRA, T.ultima_etiqueta_lote, T.id_tabela_pcp,"),
-        QStringLiteral("       L.DATA_LOTE, L.sequencia_lote, A.TOTAL_PESO_LIQUIDO, A.ULTIMA_SEQUENCIA,"),
+        QStringLiteral(
+            "       L.DATA_LOTE, L.sequencia_lote, A.TOTAL_PESO_LIQUIDO, A.ULTIMA_SEQUENCIA,"),
         QStringLiteral("       A.TOTAL_AMOSTRA_AUTOMATICA, A.MEDIA_PESO_LIQUIDO"),
         QStringLiteral("  FROM ZAVRA_PCP.PRE_ETIQUETA T"),
-        QStringLiteral("  JOIN ZAVRA_PCP.LOTE_SEPARACAO L ON L.id_lote_separacao = T.id_lote_separacao"),
+        QStringLiteral(
+            "  JOIN ZAVRA_PCP.LOTE_SEPARACAO L ON L.id_lote_separacao = T.id_lote_separacao"),
         QStringLiteral("  JOIN (SELECT X.id_lote_separacao,"),
         QStringLiteral("               SUM(X.peso_liquido) TOTAL_PESO_LIQUIDO,"),
         QStringLiteral("               MAX(X.sequencia_etiqueta) ULTIMA_SEQUENCIA,"),
@@ -98,12 +106,14 @@ QStringList Q_BuscaOPAtiva()
         QStringLiteral("       d.qtde_maxima_kg_lote,"),
         QStringLiteral("       d.qtde_maxima_kg_lote - ") + emLotes + QStringLiteral(" restante"),
         QStringLiteral("  FROM ZAVRA_PCP.tabela_pcp t"),
-        QStringLiteral("  JOIN ZAVRA_PEC.destino_abate d ON d.id_destino_abate = :id_destino_abate"),
+        QStringLiteral(
+            "  JOIN ZAVRA_PEC.destino_abate d ON d.id_destino_abate = :id_destino_abate"),
         QStringLiteral(" WHERE t.data_programacao = :data_producao"),
         QStringLiteral("   AND t.id_linha_producao = :id_linha_producao"),
         QStringLiteral("   AND EXISTS (SELECT 1"),
         QStringLiteral("                 FROM ZAVRA_PCP.item_tabela_pcp i"),
-        QStringLiteral("                 JOIN ZAVRA_VEN.ordem_venda ov ON ov.id_ordem_venda = i.id_ordem_venda"),
+        QStringLiteral("                 JOIN ZAVRA_VEN.ordem_venda ov ON ov.id_ordem_venda = "
+                       "i.id_ordem_venda"),
         QStringLiteral("                WHERE i.id_tabela_pcp = t.id_tabela_pcp"),
         QStringLiteral("                  AND i.sequencial_produto = :sequencial_produto"),
         QStringLiteral("                  AND ov.id_destino_abate = d.id_destino_abate)"),
@@ -119,10 +129,12 @@ QStringList Q_InsereLoteSeparacao()
     return {
         QStringLiteral("INSERT /*PRG# 4902*/ INTO ZAVRA_PCP.lote_separacao"),
         QStringLiteral("  (id_lote_separacao, codigo_empresa, data_lote, sequencial_produto,"),
-        QStringLiteral("   sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao)"),
+        QStringLiteral(
+            "   sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao)"),
         QStringLiteral("VALUES"),
         QStringLiteral("  (:id_lote_separacao, :codigo_empresa, :data_lote, :sequencial_produto,"),
-        QStringLiteral("   :sequencia_lote, :peso_limite_lote, :peso_produzido, :total_amostras, :situacao)"),
+        QStringLiteral(
+            "   :sequencia_lote, :peso_limite_lote, :peso_produzido, :total_amostras, :situacao)"),
     };
 }
 
@@ -150,22 +162,32 @@ QStringList Q_InsereLoteEntrada()
 {
     return {
         QStringLiteral("INSERT /*PRG# 4902*/ INTO ZAVRA_PCP.lote_entrada"),
-        QStringLiteral("  (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso,"),
-        QStringLiteral("   tipo_movimento, especie_movimento, data_validade, quantidade, tipo_embalagem,"),
+        QStringLiteral(
+            "  (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso,"),
+        QStringLiteral(
+            "   tipo_movimento, especie_movimento, data_validade, quantidade, tipo_embalagem,"),
         QStringLiteral("   tara_total, estorno, segunda_via, liberado, utiliza_processo_producao,"),
-        QStringLiteral("   peso_recipiente, qtde_vara, tara_total_vara, producao, reprocessamento,"),
-        QStringLiteral("   reimpressao, codigo_almoxarifado, tara_embalagem, tara_caixa, data_etiqueta,"),
-        QStringLiteral("   usuario_criacao, id_idioma, data_impressa, sexo, origem, nome_terminal,"),
-        QStringLiteral("   id_tabela_pcp, id_item_tabela_pcp, id_parametro_lote, id_linha_producao,"),
+        QStringLiteral(
+            "   peso_recipiente, qtde_vara, tara_total_vara, producao, reprocessamento,"),
+        QStringLiteral(
+            "   reimpressao, codigo_almoxarifado, tara_embalagem, tara_caixa, data_etiqueta,"),
+        QStringLiteral(
+            "   usuario_criacao, id_idioma, data_impressa, sexo, origem, nome_terminal,"),
+        QStringLiteral(
+            "   id_tabela_pcp, id_item_tabela_pcp, id_parametro_lote, id_linha_producao,"),
         QStringLiteral("   codigo_sif, id_ordem_venda, data_abate, peso_padrao_real, id_processo)"),
         QStringLiteral("VALUES"),
-        QStringLiteral("  (:id_lote_entrada, :numero_caixa, :data_producao, :sequencial_produto, :peso,"),
-        QStringLiteral("   :tipo_movimento, :especie_movimento, :data_validade, :quantidade, :tipo_embalagem,"),
+        QStringLiteral(
+            "  (:id_lote_entrada, :numero_caixa, :data_producao, :sequencial_produto, :peso,"),
+        QStringLiteral("   :tipo_movimento, :especie_movimento, :data_validade, :quantidade, "
+                       ":tipo_embalagem,"),
         QStringLiteral("   :tara_total, 0, 0, 0, 0,"),
         QStringLiteral("   0, 0, 0, 1, :reprocessamento,"),
-        QStringLiteral("   :reimpressao, :codigo_almoxarifado, :tara_embalagem, :tara_caixa, :data_etiqueta,"),
+        QStringLiteral(
+            "   :reimpressao, :codigo_almoxarifado, :tara_embalagem, :tara_caixa, :data_etiqueta,"),
         QStringLiteral("   user, :id_idioma, :data_impressa, :sexo, :origem, :nome_terminal,"),
-        QStringLiteral("   :id_tabela_pcp, :id_item_tabela_pcp, :id_parametro_lote, :id_linha_producao,"),
+        QStringLiteral(
+            "   :id_tabela_pcp, :id_item_tabela_pcp, :id_parametro_lote, :id_linha_producao,"),
         QStringLiteral("   :codigo_sif, :id_ordem_venda, :data_abate,"),
         QStringLiteral("   decode(:peso_padrao_real,0,null,:peso_padrao_real),"),
         QStringLiteral("   decode(:id_processo,0,null,:id_processo))"),
@@ -220,7 +242,8 @@ QStringList QuantidadeProduzida()
         QStringLiteral("           AND le.producao = 1) quantidade_produzida,"),
         QStringLiteral("       i.sequencial_produto"),
         QStringLiteral("  FROM ZAVRA_PCP.item_tabela_pcp i"),
-        QStringLiteral("  JOIN ZAVRA_VEN.produto pr ON pr.sequencial_produto = i.sequencial_produto"),
+        QStringLiteral(
+            "  JOIN ZAVRA_VEN.produto pr ON pr.sequencial_produto = i.sequencial_produto"),
         QStringLiteral(" WHERE i.id_item_tabela_pcp = :id_item_tabela_pcp"),
         QStringLiteral("   AND pr.codigo_produto = :codigo_produto"),
     };

@@ -147,7 +147,9 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     destino.open();
     if (destino.isEmpty() || numero(destino, QStringLiteral("UTILIZA_SEPARACAO_LOTE")) != 1)
         return;
-    auto regra = [&destino](const char *nome) { return numero(destino, QString::fromLatin1(nome)); };
+    auto regra = [&destino](const char *nome) {
+        return numero(destino, QString::fromLatin1(nome));
+    };
 
     const db::DateTime dia = ResolucaoOrdem::DiaProducao(w.console());
     const double peso = w.Peso_Gravar;
@@ -172,7 +174,8 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     db::Query &preEtiquetas = w.Q_PreEtiqueta;
     auto abrePreEtiquetas = [&](double idPreEtiqueta, double idOrdem) {
         preEtiquetas.close();
-        preEtiquetas.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO")).setAsString(w.FSequencialProduto);
+        preEtiquetas.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO"))
+            .setAsString(w.FSequencialProduto);
         preEtiquetas.paramByName(QStringLiteral("ID_PRE_ETIQUETA")).setAsFloat(idPreEtiqueta);
         preEtiquetas.paramByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(idOrdem);
         preEtiquetas.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(dia);
@@ -182,7 +185,8 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     const double media = numero(preEtiquetas, QStringLiteral("MEDIA_PESO_LIQUIDO"));
     const double totalPeso = numero(preEtiquetas, QStringLiteral("TOTAL_PESO_LIQUIDO"));
     const double ultimaSequencia = numero(preEtiquetas, QStringLiteral("ULTIMA_SEQUENCIA"));
-    const double totalAutomaticas = numero(preEtiquetas, QStringLiteral("TOTAL_AMOSTRA_AUTOMATICA"));
+    const double totalAutomaticas =
+        numero(preEtiquetas, QStringLiteral("TOTAL_AMOSTRA_AUTOMATICA"));
     const db::Variant criacao = campo(preEtiquetas, QStringLiteral("DATA_CRIACAO"));
 
     // Lots kept per order: the order may not weigh more than programmed,
@@ -196,7 +200,8 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
             ativas.paramByName(QStringLiteral("id_destino_abate"))
                 .setValue(campo(destino, QStringLiteral("id_destino_abate")));
             ativas.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
-            ativas.paramByName(QStringLiteral("sequencial_produto")).setAsString(w.FSequencialProduto);
+            ativas.paramByName(QStringLiteral("sequencial_produto"))
+                .setAsString(w.FSequencialProduto);
             ativas.paramByName(QStringLiteral("data_producao")).setAsDateTime(dia);
             ativas.open();
             for (ativas.first(); !ativas.eof(); ativas.next())
@@ -207,8 +212,8 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
                 for (ativas.first(); !ativas.eof(); ativas.next()) {
                     const double restante = numero(ativas, QStringLiteral("RESTANTE"));
                     const double outra = numero(ativas, QStringLiteral("ID_TABELA_PCP"));
-                    if (restante - media > 0 && numero(ativas, QStringLiteral("peso_liquido")) > 0 &&
-                        outra != ordem)
+                    if (restante - media > 0 &&
+                        numero(ativas, QStringLiteral("peso_liquido")) > 0 && outra != ordem)
                         w.vERRO = QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( ") +
                                   db::moduleFormat().formatFloat(outra) +
                                   QStringLiteral(" ), falta pesar ") +
@@ -399,7 +404,8 @@ void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
     param("id_parametro_lote").setAsFloat(w.parametro_lote);
     param("id_linha_producao").setAsFloat(w.vLinhaProducao);
     param("codigo_sif").setValue(sif);
-    param("id_ordem_venda").setValue(numeroOuNulo(campo(detalhes, QStringLiteral("id_ordem_venda"))));
+    param("id_ordem_venda")
+        .setValue(numeroOuNulo(campo(detalhes, QStringLiteral("id_ordem_venda"))));
     param("data_abate")
         .setValue(w.data_abate.isNull()
                       ? db::Variant()
@@ -440,8 +446,8 @@ void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
         linha("data_producao").setValue(w.data_producao);
         linha("string_plc").setAsString(w.FRetorno);
         linha("mensagem_erro").setAsString(QStringLiteral("Gerado Lote Entrada"));
-        linha("id_tabela_pcp").setValue(w.numero_op.isEmpty() ? db::Variant()
-                                                              : db::Variant::fromString(w.numero_op));
+        linha("id_tabela_pcp")
+            .setValue(w.numero_op.isEmpty() ? db::Variant() : db::Variant::fromString(w.numero_op));
         sucesso.execSql();
         passou(Etapa::Sucesso);
         transacao.commit();
@@ -507,7 +513,8 @@ void GravacaoCaixa::VerificaQuantidadeProduzida(TThreadLeitura &w)
     q.open();
     if (q.isEmpty())
         return;
-    if (numero(q, QStringLiteral("quantidade_produzir")) > numero(q, QStringLiteral("quantidade_produzida")))
+    if (numero(q, QStringLiteral("quantidade_produzir")) >
+        numero(q, QStringLiteral("quantidade_produzida")))
         return;
     const db::Variant sequencial = campo(q, QStringLiteral("sequencial_produto"));
     q.close();

@@ -176,12 +176,13 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
         } else if (diasValidade > 0) {
             w.data_Validade = db::Variant::fromDateTime(db::DateTime(base + diasValidade));
         } else {
-            const db::Variant doProduto =
-                BuscaCampo(QStringLiteral("ZAVRA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
-                           QStringLiteral("CODIGO_PRODUTO"), QString(), db::Variant::fromString(codigo));
-            w.data_Validade = doProduto.isNull()
-                                  ? db::Variant()
-                                  : db::Variant::fromDateTime(db::DateTime(base + numero(doProduto)));
+            const db::Variant doProduto = BuscaCampo(
+                QStringLiteral("ZAVRA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
+                QStringLiteral("CODIGO_PRODUTO"), QString(), db::Variant::fromString(codigo));
+            w.data_Validade =
+                doProduto.isNull()
+                    ? db::Variant()
+                    : db::Variant::fromDateTime(db::DateTime(base + numero(doProduto)));
         }
         w.sexo = detalhes.fieldByName(QStringLiteral("sexo")).asString();
     }
@@ -253,7 +254,8 @@ void ResolucaoOrdem::BuscaOrdemPorPrioridade(TThreadLeitura &w)
 {
     db::Query &prioridade = w.Q_Prioridade_OP;
     prioridade.close();
-    prioridade.paramByName(QStringLiteral("codigo_produto")).setAsString(w.FCodigoProduto.trimmed());
+    prioridade.paramByName(QStringLiteral("codigo_produto"))
+        .setAsString(w.FCodigoProduto.trimmed());
     prioridade.open();
     // The product details are loaded afresh for the chosen order right after
     // the order look-up, so only the flag is kept from here.
@@ -316,9 +318,11 @@ void ResolucaoOrdem::CalculaTara(TThreadLeitura &w)
         desconto = w.peso_embalagem_externa - w.peso_embalagem_agregado;
     }
     const double taraPrograma = numero(tara, QStringLiteral("tara_embalagem_prg"));
-    w.p_tara = (taraPrograma > 0 ? taraPrograma : numero(tara, QStringLiteral("TARA_TOTAL"))) - desconto;
+    w.p_tara =
+        (taraPrograma > 0 ? taraPrograma : numero(tara, QStringLiteral("TARA_TOTAL"))) - desconto;
 
-    if (detalhes.fieldByName(QStringLiteral("tipo_classificacao")).asString() == QLatin1String("CCO")) {
+    if (detalhes.fieldByName(QStringLiteral("tipo_classificacao")).asString() ==
+        QLatin1String("CCO")) {
         const db::Query &parametros = w.console().consulta(QStringLiteral("Q_Parametros"));
         const double carretilha = numero(detalhes, QStringLiteral("tara_carretilha"));
         w.p_pesoCarretilha =

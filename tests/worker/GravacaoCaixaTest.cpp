@@ -40,7 +40,8 @@ protected:
 
     QHash<QString, db::Variant> preEtiqueta(double id)
     {
-        return linha(QStringLiteral("ZAVRA_PCP.PRE_ETIQUETA"), QStringLiteral("ID_PRE_ETIQUETA = %1").arg(id));
+        return linha(QStringLiteral("ZAVRA_PCP.PRE_ETIQUETA"),
+                     QStringLiteral("ID_PRE_ETIQUETA = %1").arg(id));
     }
 
     QHash<QString, db::Variant> lote(double sequencia)
@@ -51,7 +52,8 @@ protected:
 
     void destino(const QString &ajuste)
     {
-        execute({QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET %1 WHERE ID_DESTINO_ABATE = 1").arg(ajuste)});
+        execute({QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET %1 WHERE ID_DESTINO_ABATE = 1")
+                     .arg(ajuste)});
     }
 
     static Caixa caixa(double preEtiqueta, int gramas = 21000)
@@ -79,7 +81,8 @@ TEST_F(GravacaoCaixaTest, EveryDemoLineRecordsItsSampleBox)
     for (const plantdb::DemoPlant::SampleBox &amostra : plantdb::DemoPlant::sampleBoxes()) {
         SCOPED_TRACE(amostra.line);
         const Caixa c{amostra.line, amostra.productCode, amostra.preLabel,
-                      amostra.boxString.mid(22, 2).toInt(), amostra.boxString.mid(25).chopped(1).toInt()};
+                      amostra.boxString.mid(22, 2).toInt(),
+                      amostra.boxString.mid(25).chopped(1).toInt()};
         recebe(c);
         resolve();
         w->codigo_almoxarifado = 20;
@@ -152,22 +155,26 @@ TEST_F(GravacaoCaixaTest, EveryDemoLineRecordsItsSampleBox)
         const auto sucesso = linha(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
                                    QStringLiteral("ID_LOTE_ENTRADA = %1").arg(numero));
         ASSERT_FALSE(sucesso.isEmpty());
-        EXPECT_EQ(sucesso.value(QStringLiteral("MENSAGEM_ERRO")).toString(), QStringLiteral("Gerado Lote Entrada"));
+        EXPECT_EQ(sucesso.value(QStringLiteral("MENSAGEM_ERRO")).toString(),
+                  QStringLiteral("Gerado Lote Entrada"));
         EXPECT_EQ(sucesso.value(QStringLiteral("ID_PRE_ETIQUETA")).toDouble(), c.preEtiqueta);
         EXPECT_EQ(sucesso.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble(), c.linha);
         EXPECT_EQ(sucesso.value(QStringLiteral("ID_TABELA_PCP")).toDouble(), 100 + c.linha);
         EXPECT_EQ(sucesso.value(QStringLiteral("STRING_PLC")).toString(), c.texto());
         EXPECT_EQ(sucesso.value(QStringLiteral("DATA_PRODUCAO")).toDouble(), hoje().days());
         EXPECT_EQ(sucesso.value(QStringLiteral("DATA_CRIACAO")).toDouble(), agora);
-        EXPECT_EQ(sucesso.value(QStringLiteral("USUARIO_CRIACAO")).toString(), QStringLiteral("ZAVRA"));
+        EXPECT_EQ(sucesso.value(QStringLiteral("USUARIO_CRIACAO")).toString(),
+                  QStringLiteral("ZAVRA"));
         EXPECT_EQ(usos(c.preEtiqueta), 1);
         // The demo destination keeps separation lots for the sales order's
         // product only.
-        EXPECT_EQ(preEtiqueta(c.preEtiqueta).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull(), padrao);
+        EXPECT_EQ(preEtiqueta(c.preEtiqueta).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull(),
+                  padrao);
     }
     // Each line's order starts a lot of its own and closes the one before.
     EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 3);
-    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO"), QStringLiteral("SITUACAO = 'F'")), 2);
+    EXPECT_EQ(
+        contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO"), QStringLiteral("SITUACAO = 'F'")), 2);
     EXPECT_EQ(lote(3).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
     EXPECT_EQ(lote(3).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("A"));
 }
@@ -190,21 +197,27 @@ TEST_F(GravacaoCaixaTest, TheLinesCycleRecordsGoodBoxesAndRejectsTheOthers)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(trabalho.isNull()) << "the worker did not end";
 
-    EXPECT_EQ(etapas->respostas,
-              (QStringList{QStringLiteral("200: Transação OK"),
-                           QStringLiteral("400: ") + ErrosProducao::texto(5),
-                           QStringLiteral("400: ") + ErrosProducao::texto(6),
-                           QStringLiteral("400: ") + ErrosProducao::texto(9),
-                           QStringLiteral("200: Transação OK")}));
-    EXPECT_EQ(etapas->etiquetas, (QStringList{QStringLiteral("00000001007"), QStringLiteral("00000002007")}));
+    EXPECT_EQ(etapas->respostas, (QStringList{QStringLiteral("200: Transação OK"),
+                                              QStringLiteral("400: ") + ErrosProducao::texto(5),
+                                              QStringLiteral("400: ") + ErrosProducao::texto(6),
+                                              QStringLiteral("400: ") + ErrosProducao::texto(9),
+                                              QStringLiteral("200: Transação OK")}));
+    EXPECT_EQ(etapas->etiquetas,
+              (QStringList{QStringLiteral("00000001007"), QStringLiteral("00000002007")}));
     EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), 2);
-    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"), QStringLiteral("ID_LOTE_ENTRADA IS NOT NULL")), 2);
-    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"), QStringLiteral("ID_LOTE_ENTRADA IS NULL")), 3);
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                       QStringLiteral("ID_LOTE_ENTRADA IS NOT NULL")),
+              2);
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                       QStringLiteral("ID_LOTE_ENTRADA IS NULL")),
+              3);
     // The standard weight is recorded with the real one beside it.
-    const auto le = linha(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA"), QStringLiteral("ID_LOTE_ENTRADA = 2"));
+    const auto le =
+        linha(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA"), QStringLiteral("ID_LOTE_ENTRADA = 2"));
     EXPECT_DOUBLE_EQ(le.value(QStringLiteral("PESO")).toDouble(), 10);
     EXPECT_NEAR(le.value(QStringLiteral("PESO_PADRAO_REAL")).toDouble(), 10.2, 1e-9);
-    EXPECT_EQ(le.value(QStringLiteral("CODIGO_ALMOXARIFADO")).toDouble(), 20) << "the process step's";
+    EXPECT_EQ(le.value(QStringLiteral("CODIGO_ALMOXARIFADO")).toDouble(), 20)
+        << "the process step's";
 }
 
 TEST_F(GravacaoCaixaTest, BoxNumber)
@@ -231,8 +244,9 @@ TEST_F(GravacaoCaixaTest, BoxNumber)
         for (int i = 0; i < 41; ++i)
             ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_NUMERO_CAIXA"));
         if (caso.formato)
-            execute({QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = :f,"
-                                    " IMPRIME_EMPRESA = :i")},
+            execute({QStringLiteral(
+                        "UPDATE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = :f,"
+                        " IMPRIME_EMPRESA = :i")},
                     {{QStringLiteral("f"), str(QString::fromLatin1(caso.formato))},
                      {QStringLiteral("i"), num(caso.imprimeEmpresa)}});
         else
@@ -255,12 +269,9 @@ TEST_F(GravacaoCaixaTest, TheBoxThatReachesTheQuantityConcludesTheItem)
         int concluidaNaCaixa; // 0: never within three boxes
     };
     const Caso casos[] = {
-        {"nothing to produce", 2, "0", "P", 1},
-        {"no quantity", 2, "NULL", "P", 1},
-        {"in boxes", 2, "2", "U", 2},
-        {"in kg", 2, "40", "P", 2},
-        {"in kg, not yet", 2, "60.5", "P", 0},
-        {"Asuan line", 3, "0", "P", 0},
+        {"nothing to produce", 2, "0", "P", 1}, {"no quantity", 2, "NULL", "P", 1},
+        {"in boxes", 2, "2", "U", 2},           {"in kg", 2, "40", "P", 2},
+        {"in kg, not yet", 2, "60.5", "P", 0},  {"Asuan line", 3, "0", "P", 0},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -281,10 +292,13 @@ TEST_F(GravacaoCaixaTest, TheBoxThatReachesTheQuantityConcludesTheItem)
             }
             ASSERT_TRUE(gravada) << w->vERRO.toStdString();
             const QString situacao =
-                scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\" WHERE ID_ITEM_TABELA_PCP = ?"),
+                scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\" WHERE "
+                                      "ID_ITEM_TABELA_PCP = ?"),
                        {num(item)})
                     .toString();
-            EXPECT_EQ(situacao, n == caso.concluidaNaCaixa ? QStringLiteral("C") : QStringLiteral("A")) << n;
+            EXPECT_EQ(situacao,
+                      n == caso.concluidaNaCaixa ? QStringLiteral("C") : QStringLiteral("A"))
+                << n;
         }
     }
 }
@@ -292,11 +306,13 @@ TEST_F(GravacaoCaixaTest, TheBoxThatReachesTheQuantityConcludesTheItem)
 // The first box of the product on the day opens the next lot of the day.
 TEST_F(GravacaoCaixaTest, TheDaysFirstBoxOpensALot)
 {
-    execute({QStringLiteral("INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
-                            " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (90, :d, 2, 4, 'A')")},
+    execute({QStringLiteral(
+                "INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
+                " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (90, :d, 2, 4, 'A')")},
             {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
-    execute({QStringLiteral("INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
-                            " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (91, :d, 1, 9, 'A')")},
+    execute({QStringLiteral(
+                "INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
+                " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (91, :d, 1, 9, 'A')")},
             {{QStringLiteral("d"), db::Variant::fromDateTime(db::DateTime(hoje().days() - 1))}});
     ASSERT_TRUE(grava(caixa(2001)));
     const auto novo = lote(5);
@@ -369,13 +385,18 @@ TEST_F(GravacaoCaixaTest, SamplingRules)
     const Caso casos[] = {
         {"first box", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", {20, 18, 18}},
         {"no rule", "QTDE_CAIXA_COLETA_LOTE = 2", {18, 18}},
-        {"last box by the lot's limit", "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 60", {18, 18, 20}},
+        {"last box by the lot's limit",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 60",
+         {18, 18, 20}},
         {"last box by the order's quantity", "COLETA_ULTIMA_CAIXA_LOTE = 1", {18, 18, 20}},
         // Two samples spread over 100 kg: one each 50 kg produced.
-        {"at random", "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
+        {"at random",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
          {0, 0, 0, 20, 0, 20}},
-        {"at random with the first box", "COLETA_ALEATORIA_CAIXA_LOTE = 1, COLETA_PRIMEIRA_CAIXA_LOTE = 1,"
-         " QTDE_CAIXA_COLETA_LOTE = 2, QTDE_MAXIMA_KG_LOTE = 100", {20, 0, 0, 20, 0}},
+        {"at random with the first box",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, COLETA_PRIMEIRA_CAIXA_LOTE = 1,"
+         " QTDE_CAIXA_COLETA_LOTE = 2, QTDE_MAXIMA_KG_LOTE = 100",
+         {20, 0, 0, 20, 0}},
         {"at random without samples to spread", "COLETA_ALEATORIA_CAIXA_LOTE = 1", {0, 0}},
     };
     for (const Caso &caso : casos) {
@@ -395,19 +416,24 @@ TEST_F(GravacaoCaixaTest, SamplingRules)
             EXPECT_EQ(gravada, erro == 0);
             EXPECT_EQ(w->vERRO, erro == 0 ? QString() : ErrosProducao::texto(erro));
             const auto pe = preEtiqueta(id);
-            EXPECT_FALSE(pe.value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull()) << "in the lot either way";
+            EXPECT_FALSE(pe.value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
+                << "in the lot either way";
             EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA")).toString(),
                       erro == 20 ? QStringLiteral("S") : QStringLiteral("N"));
-            EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA_AUTOMATICA")).toDouble(), erro == 20 ? 1 : 0);
+            EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA_AUTOMATICA")).toDouble(),
+                      erro == 20 ? 1 : 0);
             if (erro == 20) {
-                EXPECT_EQ(pe.value(QStringLiteral("USER_SEPARACAO_AMOSTRA")).toString(), QStringLiteral("ZAVRA"));
+                EXPECT_EQ(pe.value(QStringLiteral("USER_SEPARACAO_AMOSTRA")).toString(),
+                          QStringLiteral("ZAVRA"));
                 EXPECT_EQ(pe.value(QStringLiteral("DATA_SEPARACAO_AMOSTRA")).toDouble(),
                           plantdb::test::testNow().days());
             }
             EXPECT_EQ(usos(id), erro == 0 ? 1 : 0);
         }
-        EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(PESO_PRODUZIDO) FROM \"ZAVRA_PCP.LOTE_SEPARACAO\"")).toDouble(),
-                  produzido)
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT SUM(PESO_PRODUZIDO) FROM \"ZAVRA_PCP.LOTE_SEPARACAO\""))
+                .toDouble(),
+            produzido)
             << "rejected samples count in their lot";
     }
 }
@@ -420,10 +446,12 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
     execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 30"
                             " WHERE ID_ITEM_TABELA_PCP = 1021")});
     ASSERT_TRUE(grava(caixa(2001)));
-    EXPECT_EQ(lote(1).value(QStringLiteral("PESO_LIMITE_LOTE")).toDouble(), 30) << "the order's quantity";
+    EXPECT_EQ(lote(1).value(QStringLiteral("PESO_LIMITE_LOTE")).toDouble(), 30)
+        << "the order's quantity";
     EXPECT_FALSE(grava(caixa(2002)));
     EXPECT_EQ(w->vERRO, ErrosProducao::texto(21));
-    EXPECT_TRUE(preEtiqueta(2002).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull()) << "nothing written";
+    EXPECT_TRUE(preEtiqueta(2002).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
+        << "nothing written";
     EXPECT_EQ(lote(1).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
 
     // The destination's limit per order, with what the order already has in
@@ -431,7 +459,8 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
     reinicia();
     // Samples still to take keep the order's pre-labels from being the
     // last of its lot.
-    destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 30, QTDE_CAIXA_COLETA_LOTE = 2"));
+    destino(QStringLiteral(
+        "CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 30, QTDE_CAIXA_COLETA_LOTE = 2"));
     ASSERT_TRUE(grava(caixa(2001)));
     EXPECT_FALSE(grava(caixa(2002)));
     EXPECT_EQ(w->vERRO, ErrosProducao::texto(21));
@@ -439,20 +468,25 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
     // Another order of the day for the product still has weight to fill.
     reinicia();
     destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 1254.5"));
-    execute({QStringLiteral("INSERT INTO ZAVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA,"
-                            " ID_LINHA_PRODUCAO, DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, SITUACAO_HISTORICO)"
-                            " VALUES (500, 1, 2, :d, 9, 'A', 'S')")},
+    execute({QStringLiteral(
+                "INSERT INTO ZAVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA,"
+                " ID_LINHA_PRODUCAO, DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, SITUACAO_HISTORICO)"
+                " VALUES (500, 1, 2, :d, 9, 'A', 'S')")},
             {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
-    execute({QStringLiteral("INSERT INTO ZAVRA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP,"
-                            " SEQUENCIAL_PRODUTO, SITUACAO, ID_ORDEM_VENDA) VALUES (5001, 500, 1, 'A', 1)")});
-    execute({QStringLiteral("UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ID_TABELA_PCP = 500, ID_LOTE_SEPARACAO = 77,"
-                            " PESO_LIQUIDO = 20 WHERE ID_PRE_ETIQUETA = 2010")});
+    execute({QStringLiteral(
+        "INSERT INTO ZAVRA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP,"
+        " SEQUENCIAL_PRODUTO, SITUACAO, ID_ORDEM_VENDA) VALUES (5001, 500, 1, 'A', 1)")});
+    execute({QStringLiteral(
+        "UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ID_TABELA_PCP = 500, ID_LOTE_SEPARACAO = 77,"
+        " PESO_LIQUIDO = 20 WHERE ID_PRE_ETIQUETA = 2010")});
     EXPECT_FALSE(grava(caixa(2001)));
-    EXPECT_EQ(w->vERRO, QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 500 ), falta pesar "
-                                       "1.234,50 Kg, é necessário concluir a mesma!"));
+    EXPECT_EQ(w->vERRO,
+              QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 500 ), falta pesar "
+                             "1.234,50 Kg, é necessário concluir a mesma!"));
     EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 0);
     // Once that order's last pre-label of its lot is in, it is done.
-    execute({QStringLiteral("UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ULTIMA_ETIQUETA_LOTE = 1 WHERE ID_PRE_ETIQUETA = 2010")});
+    execute({QStringLiteral("UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ULTIMA_ETIQUETA_LOTE = 1 WHERE "
+                            "ID_PRE_ETIQUETA = 2010")});
     EXPECT_TRUE(grava(caixa(2001))) << w->vERRO.toStdString();
 }
 
@@ -463,7 +497,8 @@ TEST_F(GravacaoCaixaTest, AFailureInsideTheRecordingLeavesNoPartOfTheBox)
 {
     execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 0"
                             " WHERE ID_ITEM_TABELA_PCP = 1021")});
-    for (const Etapa falha : {Etapa::Lote, Etapa::NumeroCaixa, Etapa::LoteEntrada, Etapa::ItemOrdem, Etapa::Sucesso}) {
+    for (const Etapa falha :
+         {Etapa::Lote, Etapa::NumeroCaixa, Etapa::LoteEntrada, Etapa::ItemOrdem, Etapa::Sucesso}) {
         SCOPED_TRACE(static_cast<int>(falha));
         gravacao = GravacaoCaixa([falha](Etapa e) {
             if (e == falha)
@@ -476,14 +511,17 @@ TEST_F(GravacaoCaixaTest, AFailureInsideTheRecordingLeavesNoPartOfTheBox)
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA")), 0);
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 0);
         EXPECT_TRUE(preEtiqueta(2001).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull());
-        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")), 0);
+        EXPECT_EQ(
+            contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")),
+            0);
     }
     gravacao = GravacaoCaixa();
     ASSERT_TRUE(grava(caixa(2001)));
     EXPECT_EQ(w->numeroCaixaGerado, QStringLiteral("00000001007")) << "no number was used up";
     EXPECT_EQ(w->vIdLoteEntrada, 1);
     EXPECT_EQ(usos(2001), 1);
-    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")), 1);
+    EXPECT_EQ(
+        contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")), 1);
 }
 
 // The console runs statements on the same connection while a box is being
@@ -499,8 +537,9 @@ TEST_F(GravacaoCaixaTest, TheConsolesStatementsNeitherJoinTheBoxNorGoWithIt)
                 return;
             outra = std::async(std::launch::async, [] {
                 db::Query q;
-                q.setSql(QStringLiteral("INSERT INTO ZAVRA_PCP.PRODUCAO_AUTOMATICA"
-                                        " (ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO) VALUES (999, 'console')"));
+                q.setSql(QStringLiteral(
+                    "INSERT INTO ZAVRA_PCP.PRODUCAO_AUTOMATICA"
+                    " (ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO) VALUES (999, 'console')"));
                 q.execSql();
             });
             EXPECT_EQ(outra.wait_for(100ms), std::future_status::timeout);
@@ -514,7 +553,9 @@ TEST_F(GravacaoCaixaTest, TheConsolesStatementsNeitherJoinTheBoxNorGoWithIt)
         ASSERT_TRUE(outra.valid());
         ASSERT_EQ(outra.wait_for(10s), std::future_status::ready);
         outra.get();
-        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"), QStringLiteral("MENSAGEM_ERRO = 'console'")), 1);
+        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                           QStringLiteral("MENSAGEM_ERRO = 'console'")),
+                  1);
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), falha ? 0 : 1);
     }
 }

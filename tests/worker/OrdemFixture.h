@@ -31,11 +31,14 @@ public:
     ConsoleOrdem()
     {
         m_parametros.setSql(QStringList{
-            QStringLiteral("SELECT NVL(t.producao, '') PRODUCAO, NVL(t.reprocessamento, '') REPROCESSAMENTO,"),
-            QStringLiteral("       NVL(t.reclassificacao, '') RECLASSIFICACAO, t.miudos, t.desossa,"),
+            QStringLiteral(
+                "SELECT NVL(t.producao, '') PRODUCAO, NVL(t.reprocessamento, '') REPROCESSAMENTO,"),
+            QStringLiteral(
+                "       NVL(t.reclassificacao, '') RECLASSIFICACAO, t.miudos, t.desossa,"),
             QStringLiteral("       TO_CHAR(t.hora_inicio_dia, 'HH24:MI') hora_inicio_dia,"),
             QStringLiteral("       TO_CHAR(SYSDATE, 'HH24:MI') hora_transacao,"),
-            QStringLiteral("       t.tara_carretilha, t.tara_gancheira, t.informar_layout_reprocesso,"),
+            QStringLiteral(
+                "       t.tara_carretilha, t.tara_gancheira, t.informar_layout_reprocesso,"),
             QStringLiteral("       p.imprime_empresa, e.sif"),
             QStringLiteral("  FROM ZAVRA_PCP.parametros t, ZAVRA_PCP.parametro_numero_etiqueta p,"),
             QStringLiteral("       ZAVRA_FIS.empresa e"),
@@ -43,7 +46,8 @@ public:
             QStringLiteral("   AND p.codigo_empresa = t.codigo_empresa"),
             QStringLiteral("   AND e.codigo_empresa = t.codigo_empresa")});
         m_processo.setSql(QStringList{
-            QStringLiteral("SELECT lp.ID_LINHA_PRODUCAO_PROCESSO, lp.ID_LINHA_PRODUCAO, lp.ID_PROCESSO,"),
+            QStringLiteral(
+                "SELECT lp.ID_LINHA_PRODUCAO_PROCESSO, lp.ID_LINHA_PRODUCAO, lp.ID_PROCESSO,"),
             QStringLiteral("       p.DESCRICAO DESCRICAO_PROCESSO, lp.SEQUENCIA, lp.AGRUPAR,"),
             QStringLiteral("       lp.IMPRIMIR_ETIQUETA, lp.CODIGO_ALMOXARIFADO"),
             QStringLiteral("  FROM ZAVRA_PCP.LINHA_PRODUCAO_PROCESSO lp"),
@@ -58,7 +62,8 @@ public:
     void selecionaLinha(int linha)
     {
         db::Query q;
-        q.setSql(QStringLiteral("SELECT * FROM ZAVRA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :ID"));
+        q.setSql(
+            QStringLiteral("SELECT * FROM ZAVRA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :ID"));
         q.paramByName(QStringLiteral("ID")).setAsFloat(linha);
         q.open();
         m_linha.clear();
@@ -73,7 +78,10 @@ public:
         m_parametros.open();
     }
 
-    db::Variant linhaAtual(const QString &campo) const override { return m_linha.value(campo.toUpper()); }
+    db::Variant linhaAtual(const QString &campo) const override
+    {
+        return m_linha.value(campo.toUpper());
+    }
     QString estacao() const override { return QStringLiteral("DEMO"); }
     bool reiniciaAutomaticamente() const override { return false; }
     db::Query &consulta(const QString &nome) override
@@ -126,7 +134,10 @@ public:
         etiquetas.append(numeroCaixa);
     }
     void ImpressaoErro(TThreadLeitura &, int, const QString &, double) override {}
-    void EnviaControlador(TThreadLeitura &, const QString &texto) override { respostas.append(texto); }
+    void EnviaControlador(TThreadLeitura &, const QString &texto) override
+    {
+        respostas.append(texto);
+    }
 
     QStringList caixas;
     QStringList etiquetas;
@@ -150,7 +161,8 @@ struct Caixa {
     QString texto() const
     {
         return QStringLiteral("%1").arg(produto.toInt(), 9, 10, QLatin1Char('0')) +
-               QStringLiteral("%1").arg(static_cast<qlonglong>(preEtiqueta), 10, 10, QLatin1Char('0')) +
+               QStringLiteral("%1").arg(static_cast<qlonglong>(preEtiqueta), 10, 10,
+                                        QLatin1Char('0')) +
                QStringLiteral("R1 ") + QStringLiteral("%1").arg(pecas, 2, 10, QLatin1Char('0')) +
                QLatin1Char('%') + QString::number(gramas) + QLatin1Char('g');
     }
@@ -186,9 +198,8 @@ protected:
     // The server clock at a time of the test day.
     void relogio(int hora, int minuto)
     {
-        engine->setClock([hora, minuto] {
-            return db::DateTime::fromDate(2024, 3, 15, hora, minuto, 0);
-        });
+        engine->setClock(
+            [hora, minuto] { return db::DateTime::fromDate(2024, 3, 15, hora, minuto, 0); });
     }
 
     static db::DateTime hoje() { return plantdb::test::testNow().wholeDay(); }
@@ -227,10 +238,11 @@ protected:
         w->Q_LinhaProducao.open();
         w->Operacao = w->Q_LinhaProducao.fieldByName(QStringLiteral("tipo_processo")).asString();
         w->v_origem = w->Operacao;
-        static const QHash<QString, QString> origens = {
-            {QStringLiteral("D"), QStringLiteral("P")}, {QStringLiteral("E"), QStringLiteral("E")},
-            {QStringLiteral("M"), QStringLiteral("M")}, {QStringLiteral("I"), QStringLiteral("I")},
-            {QStringLiteral("T"), QStringLiteral("T")}};
+        static const QHash<QString, QString> origens = {{QStringLiteral("D"), QStringLiteral("P")},
+                                                        {QStringLiteral("E"), QStringLiteral("E")},
+                                                        {QStringLiteral("M"), QStringLiteral("M")},
+                                                        {QStringLiteral("I"), QStringLiteral("I")},
+                                                        {QStringLiteral("T"), QStringLiteral("T")}};
         w->Origem = origens.value(w->v_origem, w->Origem);
     }
 
@@ -257,7 +269,8 @@ protected:
 
     int contagem(const QString &tabela, const QString &condicao = QStringLiteral("1 = 1"))
     {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE %2").arg(tabela, condicao)).toInt();
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE %2").arg(tabela, condicao))
+            .toInt();
     }
 
     ResolucaoOrdem resolucao;

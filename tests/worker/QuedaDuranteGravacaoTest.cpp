@@ -89,29 +89,32 @@ TEST_F(QuedaDuranteGravacao, TheDiskHoldsTheWholeBoxOrNothing)
                             " WHERE ID_ITEM_TABELA_PCP = 1021")});
     Caixa c;
     c.preEtiqueta = 2001;
-    for (const Etapa morte :
-         {Etapa::Lote, Etapa::NumeroCaixa, Etapa::LoteEntrada, Etapa::ItemOrdem, Etapa::Sucesso, Etapa::Confirmada}) {
+    for (const Etapa morte : {Etapa::Lote, Etapa::NumeroCaixa, Etapa::LoteEntrada, Etapa::ItemOrdem,
+                              Etapa::Sucesso, Etapa::Confirmada}) {
         const bool inteira = morte == Etapa::Confirmada;
         SCOPED_TRACE(static_cast<int>(morte));
         const int estado = gravaEMorre(c, morte);
-        ASSERT_TRUE(WIFSIGNALED(estado)) << "the child ended by itself, code "
-                                         << (WIFEXITED(estado) ? WEXITSTATUS(estado) : -1);
+        ASSERT_TRUE(WIFSIGNALED(estado))
+            << "the child ended by itself, code " << (WIFEXITED(estado) ? WEXITSTATUS(estado) : -1);
         ASSERT_EQ(WTERMSIG(estado), SIGKILL);
 
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), inteira ? 1 : 0);
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA")), inteira ? 1 : 0);
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), inteira ? 1 : 0);
-        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRE_ETIQUETA"),
-                           QStringLiteral("ID_PRE_ETIQUETA = 2001 AND ID_LOTE_SEPARACAO IS NOT NULL")),
-                  inteira ? 1 : 0);
-        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")),
-                  inteira ? 1 : 0);
+        EXPECT_EQ(
+            contagem(QStringLiteral("ZAVRA_PCP.PRE_ETIQUETA"),
+                     QStringLiteral("ID_PRE_ETIQUETA = 2001 AND ID_LOTE_SEPARACAO IS NOT NULL")),
+            inteira ? 1 : 0);
+        EXPECT_EQ(
+            contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")),
+            inteira ? 1 : 0);
         EXPECT_EQ(usos(2001), inteira ? 1 : 0);
     }
     // The box that finally went through took the first number: the dead
     // attempts used none.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NUMERO_CAIXA FROM \"ZAVRA_PCP.LOTE_ENTRADA\"")).toString(),
-              QStringLiteral("00000001007"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT NUMERO_CAIXA FROM \"ZAVRA_PCP.LOTE_ENTRADA\"")).toString(),
+        QStringLiteral("00000001007"));
 }
 
 } // namespace

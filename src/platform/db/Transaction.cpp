@@ -80,8 +80,8 @@ void Transaction::rollback()
         return;
     m_finished = true;
     if (!m_savepoint.isEmpty()) {
-        m_engine.execNative(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ")
-                            + m_savepoint);
+        m_engine.execNative(QStringLiteral("ROLLBACK TO ") + m_savepoint +
+                            QStringLiteral("; RELEASE ") + m_savepoint);
         return;
     }
     // A failed statement may already have ended the transaction.

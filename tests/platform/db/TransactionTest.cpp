@@ -1,8 +1,8 @@
+#include "platform/db/Transaction.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
 
 #include <QTemporaryDir>
 
@@ -25,7 +25,8 @@ protected:
     {
         database.reset();
         engine = db::Engine::open({path});
-        engine->execNative(QStringLiteral("CREATE TABLE \"ZAVRA.T\"(ID INTEGER, ORIGEM VARCHAR2(20))"));
+        engine->execNative(
+            QStringLiteral("CREATE TABLE \"ZAVRA.T\"(ID INTEGER, ORIGEM VARCHAR2(20))"));
         database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
         database->setHandle(engine.get());
     }
@@ -43,7 +44,8 @@ protected:
     QList<int> ids()
     {
         QList<int> out;
-        for (const auto &row : engine->queryNative(QStringLiteral("SELECT ID FROM \"ZAVRA.T\" ORDER BY ID")))
+        for (const auto &row :
+             engine->queryNative(QStringLiteral("SELECT ID FROM \"ZAVRA.T\" ORDER BY ID")))
             out.append(row.first().toInt());
         return out;
     }
