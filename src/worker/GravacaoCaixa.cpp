@@ -140,10 +140,16 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     prepara(w.Q_AlteraPreEtiqueta, ConsultasGravacao::Q_AlteraPreEtiqueta());
 
     const double ordem = numero(w.idTabelaPcp);
+    // A box without a product sequence finds no destination; it fails when
+    // it is recorded.
+    const db::Variant produto =
+        w.FSequencialProduto.isEmpty()
+            ? db::Variant()
+            : db::Variant::fromDouble(textoComoNumero(w.FSequencialProduto));
     db::Query &destino = w.Q_DestinoOP;
     destino.close();
     destino.paramByName(QStringLiteral("id_tabela_pcp")).setAsFloat(ordem);
-    destino.paramByName(QStringLiteral("sequencial_produto")).setAsString(w.FSequencialProduto);
+    destino.paramByName(QStringLiteral("sequencial_produto")).setValue(produto);
     destino.open();
     if (destino.isEmpty() || numero(destino, QStringLiteral("UTILIZA_SEPARACAO_LOTE")) != 1)
         return;
@@ -160,7 +166,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     // newest pre-label in a lot.
     db::Query &lote = w.Q_LoteSeparacao;
     lote.close();
-    lote.paramByName(QStringLiteral("sequencial_produto")).setAsString(w.FSequencialProduto);
+    lote.paramByName(QStringLiteral("sequencial_produto")).setValue(produto);
     lote.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(0);
     lote.paramByName(QStringLiteral("data_producao")).setAsDateTime(dia);
     lote.open();
@@ -174,8 +180,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     db::Query &preEtiquetas = w.Q_PreEtiqueta;
     auto abrePreEtiquetas = [&](double idPreEtiqueta, double idOrdem) {
         preEtiquetas.close();
-        preEtiquetas.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO"))
-            .setAsString(w.FSequencialProduto);
+        preEtiquetas.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO")).setValue(produto);
         preEtiquetas.paramByName(QStringLiteral("ID_PRE_ETIQUETA")).setAsFloat(idPreEtiqueta);
         preEtiquetas.paramByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(idOrdem);
         preEtiquetas.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(dia);
@@ -200,8 +205,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
             ativas.paramByName(QStringLiteral("id_destino_abate"))
                 .setValue(campo(destino, QStringLiteral("id_destino_abate")));
             ativas.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
-            ativas.paramByName(QStringLiteral("sequencial_produto"))
-                .setAsString(w.FSequencialProduto);
+            ativas.paramByName(QStringLiteral("sequencial_produto")).setValue(produto);
             ativas.paramByName(QStringLiteral("data_producao")).setAsDateTime(dia);
             ativas.open();
             for (ativas.first(); !ativas.eof(); ativas.next())
@@ -273,7 +277,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
             {QStringLiteral("id_lote_separacao"), db::Variant::fromDouble(idLote)},
             {QStringLiteral("codigo_empresa"), numeroOuNulo(w.codigoEmpresaCaixa)},
             {QStringLiteral("data_lote"), db::Variant::fromDateTime(dia)},
-            {QStringLiteral("sequencial_produto"), db::Variant::fromString(w.FSequencialProduto)},
+            {QStringLiteral("sequencial_produto"), produto},
             {QStringLiteral("sequencia_lote"), db::Variant::fromDouble(ultimaDoDia + 1)},
             {QStringLiteral("peso_limite_lote"), db::Variant::fromDouble(abertoLimite)},
             {QStringLiteral("peso_produzido"), db::Variant::fromDouble(peso)},
