@@ -24,7 +24,9 @@
 // keeps separation lots (1000 kg, no sampling). Product 23456 (pre-labels
 // n011-n020) is a standard-weight product of 10 kg +/- 0.5 kg net with a
 // 0.5 kg box and no separation lot. Pieces 1 to 20 pass for both. Every line
-// has an order for the day with an item of each product.
+// has a deboning step (process 1, weighed out into the storage chamber) and
+// an order for the day with an item of each product for that step; the
+// plant's day starts at midnight.
 //
 // Each pre-label serves one box: a box recorded with it makes the next box
 // with the same pre-label fail with "Caixa já utilizada". The workstation
@@ -244,6 +246,9 @@ void createCompany(db::Engine &e)
             {"DESOSSA", N(1)},
             {"TARA_CARRETILHA", N(0.3)},
             {"TARA_GANCHEIRA", N(1.2)},
+            // The plant's day starts at midnight: boxes belong to the
+            // calendar day's orders at any hour.
+            {"HORA_INICIO_DIA", D(0)},
             {"UTILIZA_CONTROLE_PRODUCAO", N(0)},
             {"INFORMAR_LAYOUT_REPROCESSO", N(0)}});
     insert(e, "ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA",
@@ -478,6 +483,18 @@ void createLines(db::Engine &e, double today, double now)
                 {"PERMITE_SELECIONAR_OP", N(0)},
                 {"INFORMAR_QTDE_PECAS", N(1)}});
         insert(e, "ZAVRA_PCP.USUARIO_LINHA_PRODUCAO", {{"USUARIO", S("ZAVRA")}, {"ID_LINHA_PRODUCAO", N(l.id)}});
+        // The line's deboning step, weighed out automatically into the
+        // storage chamber.
+        insert(e, "ZAVRA_PCP.LINHA_PRODUCAO_PROCESSO",
+               {{"ID_LINHA_PRODUCAO_PROCESSO", N(l.id)},
+                {"ID_LINHA_PRODUCAO", N(l.id)},
+                {"ID_PROCESSO", N(1)},
+                {"SEQUENCIA", N(1)},
+                {"PESAGEM_ENTRADA", S("A")},
+                {"PESAGEM_SAIDA", S("M")},
+                {"AGRUPAR", S("DESOSSA")},
+                {"IMPRIMIR_ETIQUETA", N(1)},
+                {"CODIGO_ALMOXARIFADO", N(20)}});
 
         // The day's order of the line, started, with an item of each product.
         const double order = 100 + l.id;
@@ -502,6 +519,7 @@ void createLines(db::Engine &e, double today, double now)
                 {"SEQUENCIAL_PRODUTO", N(kProductVariable)},
                 {"SITUACAO", S("A")},
                 {"PRIORIDADE_PRODUCAO", N(1)},
+                {"ID_PROCESSO", N(1)},
                 {"QUANTIDADE_PRODUZIR", N(5000)},
                 {"TOLERANCIA", N(10)},
                 {"TIPO_UNIDADE_MEDIDA", S("P")},
@@ -516,6 +534,7 @@ void createLines(db::Engine &e, double today, double now)
                 {"SEQUENCIAL_PRODUTO", N(kProductStandard)},
                 {"SITUACAO", S("A")},
                 {"PRIORIDADE_PRODUCAO", N(2)},
+                {"ID_PROCESSO", N(1)},
                 {"QUANTIDADE_PRODUZIR", N(3000)},
                 {"TOLERANCIA", N(10)},
                 {"TIPO_UNIDADE_MEDIDA", S("P")},

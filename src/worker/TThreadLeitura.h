@@ -157,6 +157,27 @@ public:
     db::Query Q_LinhaProducao;
     db::Query Q_InsereProducao_Automatica;
     db::Query Q_Aux;
+    // The box's order and product (their texts are set by the step that
+    // runs them, on first use); they keep their rows and bindings from box
+    // to box, and later steps read the product details.
+    db::Query Q_OrdemProducaoDefault;
+    db::Query Q_Prioridade_OP;
+    db::Query Q_OrdemProducao;
+    db::Query Q_DetalhesProduto;
+    db::Query Q_Tara;
+    db::Query Q_ValidarEtiqueta;
+    // Separation lots, samples and the box's LOTE_ENTRADA row.
+    db::Query Q_DestinoOP;
+    db::Query Q_LoteSeparacao;
+    db::Query Q_PreEtiqueta;
+    db::Query Q_PreEtiquetaQtdAmostra;
+    db::Query Q_BuscaOPAtiva;
+    db::Query Q_InsereLoteSeparacao;
+    db::Query Q_AlteraPreEtiqueta;
+    db::Query Q_InsereLoteEntrada;
+    // The separation-lot writes of a good box, made with its recording in
+    // the same transaction; empty when the box has none.
+    std::function<void()> gravacaoLotePendente;
 
     // Automation tags of "Asuan" lines.
     QString TagServer;

@@ -177,7 +177,9 @@ TEST_F(ModuleStatements, OrderItemFilters)
     auto all = select({sql}, {{QStringLiteral("id_processo"), num(0)}});
     ASSERT_EQ(all->recordCount(), 2);
     EXPECT_DOUBLE_EQ(all->fieldByName(QStringLiteral("qtd")).asFloat(), 5500);
-    EXPECT_EQ(select({sql}, {{QStringLiteral("id_processo"), num(1)}})->recordCount(), 0);
+    // The demo items belong to the lines' deboning step (process 1).
+    EXPECT_EQ(select({sql}, {{QStringLiteral("id_processo"), num(1)}})->recordCount(), 2);
+    EXPECT_EQ(select({sql}, {{QStringLiteral("id_processo"), num(2)}})->recordCount(), 0);
 
     auto state = select({QStringLiteral("select substr(zavra_pcp.pkg_historico_horas_tabela_pcp.situacao_tabela_pcp("
                                         ":id_tabela_pcp),1,30) situacao from dual")},

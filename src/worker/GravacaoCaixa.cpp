@@ -1,0 +1,530 @@
+#include "GravacaoCaixa.h"
+
+#include "ConsoleLinha.h"
+#include "ConsultasGravacao.h"
+#include "ErrosProducao.h"
+#include "ResolucaoOrdem.h"
+#include "TThreadLeitura.h"
+#include "labels/FormatoNumerico.h"
+#include "module/Utilitarios.h"
+#include "platform/db/Database.h"
+#include "platform/db/Error.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Transaction.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const QString kDataBase = QStringLiteral("Data_Base");
+const QString kAsuan = QStringLiteral("Asuan");
+
+void prepara(db::Query &q, const QStringList &sql)
+{
+    if (q.sql().isEmpty())
+        q.setSql(sql);
+}
+
+db::Variant campo(const db::Query &q, const QString &nome)
+{
+    return q.fieldByName(nome).value();
+}
+
+double numero(const db::Variant &v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+double numero(const db::Query &q, const QString &nome)
+{
+    return numero(campo(q, nome));
+}
+
+db::Variant numeroOuNulo(const db::Variant &v)
+{
+    return v.isNull() ? db::Variant() : db::Variant::fromDouble(v.toDouble());
+}
+
+// A text of the box that must hold a number; anything else ends the box as
+// an unexpected failure.
+double textoComoNumero(const QString &texto)
+{
+    double v = 0;
+    if (!db::moduleFormat().parseFloat(texto.trimmed(), v))
+        throw db::Error(QStringLiteral("'%1' is not a valid number").arg(texto));
+    return v;
+}
+
+// To the nearest integer, halves to even.
+double arredonda(double v)
+{
+    return std::nearbyint(v);
+}
+
+db::Engine &motor()
+{
+    db::Database *base = db::Database::find(kDataBase);
+    if (!base)
+        throw db::Error(QStringLiteral("Unknown database: %1").arg(kDataBase));
+    return base->engine();
+}
+
+double proximoValor(db::Query &aux, const QStringList &sql)
+{
+    aux.close();
+    aux.setSql(sql);
+    aux.open();
+    return aux.field(0).asFloat();
+}
+
+// The writes of the lot step, decided before any of them is made.
+struct PlanoLote {
+    double loteAFechar = 0;
+    bool novoLote = false;
+    // The new lot's columns, by parameter name.
+    QList<std::pair<QString, db::Variant>> novo;
+    double loteAtualizado = 0;
+    double pesoAcrescido = 0;
+    QString situacao;
+    // The pre-label's columns, by parameter name.
+    QList<std::pair<QString, db::Variant>> preEtiqueta;
+};
+
+void aplica(TThreadLeitura &w, const PlanoLote &plano)
+{
+    if (plano.novoLote) {
+        if (plano.loteAFechar != 0) {
+            w.Q_Aux.close();
+            w.Q_Aux.setSql(ConsultasGravacao::FechaLoteSeparacao());
+            w.Q_Aux.paramByName(QStringLiteral("ID_LOTE_SEPARACAO")).setAsFloat(plano.loteAFechar);
+            w.Q_Aux.execSql();
+        }
+        for (const auto &[nome, valor] : plano.novo)
+            w.Q_InsereLoteSeparacao.paramByName(nome).setValue(valor);
+        w.Q_InsereLoteSeparacao.execSql();
+    } else {
+        w.Q_Aux.close();
+        w.Q_Aux.setSql(ConsultasGravacao::AtualizaLoteSeparacao());
+        w.Q_Aux.paramByName(QStringLiteral("PESO")).setAsFloat(plano.pesoAcrescido);
+        w.Q_Aux.paramByName(QStringLiteral("SITUACAO")).setAsString(plano.situacao);
+        w.Q_Aux.paramByName(QStringLiteral("ID_LOTE_SEPARACAO")).setAsFloat(plano.loteAtualizado);
+        w.Q_Aux.execSql();
+    }
+    for (const auto &[nome, valor] : plano.preEtiqueta)
+        w.Q_AlteraPreEtiqueta.paramByName(nome).setValue(valor);
+    w.Q_AlteraPreEtiqueta.execSql();
+}
+
+} // namespace
+
+GravacaoCaixa::GravacaoCaixa(Observador observador) : m_observador(std::move(observador)) {}
+
+void GravacaoCaixa::passou(Etapa etapa) const
+{
+    if (m_observador)
+        m_observador(etapa);
+}
+
+void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
+{
+    w.gravacaoLotePendente = {};
+    if (!w.vERRO.isEmpty())
+        return;
+    prepara(w.Q_DestinoOP, ConsultasGravacao::Q_DestinoOP());
+    prepara(w.Q_LoteSeparacao, ConsultasGravacao::Q_LoteSeparacao());
+    prepara(w.Q_PreEtiqueta, ConsultasGravacao::Q_PreEtiqueta());
+    prepara(w.Q_PreEtiquetaQtdAmostra, ConsultasGravacao::Q_PreEtiquetaQtdAmostra());
+    prepara(w.Q_BuscaOPAtiva, ConsultasGravacao::Q_BuscaOPAtiva());
+    prepara(w.Q_InsereLoteSeparacao, ConsultasGravacao::Q_InsereLoteSeparacao());
+    prepara(w.Q_AlteraPreEtiqueta, ConsultasGravacao::Q_AlteraPreEtiqueta());
+
+    const double ordem = numero(w.idTabelaPcp);
+    // A box without a product sequence finds no destination; it fails when
+    // it is recorded.
+    const db::Variant produto =
+        w.FSequencialProduto.isEmpty()
+            ? db::Variant()
+            : db::Variant::fromDouble(textoComoNumero(w.FSequencialProduto));
+    db::Query &destino = w.Q_DestinoOP;
+    destino.close();
+    destino.paramByName(QStringLiteral("id_tabela_pcp")).setAsFloat(ordem);
+    destino.paramByName(QStringLiteral("sequencial_produto")).setValue(produto);
+    destino.open();
+    if (destino.isEmpty() || numero(destino, QStringLiteral("UTILIZA_SEPARACAO_LOTE")) != 1)
+        return;
+    auto regra = [&destino](const char *nome) {
+        return numero(destino, QString::fromLatin1(nome));
+    };
+
+    const db::DateTime dia = ResolucaoOrdem::DiaProducao(w.console());
+    const double peso = w.Peso_Gravar;
+    const double quantidadeProduzir = regra("QUANTIDADE_PRODUZIR");
+    const bool controlePorOrdem = regra("CONTROLE_LOTE_POR_OP") == 1;
+
+    // The product's current lot of the day, its samples and the order's
+    // newest pre-label in a lot.
+    db::Query &lote = w.Q_LoteSeparacao;
+    lote.close();
+    lote.paramByName(QStringLiteral("sequencial_produto")).setValue(produto);
+    lote.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(0);
+    lote.paramByName(QStringLiteral("data_producao")).setAsDateTime(dia);
+    lote.open();
+    const double loteAtual = numero(lote, QStringLiteral("id_lote_separacao"));
+    db::Query &amostras = w.Q_PreEtiquetaQtdAmostra;
+    amostras.close();
+    amostras.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(loteAtual);
+    amostras.open();
+    const double qtdAmostras = numero(amostras, QStringLiteral("qtd_amostras"));
+
+    db::Query &preEtiquetas = w.Q_PreEtiqueta;
+    auto abrePreEtiquetas = [&](double idPreEtiqueta, double idOrdem) {
+        preEtiquetas.close();
+        preEtiquetas.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO")).setValue(produto);
+        preEtiquetas.paramByName(QStringLiteral("ID_PRE_ETIQUETA")).setAsFloat(idPreEtiqueta);
+        preEtiquetas.paramByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(idOrdem);
+        preEtiquetas.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(dia);
+        preEtiquetas.open();
+    };
+    abrePreEtiquetas(0, ordem);
+    const double media = numero(preEtiquetas, QStringLiteral("MEDIA_PESO_LIQUIDO"));
+    const double totalPeso = numero(preEtiquetas, QStringLiteral("TOTAL_PESO_LIQUIDO"));
+    const double ultimaSequencia = numero(preEtiquetas, QStringLiteral("ULTIMA_SEQUENCIA"));
+    const double totalAutomaticas =
+        numero(preEtiquetas, QStringLiteral("TOTAL_AMOSTRA_AUTOMATICA"));
+    const db::Variant criacao = campo(preEtiquetas, QStringLiteral("DATA_CRIACAO"));
+
+    // Lots kept per order: the order may not weigh more than programmed,
+    // and the day's other orders of the product must be finished first.
+    if (controlePorOrdem) {
+        if (loteAtual != 0 && totalPeso + peso > quantidadeProduzir) {
+            w.vERRO = ErrosProducao::texto(21);
+        } else {
+            db::Query &ativas = w.Q_BuscaOPAtiva;
+            ativas.close();
+            ativas.paramByName(QStringLiteral("id_destino_abate"))
+                .setValue(campo(destino, QStringLiteral("id_destino_abate")));
+            ativas.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
+            ativas.paramByName(QStringLiteral("sequencial_produto")).setValue(produto);
+            ativas.paramByName(QStringLiteral("data_producao")).setAsDateTime(dia);
+            ativas.open();
+            for (ativas.first(); !ativas.eof(); ativas.next())
+                if (numero(ativas, QStringLiteral("id_tabela_pcp")) == ordem &&
+                    numero(ativas, QStringLiteral("RESTANTE")) - peso < 0)
+                    w.vERRO = ErrosProducao::texto(21);
+            if (w.vERRO.isEmpty()) {
+                for (ativas.first(); !ativas.eof(); ativas.next()) {
+                    const double restante = numero(ativas, QStringLiteral("RESTANTE"));
+                    const double outra = numero(ativas, QStringLiteral("ID_TABELA_PCP"));
+                    if (restante - media > 0 &&
+                        numero(ativas, QStringLiteral("peso_liquido")) > 0 && outra != ordem)
+                        w.vERRO = QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( ") +
+                                  db::moduleFormat().formatFloat(outra) +
+                                  QStringLiteral(" ), falta pesar ") +
+                                  FormatarNumero(QStringLiteral("#,##0.00"), restante) +
+                                  QStringLiteral(" Kg, é necessário concluir a mesma!");
+                }
+            }
+        }
+        if (!w.vERRO.isEmpty())
+            return;
+    }
+
+    // The lot of the box: the current one while it has room (or samples
+    // still to take) and has not stood idle too long, else a new one.
+    const double limiteAtual = numero(lote, QStringLiteral("PESO_LIMITE_LOTE"));
+    const double amostrasDoLote = numero(lote, QStringLiteral("TOTAL_AMOSTRAS"));
+    const double total = totalPeso + peso;
+    const double parado = DataHoraServidor().days() - numero(criacao);
+    const bool continua = loteAtual != 0 &&
+                          (total <= limiteAtual || qtdAmostras != amostrasDoLote) &&
+                          parado <= regra("TEMPO_PARADA_LOTE");
+    PlanoLote plano;
+    double idLote = 0;
+    double sequencia = 0;
+    double automaticas = 0;
+    // The lot row the sampling rules look at: the current lot as read, or
+    // the new one.
+    double abertoProduzido = 0;
+    double abertoLimite = 0;
+    double abertoAmostras = 0;
+    const double primeira = regra("COLETA_PRIMEIRA_CAIXA_LOTE");
+    const double ultima = regra("COLETA_ULTIMA_CAIXA_LOTE");
+    const double porLote = regra("QTDE_CAIXA_COLETA_LOTE");
+    if (continua) {
+        idLote = loteAtual;
+        sequencia = ultimaSequencia + 1;
+        automaticas = totalAutomaticas;
+        plano.loteAtualizado = loteAtual;
+        plano.pesoAcrescido = peso;
+        plano.situacao = total + media > limiteAtual ? QStringLiteral("F") : QStringLiteral("A");
+        abertoProduzido = numero(lote, QStringLiteral("PESO_PRODUZIDO"));
+        abertoLimite = limiteAtual;
+        abertoAmostras = amostrasDoLote;
+    } else {
+        w.Q_Aux.close();
+        w.Q_Aux.setSql(ConsultasGravacao::UltimaSequenciaLoteDoDia());
+        w.Q_Aux.paramByName(QStringLiteral("data_lote")).setAsDateTime(dia);
+        w.Q_Aux.open();
+        const double ultimaDoDia = w.Q_Aux.field(0).asFloat();
+        idLote = ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_LOTE_SEPARACAO"));
+        abertoProduzido = peso;
+        abertoLimite = controlePorOrdem ? quantidadeProduzir : regra("QTDE_MAXIMA_KG_LOTE");
+        abertoAmostras = primeira + ultima + porLote;
+        plano.novoLote = true;
+        plano.loteAFechar = loteAtual;
+        plano.novo = {
+            {QStringLiteral("id_lote_separacao"), db::Variant::fromDouble(idLote)},
+            {QStringLiteral("codigo_empresa"), numeroOuNulo(w.codigoEmpresaCaixa)},
+            {QStringLiteral("data_lote"), db::Variant::fromDateTime(dia)},
+            {QStringLiteral("sequencial_produto"), produto},
+            {QStringLiteral("sequencia_lote"), db::Variant::fromDouble(ultimaDoDia + 1)},
+            {QStringLiteral("peso_limite_lote"), db::Variant::fromDouble(abertoLimite)},
+            {QStringLiteral("peso_produzido"), db::Variant::fromDouble(peso)},
+            {QStringLiteral("total_amostras"), db::Variant::fromDouble(abertoAmostras)},
+            {QStringLiteral("situacao"), db::Variant::fromString(QStringLiteral("A"))},
+        };
+        sequencia = 1;
+        automaticas = 0;
+    }
+
+    // The pre-label keeps its sample marks unless this box becomes one.
+    const double idPreEtiqueta = textoComoNumero(w.FNumeroCaixa);
+    abrePreEtiquetas(idPreEtiqueta, 0);
+    db::Variant amostra = db::Variant::fromString(QStringLiteral("N"));
+    db::Variant amostraAutomatica = campo(preEtiquetas, QStringLiteral("AMOSTRA_AUTOMATICA"));
+    db::Variant dataSeparacao = campo(preEtiquetas, QStringLiteral("DATA_SEPARACAO_AMOSTRA"));
+    db::Variant usuarioSeparacao = campo(preEtiquetas, QStringLiteral("USER_SEPARACAO_AMOSTRA"));
+
+    if (regra("UTILIZA_COLETA_LOTE") == 1) {
+        const bool primeiraCaixa = primeira == 1 && sequencia == 1;
+        // An exact match of the lot's limit, as the plant has always
+        // compared it.
+        const bool ultimaCaixa = ultima == 1 && (abertoProduzido + media == abertoLimite ||
+                                                 abertoProduzido + media >= quantidadeProduzir);
+        const bool aleatoriaLigada = regra("COLETA_ALEATORIA_CAIXA_LOTE") == 1;
+        bool aleatoria = false;
+        if (!primeiraCaixa && !ultimaCaixa && aleatoriaLigada) {
+            // Samples spread evenly over the lot's weight; settings that
+            // leave no sample to spread take none at random.
+            const double n = primeira + ultima + porLote - 1;
+            if (n > 0) {
+                const double passo = arredonda(abertoLimite / n);
+                const double k = automaticas - primeira + 1;
+                const double limiar = k > 1 ? k * passo : passo;
+                aleatoria = arredonda(abertoProduzido) >= limiar;
+            }
+        }
+        if (primeiraCaixa || ultimaCaixa || aleatoria) {
+            amostra = db::Variant::fromString(QStringLiteral("S"));
+            amostraAutomatica = db::Variant::fromDouble(1);
+            dataSeparacao = db::Variant::fromDateTime(DataHoraServidor());
+            usuarioSeparacao = db::Variant::fromString(BuscaUsuarioBanco());
+            w.vERRO = ErrosProducao::texto(20);
+        } else if (!aleatoriaLigada) {
+            w.vERRO = ErrosProducao::texto(18);
+        }
+    }
+    const bool ultimaEtiqueta =
+        qtdAmostras == abertoAmostras || abertoProduzido + media >= quantidadeProduzir;
+
+    plano.preEtiqueta = {
+        {QStringLiteral("peso_liquido"), db::Variant::fromDouble(peso)},
+        {QStringLiteral("tara"), db::Variant::fromDouble(w.p_tara)},
+        {QStringLiteral("pecas"), db::Variant::fromDouble(textoComoNumero(w.FPecas))},
+        {QStringLiteral("id_lote_separacao"), db::Variant::fromDouble(idLote)},
+        {QStringLiteral("data_criacao"), db::Variant::fromDateTime(DataHoraServidor())},
+        {QStringLiteral("sequencia_etiqueta"), db::Variant::fromDouble(sequencia)},
+        {QStringLiteral("amostra"), amostra},
+        {QStringLiteral("amostra_automatica"), amostraAutomatica},
+        {QStringLiteral("user_separacao_amostra"), usuarioSeparacao},
+        {QStringLiteral("data_separacao_amostra"), dataSeparacao},
+        {QStringLiteral("ultima_etiqueta_lote"), db::Variant::fromDouble(ultimaEtiqueta ? 1 : 0)},
+        {QStringLiteral("id_tabela_pcp"), db::Variant::fromDouble(ordem)},
+        {QStringLiteral("id_pre_etiqueta"), db::Variant::fromDouble(idPreEtiqueta)},
+    };
+
+    if (w.vERRO.isEmpty()) {
+        // A good box: its lot is written together with the box itself.
+        w.gravacaoLotePendente = [&w, plano] { aplica(w, plano); };
+        return;
+    }
+    // A sample: the box counts in its lot and its pre-label sits there,
+    // though it is not recorded.
+    db::Transaction transacao(motor());
+    aplica(w, plano);
+    transacao.commit();
+}
+
+void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
+{
+    const std::function<void()> lotePendente = std::exchange(w.gravacaoLotePendente, {});
+    if (!w.vERRO.isEmpty())
+        return;
+    prepara(w.Q_InsereLoteEntrada, ConsultasGravacao::Q_InsereLoteEntrada());
+
+    // Everything that comes from the console or that may fail on the box's
+    // own values is gathered before the transaction begins.
+    ConsoleLinha &console = w.console();
+    const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
+    const db::Variant producao = campo(parametros, QStringLiteral("producao"));
+    const db::Variant sif = campo(parametros, QStringLiteral("sif"));
+    const QString terminal = console.estacao();
+    w.v_especieMovimento =
+        BuscaCampo(QStringLiteral("ZAVRA_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
+                   QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(), producao)
+            .toString();
+    if (w.data_Validade.isNull())
+        throw db::Error(QStringLiteral("The box has no validity date"));
+    const db::Query &detalhes = w.Q_DetalhesProduto;
+    const double preEtiqueta = textoComoNumero(w.FNumeroCaixa);
+
+    db::Query &caixa = w.Q_InsereLoteEntrada;
+    auto param = [&caixa](const char *nome) -> db::Param & {
+        return caixa.paramByName(QString::fromLatin1(nome));
+    };
+    param("data_producao").setValue(w.data_producao);
+    param("sequencial_produto").setAsFloat(textoComoNumero(w.FSequencialProduto));
+    param("peso").setAsFloat(w.Peso_Gravar);
+    param("tipo_movimento").setValue(numeroOuNulo(producao));
+    param("especie_movimento").setAsString(w.v_especieMovimento);
+    param("data_validade").setAsDateTime(w.data_Validade.toDateTime());
+    param("quantidade").setAsFloat(textoComoNumero(w.FPecas));
+    param("tipo_embalagem").setAsString(QStringLiteral("1"));
+    param("tara_total").setAsFloat(w.p_tara);
+    param("reprocessamento").setAsInteger(w.reprocessa ? 1 : 0);
+    param("reimpressao").setAsInteger(w.reimpressao ? 1 : 0);
+    param("codigo_almoxarifado").setAsFloat(w.codigo_almoxarifado);
+    param("tara_embalagem").setAsFloat(w.tara_embalagem);
+    param("tara_caixa").setAsFloat(w.peso_embalagem_externa);
+    param("data_etiqueta").setAsDateTime(DataHoraServidor());
+    param("id_idioma").setAsFloat(w.idioma != 0 ? w.idioma : w.idioma_padrao);
+    param("data_impressa").setValue(w.data_impressa);
+    param("sexo").setAsString(w.sexo);
+    param("origem").setAsString(w.Origem);
+    param("nome_terminal").setAsString(terminal);
+    param("id_tabela_pcp").setValue(numeroOuNulo(w.idTabelaPcp));
+    param("id_item_tabela_pcp").setValue(numeroOuNulo(w.idItemTabelaPcp));
+    param("id_parametro_lote").setAsFloat(w.parametro_lote);
+    param("id_linha_producao").setAsFloat(w.vLinhaProducao);
+    param("codigo_sif").setValue(sif);
+    param("id_ordem_venda")
+        .setValue(numeroOuNulo(campo(detalhes, QStringLiteral("id_ordem_venda"))));
+    param("data_abate")
+        .setValue(w.data_abate.isNull()
+                      ? db::Variant()
+                      : db::Variant::fromDateTime(w.data_abate.toDateTime().wholeDay()));
+    param("peso_padrao_real").setAsFloat(w.vPesoPadraoReal);
+    param("id_processo").setAsFloat(w.vIdProcesso);
+
+    db::Query &sucesso = w.Q_InsereProducao_Automatica;
+    auto linha = [&sucesso](const char *nome) -> db::Param & {
+        return sucesso.paramByName(QString::fromLatin1(nome));
+    };
+
+    // The box is one unit: its lot, number, LOTE_ENTRADA row, order item and
+    // success row are kept together or not at all, and are on disk before
+    // the controller hears of the box or its label is printed.
+    db::Transaction transacao(motor());
+    try {
+        if (lotePendente) {
+            lotePendente();
+            passou(Etapa::Lote);
+        }
+        w.vIdLoteEntrada = proximoValor(w.Q_Aux, ConsultasGravacao::ProximoLoteEntrada());
+        const QString numeroCaixa = MontaNumeroCaixa(w);
+        passou(Etapa::NumeroCaixa);
+        param("id_lote_entrada").setAsFloat(w.vIdLoteEntrada);
+        param("numero_caixa").setAsString(numeroCaixa);
+        caixa.execSql();
+        passou(Etapa::LoteEntrada);
+        if (w.vEsteira != kAsuan) {
+            VerificaQuantidadeProduzida(w);
+            passou(Etapa::ItemOrdem);
+        }
+        linha("id_producao_automatica")
+            .setAsFloat(proximoValor(w.Q_Aux, ConsultasGravacao::ProximaProducaoAutomatica()));
+        linha("id_linha_producao").setAsFloat(w.vLinhaProducao);
+        linha("id_pre_etiqueta").setAsFloat(preEtiqueta);
+        linha("id_lote_entrada").setAsFloat(w.vIdLoteEntrada);
+        linha("data_producao").setValue(w.data_producao);
+        linha("string_plc").setAsString(w.FRetorno);
+        linha("mensagem_erro").setAsString(QStringLiteral("Gerado Lote Entrada"));
+        linha("id_tabela_pcp")
+            .setValue(w.numero_op.isEmpty() ? db::Variant() : db::Variant::fromString(w.numero_op));
+        sucesso.execSql();
+        passou(Etapa::Sucesso);
+        transacao.commit();
+        w.numeroCaixaGerado = numeroCaixa;
+    } catch (...) {
+        // Nothing of the box stays: no error row may point at it.
+        w.vIdLoteEntrada = 0;
+        throw;
+    }
+    passou(Etapa::Confirmada);
+}
+
+QString GravacaoCaixa::MontaNumeroCaixa(TThreadLeitura &w)
+{
+    QString fabrica;
+    try {
+        const db::Variant codigo =
+            BuscaCampo(QStringLiteral("ZAVRA_PCP.linha_producao"), QStringLiteral("codigo_fabrica"),
+                       QStringLiteral("id_linha_producao"), QString(),
+                       db::Variant::fromDouble(w.vLinhaProducao));
+        fabrica = codigo.toString();
+    } catch (const std::exception &) {
+        // The number is made without the factory, if the company allows it.
+    }
+    try {
+        const db::Variant empresa =
+            BuscaCampo(QStringLiteral("ZAVRA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
+                       QStringLiteral("ID_LINHA_PRODUCAO"), QString(),
+                       db::Variant::fromDouble(w.vLinhaProducao));
+        db::Query &q = w.Q_Aux;
+        q.close();
+        q.setSql(QStringList{
+            QStringLiteral("select /*PRG# 4902*/ p.formato_numero_caixa, p.imprime_empresa, e.sif"),
+            QStringLiteral("  from zavra_pcp.parametro_numero_etiqueta p"),
+            QStringLiteral("  join zavra_fis.empresa e on e.codigo_empresa = p.codigo_empresa"),
+            QStringLiteral(" where p.codigo_empresa = :codigo_empresa")});
+        q.paramByName(QStringLiteral("codigo_empresa")).setValue(numeroOuNulo(empresa));
+        q.open();
+        const QString formato = q.fieldByName(QStringLiteral("formato_numero_caixa")).asString();
+        const bool imprimeEmpresa = numero(q, QStringLiteral("imprime_empresa")) == 1;
+        const double sequencia = ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_NUMERO_CAIXA"));
+        QString numeroCaixa =
+            FormatarNumero(formato.isEmpty() ? QStringLiteral("00000000") : formato, sequencia);
+        if (imprimeEmpresa)
+            numeroCaixa += FormatarNumero(QStringLiteral("000"), textoComoNumero(fabrica));
+        return numeroCaixa;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+void GravacaoCaixa::VerificaQuantidadeProduzida(TThreadLeitura &w)
+{
+    const db::Query &detalhes = w.Q_DetalhesProduto;
+    db::Query &q = w.Q_Aux;
+    q.close();
+    q.setSql(ConsultasGravacao::QuantidadeProduzida());
+    q.paramByName(QStringLiteral("tipo_unidade_medida"))
+        .setAsString(detalhes.fieldByName(QStringLiteral("tipo_unidade_medida")).asString());
+    q.paramByName(QStringLiteral("id_item_tabela_pcp"))
+        .setValue(campo(detalhes, QStringLiteral("id_item_tabela_pcp")));
+    q.paramByName(QStringLiteral("codigo_produto")).setAsString(w.FCodigoProduto);
+    q.open();
+    if (q.isEmpty())
+        return;
+    if (numero(q, QStringLiteral("quantidade_produzir")) >
+        numero(q, QStringLiteral("quantidade_produzida")))
+        return;
+    const db::Variant sequencial = campo(q, QStringLiteral("sequencial_produto"));
+    q.close();
+    q.setSql(ConsultasGravacao::ConcluiItem());
+    q.paramByName(QStringLiteral("id_item_tabela_pcp"))
+        .setValue(campo(detalhes, QStringLiteral("id_item_tabela_pcp")));
+    q.paramByName(QStringLiteral("sequencial_produto")).setValue(sequencial);
+    q.execSql();
+}

@@ -1,0 +1,379 @@
+#include "ResolucaoOrdem.h"
+
+#include "ConsoleLinha.h"
+#include "ConsultasOrdem.h"
+#include "ErrosProducao.h"
+#include "TThreadLeitura.h"
+#include "module/Utilitarios.h"
+#include "platform/db/Database.h"
+#include "platform/db/Error.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Transaction.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOrdem, "producao.worker.order")
+
+const QString kDataBase = QStringLiteral("Data_Base");
+// Key list of the candidate orders in ZAVRA.CLAUSULA_IN.
+constexpr int kChaveOrdens = 9;
+
+void prepara(db::Query &q, const QStringList &sql)
+{
+    if (q.sql().isEmpty())
+        q.setSql(sql);
+}
+
+db::Variant campo(const db::Query &q, const QString &nome)
+{
+    return q.fieldByName(nome).value();
+}
+
+double numero(const db::Variant &v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+double numero(const db::Query &q, const QString &nome)
+{
+    return numero(campo(q, nome));
+}
+
+// A date column, also when it was computed (date plus days reads back as a
+// plain number of days).
+db::Variant data(const db::Variant &v)
+{
+    return v.isNull() ? db::Variant() : db::Variant::fromDateTime(db::DateTime(v.toDouble()));
+}
+
+// A text of the box that must hold a number; anything else ends the box as
+// an unexpected failure.
+double textoComoNumero(const QString &texto)
+{
+    double v = 0;
+    if (!db::moduleFormat().parseFloat(texto.trimmed(), v))
+        throw db::Error(QStringLiteral("'%1' is not a valid number").arg(texto));
+    return v;
+}
+
+db::Engine &motor()
+{
+    db::Database *base = db::Database::find(kDataBase);
+    if (!base)
+        throw db::Error(QStringLiteral("Unknown database: %1").arg(kDataBase));
+    return base->engine();
+}
+
+// The process step the console shows for the line (0 without one).
+double processoAtual(ConsoleLinha &console)
+{
+    const db::Query &processo = console.consulta(QStringLiteral("Q_Processo"));
+    if (!processo.active() || processo.isEmpty())
+        return 0;
+    return numero(processo, QStringLiteral("id_processo"));
+}
+
+} // namespace
+
+db::DateTime ResolucaoOrdem::DiaProducao(ConsoleLinha &console)
+{
+    const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
+    const QString inicioDia = parametros.fieldByName(QStringLiteral("hora_inicio_dia")).asString();
+    const QString agora = parametros.fieldByName(QStringLiteral("hora_transacao")).asString();
+    const db::DateTime hoje = DataHoraServidor().wholeDay();
+    // Both are "HH24:MI" texts, which sort as times do.
+    if (!inicioDia.isEmpty() && agora < inicioDia)
+        return db::DateTime(hoje.days() - 1);
+    return hoje;
+}
+
+void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
+{
+    if (codigo.isEmpty() || codigo == QLatin1String("0"))
+        return;
+    prepara(w.Q_OrdemProducaoDefault, ConsultasOrdem::Q_OrdemProducaoDefault());
+    prepara(w.Q_Prioridade_OP, ConsultasOrdem::Q_Prioridade_OP());
+    prepara(w.Q_OrdemProducao, ConsultasOrdem::Q_OrdemProducao());
+    prepara(w.Q_DetalhesProduto, ConsultasOrdem::Q_DetalhesProduto());
+    prepara(w.Q_Tara, ConsultasOrdem::Q_Tara());
+
+    BuscaOrdemProducao(w, codigo);
+
+    db::Query &detalhes = w.Q_DetalhesProduto;
+    detalhes.close();
+    // On lines that reprocess ("RE") the order list is not looked up again:
+    // the box takes the order of the previous one, and the first box of such
+    // a line has none.
+    const db::Query &ordem = w.Q_OrdemProducao;
+    const double idOrdem = ordem.active() ? numero(ordem, QStringLiteral("ID_TABELA_PCP")) : 0;
+    if (idOrdem == 0) {
+        detalhes.paramByName(QStringLiteral("ORDEM_PRODUCAO")).setAsFloat(0);
+        w.idTabelaPcp = db::Variant::fromDouble(0);
+        w.vERRO = ErrosProducao::texto(6);
+        return;
+    }
+    const db::Variant item = campo(ordem, QStringLiteral("ID_ITEM_TABELA_PCP"));
+    detalhes.paramByName(QStringLiteral("ORDEM_PRODUCAO")).setAsFloat(idOrdem);
+    w.numero_op = db::moduleFormat().formatFloat(idOrdem);
+    w.vERRO.clear();
+    detalhes.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setValue(item);
+    detalhes.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(codigo);
+    detalhes.paramByName(QStringLiteral("ORIGEM")).setAsString(w.Origem);
+    detalhes.open();
+    w.idTabelaPcp = db::Variant::fromDouble(idOrdem);
+    w.idItemTabelaPcp = item;
+    w.codigoAlmoxarifadoOrdem = campo(ordem, QStringLiteral("codigo_almoxarifado"));
+
+    // A concluded item takes no more boxes.
+    const db::Variant itemDetalhes = campo(detalhes, QStringLiteral("id_item_tabela_pcp"));
+    w.Q_Aux.close();
+    w.Q_Aux.setSql(ConsultasOrdem::SituacaoItem());
+    w.Q_Aux.paramByName(QStringLiteral("id_item_tabela_pcp"))
+        .setAsInteger(itemDetalhes.isNull() ? 0 : itemDetalhes.toInt64());
+    w.Q_Aux.open();
+    if (w.Q_Aux.fieldByName(QStringLiteral("situacao")).asString() == QLatin1String("C")) {
+        w.vERRO = ErrosProducao::texto(16);
+        return;
+    }
+    w.vIdProcesso = numero(w.Q_Aux, QStringLiteral("id_processo"));
+
+    w.idioma_padrao = numero(detalhes, QStringLiteral("id_idioma"));
+    w.FSequencialProduto = detalhes.fieldByName(QStringLiteral("sequencial_produto")).asString();
+    w.permitePesoPadrao = numero(detalhes, QStringLiteral("permite_peso_padrao"));
+    w.tipoPesoPadrao = detalhes.fieldByName(QStringLiteral("tipo_peso_padrao")).asString();
+    w.pesoLiquidoPadrao = numero(detalhes, QStringLiteral("peso_liquido"));
+    w.variacaoPesoPadraoMinimo = numero(detalhes, QStringLiteral("variacao_peso_padrao_minimo"));
+    w.variacaoPesoPadraoMaximo = numero(detalhes, QStringLiteral("variacao_peso_padrao_maximo"));
+
+    if (!detalhes.isEmpty()) {
+        const db::Variant parametroLote = campo(detalhes, QStringLiteral("id_parametro_lote"));
+        if (w.Operacao != QLatin1String("RE") && w.v_origem != QLatin1String("T") &&
+            !parametroLote.isNull()) {
+            w.parametro_lote = numero(parametroLote);
+            w.operacao_lote = detalhes.fieldByName(QStringLiteral("operacao_lote")).asString();
+            w.numero_lote = detalhes.fieldByName(QStringLiteral("numero_lote")).asString();
+        }
+
+        const double pesoBruto = numero(detalhes, QStringLiteral("peso_bruto"));
+        const double limiteMaximo = numero(detalhes, QStringLiteral("limite_maximo_peso"));
+        const double limiteMinimo = numero(detalhes, QStringLiteral("limite_minimo_peso"));
+        w.peso_maximo = limiteMaximo > 0 ? limiteMaximo : pesoBruto * 1.7;
+        w.peso_minimo = limiteMinimo > 0 ? limiteMinimo : pesoBruto * 0.7;
+        w.peca_minima = numero(detalhes, QStringLiteral("qtd_minima_pecas"));
+        w.peca_maxima = numero(detalhes, QStringLiteral("qtd_maxima_pecas"));
+
+        CalculaDatasProducao(w);
+
+        const double diasValidade = numero(detalhes, QStringLiteral("dias_validade"));
+        const db::Variant validadeDetalhes = campo(detalhes, QStringLiteral("data_validade"));
+        const double base = w.p_data.days();
+        if (w.Operacao == QLatin1String("RE") || w.Origem == QLatin1String("T")) {
+            w.data_Validade = db::Variant::fromDateTime(db::DateTime(base + diasValidade));
+        } else if (!validadeDetalhes.isNull()) {
+            w.data_Validade = data(validadeDetalhes);
+        } else if (diasValidade > 0) {
+            w.data_Validade = db::Variant::fromDateTime(db::DateTime(base + diasValidade));
+        } else {
+            const db::Variant doProduto = BuscaCampo(
+                QStringLiteral("ZAVRA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
+                QStringLiteral("CODIGO_PRODUTO"), QString(), db::Variant::fromString(codigo));
+            w.data_Validade =
+                doProduto.isNull()
+                    ? db::Variant()
+                    : db::Variant::fromDateTime(db::DateTime(base + numero(doProduto)));
+        }
+        w.sexo = detalhes.fieldByName(QStringLiteral("sexo")).asString();
+    }
+
+    CalculaTara(w);
+    ControlePecas(w);
+}
+
+void ResolucaoOrdem::BuscaOrdemProducao(TThreadLeitura &w, const QString &codigo)
+{
+    if (w.Operacao == QLatin1String("RE"))
+        return;
+    ConsoleLinha &console = w.console();
+    const double empresa = numero(console.linhaAtual(QStringLiteral("codigo_empresa")));
+    const double processo = processoAtual(console);
+
+    db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
+    parametros.close();
+    parametros.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(empresa);
+    parametros.open();
+
+    db::Query &padrao = w.Q_OrdemProducaoDefault;
+    padrao.close();
+    padrao.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(empresa);
+    padrao.paramByName(QStringLiteral("codigo_produto"))
+        .setAsString(w.FCodigoProduto.isEmpty() || codigo.isEmpty() ? QStringLiteral("0") : codigo);
+    padrao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
+    padrao.paramByName(QStringLiteral("id_processo")).setAsFloat(processo);
+    padrao.paramByName(QStringLiteral("data")).setAsDateTime(DiaProducao(console));
+    padrao.open();
+
+    db::Query *candidatas = &padrao;
+    if (!padrao.isEmpty() && !campo(padrao, QStringLiteral("id_tabela_pcp")).isNull() &&
+        w.Operacao != QLatin1String("I")) {
+        w.generica = numero(padrao, QStringLiteral("generica"));
+    } else {
+        db::Query &prioridade = w.Q_Prioridade_OP;
+        prioridade.close();
+        prioridade.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
+        prioridade.paramByName(QStringLiteral("codigo_produto")).setAsString(w.FCodigoProduto);
+        prioridade.paramByName(QStringLiteral("id_processo")).setAsFloat(processo);
+        prioridade.open();
+        if (!prioridade.isEmpty() && !campo(prioridade, QStringLiteral("id_tabela_pcp")).isNull())
+            w.generica = numero(prioridade, QStringLiteral("generica"));
+        else
+            BuscaOrdemPorPrioridade(w);
+        candidatas = &prioridade;
+    }
+
+    // The list and the look-up that reads it are one unit: another line's
+    // worker sharing the connection cannot swap the list in between.
+    db::Transaction transacao(motor());
+    LimpaClausulaIn(kChaveOrdens);
+    for (candidatas->first(); !candidatas->eof(); candidatas->next()) {
+        const db::Variant id = campo(*candidatas, QStringLiteral("id_tabela_pcp"));
+        if (!id.isNull())
+            InsereClausulaIn(kChaveOrdens, db::Variant::fromDouble(textoComoNumero(id.toString())));
+    }
+    db::Query &ordem = w.Q_OrdemProducao;
+    ordem.close();
+    ordem.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(w.FCodigoProduto);
+    ordem.open();
+    transacao.commit();
+    if (numero(ordem, QStringLiteral("ID_TABELA_PCP")) == 0)
+        w.vERRO = ErrosProducao::texto(6);
+}
+
+void ResolucaoOrdem::BuscaOrdemPorPrioridade(TThreadLeitura &w)
+{
+    db::Query &prioridade = w.Q_Prioridade_OP;
+    prioridade.close();
+    prioridade.paramByName(QStringLiteral("codigo_produto"))
+        .setAsString(w.FCodigoProduto.trimmed());
+    prioridade.open();
+    // The product details are loaded afresh for the chosen order right after
+    // the order look-up, so only the flag is kept from here.
+    if (!prioridade.isEmpty() && !campo(prioridade, QStringLiteral("id_tabela_pcp")).isNull())
+        w.generica = numero(prioridade, QStringLiteral("generica"));
+}
+
+void ResolucaoOrdem::CalculaDatasProducao(TThreadLeitura &w)
+{
+    ConsoleLinha &console = w.console();
+    const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
+    w.tipo_movimento = numero(parametros, QStringLiteral("producao"));
+
+    const db::Query &detalhes = w.Q_DetalhesProduto;
+    auto doDetalhe = [&detalhes](const QString &nome) {
+        return detalhes.active() ? data(campo(detalhes, nome)) : db::Variant();
+    };
+    w.data_producao = db::Variant::fromDateTime(DiaProducao(console));
+    if (const db::Variant producao = doDetalhe(QStringLiteral("data_producao")); !producao.isNull())
+        w.data_producao = producao;
+    const db::Variant abate = doDetalhe(QStringLiteral("DATA_ABATE"));
+    w.data_abate = abate.isNull() ? db::Variant::fromDateTime(DataHoraServidor()) : abate;
+    const db::Variant etiqueta = doDetalhe(QStringLiteral("data_etiqueta"));
+    w.data_impressa = etiqueta.isNull() ? w.data_producao : etiqueta;
+    w.p_data = w.data_producao.toDateTime();
+}
+
+void ResolucaoOrdem::CalculaTara(TThreadLeitura &w)
+{
+    w.p_pesoCarretilha = 0;
+    w.p_pesoGancheira = 0;
+    w.peso_embalagem_externa = 0;
+    w.tara_embalagem = 0;
+    w.taraAgregada = 0;
+    w.peso_embalagem_agregado = 0;
+    w.p_tara = 0;
+    const db::Query &detalhes = w.Q_DetalhesProduto;
+    if (!detalhes.active())
+        return;
+
+    db::Query &tara = w.Q_Tara;
+    tara.close();
+    // Without pieces the previous box's count stays bound.
+    if (!w.FPecas.isEmpty() && w.FPecas != QLatin1String("0"))
+        tara.paramByName(QStringLiteral("p_qtd_pc")).setAsFloat(textoComoNumero(w.FPecas));
+    tara.paramByName(QStringLiteral("codigo_produto"))
+        .setValue(campo(detalhes, QStringLiteral("CODIGO_PRODUTO")));
+    tara.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setValue(w.idItemTabelaPcp);
+    tara.open();
+
+    w.vUtilizaEmbalagemPlastica = numero(tara, QStringLiteral("utiliza_embalagem_plastica"));
+    w.peso_embalagem_externa = numero(tara, QStringLiteral("PESO_EMBALAGEM"));
+    w.tara_embalagem = numero(tara, QStringLiteral("tara_embalagem"));
+    double desconto = 0;
+    if (w.vUtilizaEmbalagemPlastica == 1) {
+        // The outer box is weighed with the product; only the plastic wrap
+        // it replaces counts as tare.
+        w.peso_embalagem_agregado = numero(tara, QStringLiteral("peso_embalagem_plastica"));
+        w.taraAgregada = w.peso_embalagem_externa;
+        desconto = w.peso_embalagem_externa - w.peso_embalagem_agregado;
+    }
+    const double taraPrograma = numero(tara, QStringLiteral("tara_embalagem_prg"));
+    w.p_tara =
+        (taraPrograma > 0 ? taraPrograma : numero(tara, QStringLiteral("TARA_TOTAL"))) - desconto;
+
+    if (detalhes.fieldByName(QStringLiteral("tipo_classificacao")).asString() ==
+        QLatin1String("CCO")) {
+        const db::Query &parametros = w.console().consulta(QStringLiteral("Q_Parametros"));
+        const double carretilha = numero(detalhes, QStringLiteral("tara_carretilha"));
+        w.p_pesoCarretilha =
+            carretilha > 0 ? carretilha : numero(parametros, QStringLiteral("tara_carretilha"));
+        if (numero(detalhes, QStringLiteral("utiliza_gancheira")) == 1) {
+            const double gancheira = numero(detalhes, QStringLiteral("tara_gancheira"));
+            w.p_pesoGancheira =
+                gancheira > 0 ? gancheira : numero(parametros, QStringLiteral("tara_gancheira"));
+        }
+    }
+    w.p_tara += w.p_pesoCarretilha + w.p_pesoGancheira + w.vTaraTotalRecipiente;
+}
+
+void ResolucaoOrdem::ControlePecas(TThreadLeitura &w)
+{
+    w.utilizaControlePC = false;
+    const db::Query &detalhes = w.Q_DetalhesProduto;
+    try {
+        if (!detalhes.active() ||
+            detalhes.fieldByName(QStringLiteral("OPERACAO")).asString() != QLatin1String("P"))
+            return;
+        const db::Variant ordemVenda = campo(detalhes, QStringLiteral("ID_ORDEM_VENDA"));
+        db::Query &q = w.Q_Aux;
+        q.close();
+        if (!ordemVenda.isNull()) {
+            q.setSql(ConsultasOrdem::ControlePecaPorOrdemVenda());
+            q.paramByName(QStringLiteral("ID_ORDEM_VENDA")).setValue(ordemVenda);
+        } else {
+            q.setSql(ConsultasOrdem::ControlePecaMercadoInterno());
+        }
+        q.open();
+        if (q.isEmpty())
+            return;
+        w.utilizaControlePC =
+            numero(q, QStringLiteral("UTILIZA_CONTROLE_PECA")) == 1 &&
+            numero(w.Q_LinhaProducao, QStringLiteral("DESATIVAR_CONTROLE_PC_PRODUZ")) == 0;
+    } catch (const std::exception &e) {
+        // Without its destination the box is not held to the raw material.
+        qCWarning(lcOrdem) << "piece control of the destination:" << e.what();
+        w.utilizaControlePC = false;
+    }
+}
+
+double ResolucaoOrdem::pecasRestantes(TThreadLeitura &w)
+{
+    db::Query &q = w.Q_ValidarEtiqueta;
+    prepara(q, ConsultasOrdem::Q_ValidarEtiqueta());
+    q.close();
+    q.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(w.FCodigoProduto.trimmed());
+    q.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP"))
+        .setValue(campo(w.Q_DetalhesProduto, QStringLiteral("id_item_tabela_pcp")));
+    q.open();
+    return numero(q, QStringLiteral("QUANTIDADE_PC_RESTANTE"));
+}

@@ -1,0 +1,182 @@
+#include "platform/db/Transaction.h"
+#include "platform/db/Database.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TransactionFixture : public ::testing::Test {
+protected:
+    void SetUp() override { open(QStringLiteral(":memory:")); }
+
+    void open(const QString &path)
+    {
+        database.reset();
+        engine = db::Engine::open({path});
+        engine->execNative(
+            QStringLiteral("CREATE TABLE \"ZAVRA.T\"(ID INTEGER, ORIGEM VARCHAR2(20))"));
+        database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
+        database->setHandle(engine.get());
+    }
+
+    // Through the statement layer, as the module writes.
+    static void insert(int id, const QString &origem)
+    {
+        db::Query q;
+        q.setSql(QStringLiteral("INSERT INTO ZAVRA.T (ID, ORIGEM) VALUES (:ID, :ORIGEM)"));
+        q.paramByName(QStringLiteral("ID")).setAsInteger(id);
+        q.paramByName(QStringLiteral("ORIGEM")).setAsString(origem);
+        q.execSql();
+    }
+
+    QList<int> ids()
+    {
+        QList<int> out;
+        for (const auto &row :
+             engine->queryNative(QStringLiteral("SELECT ID FROM \"ZAVRA.T\" ORDER BY ID")))
+            out.append(row.first().toInt());
+        return out;
+    }
+
+    int synchronous()
+    {
+        return engine->queryNative(QStringLiteral("PRAGMA synchronous")).first().first().toInt();
+    }
+
+    std::shared_ptr<db::Engine> engine;
+    std::unique_ptr<db::Database> database;
+};
+
+TEST_F(TransactionFixture, CommitKeepsAndEveryOtherEndUndoes)
+{
+    {
+        db::Transaction t(*engine);
+        insert(1, QStringLiteral("commit"));
+        t.commit();
+        EXPECT_FALSE(t.active());
+        EXPECT_THROW(t.commit(), db::Error);
+    }
+    {
+        db::Transaction t(*engine);
+        insert(2, QStringLiteral("rollback"));
+        t.rollback();
+    }
+    {
+        db::Transaction t(*engine);
+        insert(3, QStringLiteral("abandoned"));
+    }
+    EXPECT_THROW(
+        {
+            db::Transaction t(*engine);
+            insert(4, QStringLiteral("failure"));
+            throw db::Error(QStringLiteral("failure inside"));
+        },
+        db::Error);
+    EXPECT_EQ(ids(), QList<int>{1});
+    // The connection is back in auto-commit: a plain statement stays.
+    insert(5, QStringLiteral("after"));
+    EXPECT_EQ(ids(), (QList<int>{1, 5}));
+}
+
+TEST_F(TransactionFixture, ATransactionInsideAnotherIsASavepointOfIt)
+{
+    {
+        db::Transaction outer(*engine);
+        insert(1, QStringLiteral("outer"));
+        {
+            db::Transaction inner(*engine);
+            insert(2, QStringLiteral("inner undone"));
+        }
+        {
+            db::Transaction inner(*engine);
+            insert(3, QStringLiteral("inner kept"));
+            inner.commit();
+        }
+        // A block statement opens its own savepoint inside ours.
+        db::Query block;
+        block.setSql(QStringLiteral("BEGIN INSERT INTO ZAVRA.T (ID) VALUES (4); END;"));
+        block.execSql();
+        outer.commit();
+    }
+    EXPECT_EQ(ids(), (QList<int>{1, 3, 4}));
+    {
+        db::Transaction outer(*engine);
+        db::Transaction inner(*engine);
+        insert(5, QStringLiteral("inner committed, outer undone"));
+        inner.commit();
+    }
+    EXPECT_EQ(ids(), (QList<int>{1, 3, 4}));
+}
+
+// The connection is shared: a statement of another thread waits for the
+// transaction, runs on its own afterwards and survives its rollback.
+TEST_F(TransactionFixture, AnotherThreadsStatementNeitherJoinsNorIsLost)
+{
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        engine->execNative(QStringLiteral("DELETE FROM \"ZAVRA.T\""));
+        std::atomic<bool> otherDone{false};
+        std::future<void> other;
+        {
+            db::Transaction t(*engine);
+            insert(1, QStringLiteral("box"));
+            other = std::async(std::launch::async, [&] {
+                insert(2, QStringLiteral("console"));
+                otherDone = true;
+            });
+            // Long enough for the other thread to have run, had it not waited.
+            EXPECT_EQ(other.wait_for(100ms), std::future_status::timeout);
+            EXPECT_FALSE(otherDone);
+            EXPECT_EQ(ids(), QList<int>{1});
+            if (commit)
+                t.commit();
+        }
+        ASSERT_EQ(other.wait_for(10s), std::future_status::ready);
+        other.get();
+        EXPECT_EQ(ids(), commit ? (QList<int>{1, 2}) : QList<int>{2});
+    }
+}
+
+TEST_F(TransactionFixture, CommitIsSyncedWhateverTheConnectionsSetting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    open(dir.filePath(QStringLiteral("plant.db")));
+    EXPECT_EQ(engine->queryNative(QStringLiteral("PRAGMA journal_mode")).first().first().toString(),
+              QStringLiteral("wal"));
+    engine->execNative(QStringLiteral("PRAGMA synchronous=OFF"));
+    for (const bool commit : {true, false}) {
+        db::Transaction t(*engine);
+        EXPECT_EQ(synchronous(), 2);
+        insert(commit ? 1 : 2, QStringLiteral("box"));
+        if (commit)
+            t.commit();
+        else
+            t.rollback();
+        EXPECT_EQ(synchronous(), 0);
+    }
+    EXPECT_EQ(ids(), QList<int>{1});
+
+    // A connection that syncs by itself keeps its own level.
+    engine->execNative(QStringLiteral("PRAGMA synchronous=EXTRA"));
+    {
+        db::Transaction t(*engine);
+        EXPECT_EQ(synchronous(), 3);
+        t.commit();
+    }
+    EXPECT_EQ(synchronous(), 3);
+}
+
+} // namespace

@@ -1,0 +1,563 @@
+// Separation lots and samples, the box's number, its LOTE_ENTRADA row, the
+// order item's conclusion and the success row, and the box as one durable
+// unit.
+
+#include "OrdemFixture.h"
+
+#include "module/Utilitarios.h"
+#include "worker/ConsultasLinha.h"
+#include "worker/ErrosProducao.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+using namespace ordem::test;
+using namespace std::chrono_literals;
+using Etapa = GravacaoCaixa::Etapa;
+
+namespace {
+
+class GravacaoCaixaTest : public OrdemFixture {
+protected:
+    // One row of a table as name -> value.
+    QHash<QString, db::Variant> linha(const QString &tabela, const QString &condicao)
+    {
+        db::Query q;
+        q.setSql(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(tabela, condicao));
+        q.open();
+        QHash<QString, db::Variant> out;
+        if (q.isEmpty())
+            return out;
+        for (const QString &campo : q.fieldNames())
+            out.insert(campo.toUpper(), q.fieldByName(campo).value());
+        return out;
+    }
+
+    QHash<QString, db::Variant> preEtiqueta(double id)
+    {
+        return linha(QStringLiteral("ZAVRA_PCP.PRE_ETIQUETA"),
+                     QStringLiteral("ID_PRE_ETIQUETA = %1").arg(id));
+    }
+
+    QHash<QString, db::Variant> lote(double sequencia)
+    {
+        return linha(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO"),
+                     QStringLiteral("SEQUENCIA_LOTE = %1").arg(sequencia));
+    }
+
+    void destino(const QString &ajuste)
+    {
+        execute({QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET %1 WHERE ID_DESTINO_ABATE = 1")
+                     .arg(ajuste)});
+    }
+
+    static Caixa caixa(double preEtiqueta, int gramas = 21000)
+    {
+        Caixa c;
+        c.preEtiqueta = preEtiqueta;
+        c.gramas = gramas;
+        return c;
+    }
+
+    // Whether the pre-label is taken, as the cycle asks before a box.
+    int usos(double preEtiqueta)
+    {
+        db::Query q;
+        q.setSql(ConsultasLinha::PreEtiquetaUtilizada());
+        q.paramByName(QStringLiteral("id_pre_etiqueta")).setAsFloat(preEtiqueta);
+        q.open();
+        return q.recordCount();
+    }
+};
+
+TEST_F(GravacaoCaixaTest, EveryDemoLineRecordsItsSampleBox)
+{
+    int numero = 0;
+    for (const plantdb::DemoPlant::SampleBox &amostra : plantdb::DemoPlant::sampleBoxes()) {
+        SCOPED_TRACE(amostra.line);
+        const Caixa c{amostra.line, amostra.productCode, amostra.preLabel,
+                      amostra.boxString.mid(22, 2).toInt(),
+                      amostra.boxString.mid(25).chopped(1).toInt()};
+        recebe(c);
+        resolve();
+        w->codigo_almoxarifado = 20;
+        gravacao.LoteSeparacao(*w);
+        ASSERT_EQ(w->vERRO, QString());
+        gravacao.GravaCaixa(*w);
+        ++numero;
+        const QString numeroCaixa =
+            QStringLiteral("%1").arg(numero, 8, 10, QLatin1Char('0')) + QStringLiteral("007");
+        EXPECT_EQ(w->numeroCaixaGerado, numeroCaixa);
+        EXPECT_EQ(w->vIdLoteEntrada, numero);
+
+        const bool padrao = c.produto == QLatin1String("23456");
+        const auto le = linha(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA"),
+                              QStringLiteral("ID_LOTE_ENTRADA = %1").arg(numero));
+        ASSERT_FALSE(le.isEmpty());
+        const double agora = plantdb::test::testNow().days();
+        const QList<std::pair<const char *, db::Variant>> esperado = {
+            {"NUMERO_CAIXA", str(numeroCaixa)},
+            {"SEQUENCIAL_PRODUTO", num(padrao ? 2 : 1)},
+            {"PESO", num(amostra.netWeight)},
+            {"QUANTIDADE", num(c.pecas)},
+            {"DATA_PRODUCAO", num(hoje().days())},
+            {"DATA_VALIDADE", num(hoje().days() + (padrao ? 60 : 90))},
+            {"DATA_ETIQUETA", num(agora)},
+            {"DATA_IMPRESSA", num(hoje().days())},
+            {"DATA_ABATE", num(hoje().days())},
+            {"TIPO_MOVIMENTO", num(1)},
+            {"ESPECIE_MOVIMENTO", str(QStringLiteral("PRD"))},
+            {"TIPO_EMBALAGEM", num(1)},
+            {"TARA_TOTAL", num(padrao ? 0.5 : 1.0)},
+            {"TARA_EMBALAGEM", num(padrao ? 0 : 0.2)},
+            {"TARA_CAIXA", num(padrao ? 0.5 : 0.8)},
+            {"ESTORNO", num(0)},
+            {"SEGUNDA_VIA", num(0)},
+            {"LIBERADO", num(0)},
+            {"UTILIZA_PROCESSO_PRODUCAO", num(0)},
+            {"PESO_RECIPIENTE", num(0)},
+            {"QTDE_VARA", num(0)},
+            {"TARA_TOTAL_VARA", num(0)},
+            {"PRODUCAO", num(1)},
+            {"REPROCESSAMENTO", num(0)},
+            {"REIMPRESSAO", num(0)},
+            {"CODIGO_ALMOXARIFADO", num(20)},
+            {"USUARIO_CRIACAO", str(QStringLiteral("ZAVRA"))},
+            {"ID_IDIOMA", num(14)},
+            {"SEXO", db::Variant()},
+            {"ORIGEM", str(QStringLiteral("P"))},
+            {"NOME_TERMINAL", str(QStringLiteral("DEMO"))},
+            {"ID_TABELA_PCP", num(100 + c.linha)},
+            {"ID_ITEM_TABELA_PCP", num((100 + c.linha) * 10 + (padrao ? 2 : 1))},
+            {"ID_PARAMETRO_LOTE", num(1)},
+            {"ID_LINHA_PRODUCAO", num(c.linha)},
+            {"CODIGO_SIF", str(QStringLiteral("1234"))},
+            {"ID_ORDEM_VENDA", padrao ? db::Variant() : num(1)},
+            {"PESO_PADRAO_REAL", db::Variant()},
+            {"ID_PROCESSO", num(1)},
+        };
+        for (const auto &[coluna, valor] : esperado) {
+            SCOPED_TRACE(coluna);
+            const db::Variant lido = le.value(QString::fromLatin1(coluna));
+            ASSERT_EQ(lido.isNull(), valor.isNull());
+            if (valor.isNumeric()) {
+                EXPECT_NEAR(lido.toDouble(), valor.toDouble(), 1e-9);
+            } else if (!valor.isNull()) {
+                EXPECT_EQ(lido.toString(), valor.toString());
+            }
+        }
+
+        const auto sucesso = linha(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                                   QStringLiteral("ID_LOTE_ENTRADA = %1").arg(numero));
+        ASSERT_FALSE(sucesso.isEmpty());
+        EXPECT_EQ(sucesso.value(QStringLiteral("MENSAGEM_ERRO")).toString(),
+                  QStringLiteral("Gerado Lote Entrada"));
+        EXPECT_EQ(sucesso.value(QStringLiteral("ID_PRE_ETIQUETA")).toDouble(), c.preEtiqueta);
+        EXPECT_EQ(sucesso.value(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble(), c.linha);
+        EXPECT_EQ(sucesso.value(QStringLiteral("ID_TABELA_PCP")).toDouble(), 100 + c.linha);
+        EXPECT_EQ(sucesso.value(QStringLiteral("STRING_PLC")).toString(), c.texto());
+        EXPECT_EQ(sucesso.value(QStringLiteral("DATA_PRODUCAO")).toDouble(), hoje().days());
+        EXPECT_EQ(sucesso.value(QStringLiteral("DATA_CRIACAO")).toDouble(), agora);
+        EXPECT_EQ(sucesso.value(QStringLiteral("USUARIO_CRIACAO")).toString(),
+                  QStringLiteral("ZAVRA"));
+        EXPECT_EQ(usos(c.preEtiqueta), 1);
+        // The demo destination keeps separation lots for the sales order's
+        // product only.
+        EXPECT_EQ(preEtiqueta(c.preEtiqueta).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull(),
+                  padrao);
+    }
+    // Each line's order starts a lot of its own and closes the one before.
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 3);
+    EXPECT_EQ(
+        contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO"), QStringLiteral("SITUACAO = 'F'")), 2);
+    EXPECT_EQ(lote(3).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
+    EXPECT_EQ(lote(3).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("A"));
+}
+
+// The line's whole cycle, with its checks, on a "Torfresma" line: good boxes
+// are recorded and labelled, rejected ones answered with their error.
+TEST_F(GravacaoCaixaTest, TheLinesCycleRecordsGoodBoxesAndRejectsTheOthers)
+{
+    console->selecionaLinha(2);
+    Caixa padrao{2, QStringLiteral("23456"), 2011, 5, 10700};
+    Caixa pesada = caixa(2003, 40000);
+    Caixa semOrdem = caixa(2004);
+    semOrdem.produto = QStringLiteral("90000");
+    etapas->caixas = {caixa(2001).texto(), caixa(2001).texto(), semOrdem.texto(), pesada.texto(),
+                      padrao.texto()};
+    QPointer<TThreadLeitura> trabalho = new TThreadLeitura(*console, *etapas);
+    trabalho->start();
+    const QDeadlineTimer prazo(20s);
+    while (trabalho && !prazo.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(trabalho.isNull()) << "the worker did not end";
+
+    EXPECT_EQ(etapas->respostas, (QStringList{QStringLiteral("200: Transação OK"),
+                                              QStringLiteral("400: ") + ErrosProducao::texto(5),
+                                              QStringLiteral("400: ") + ErrosProducao::texto(6),
+                                              QStringLiteral("400: ") + ErrosProducao::texto(9),
+                                              QStringLiteral("200: Transação OK")}));
+    EXPECT_EQ(etapas->etiquetas,
+              (QStringList{QStringLiteral("00000001007"), QStringLiteral("00000002007")}));
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), 2);
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                       QStringLiteral("ID_LOTE_ENTRADA IS NOT NULL")),
+              2);
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                       QStringLiteral("ID_LOTE_ENTRADA IS NULL")),
+              3);
+    // The standard weight is recorded with the real one beside it.
+    const auto le =
+        linha(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA"), QStringLiteral("ID_LOTE_ENTRADA = 2"));
+    EXPECT_DOUBLE_EQ(le.value(QStringLiteral("PESO")).toDouble(), 10);
+    EXPECT_NEAR(le.value(QStringLiteral("PESO_PADRAO_REAL")).toDouble(), 10.2, 1e-9);
+    EXPECT_EQ(le.value(QStringLiteral("CODIGO_ALMOXARIFADO")).toDouble(), 20)
+        << "the process step's";
+}
+
+TEST_F(GravacaoCaixaTest, BoxNumber)
+{
+    struct Caso {
+        const char *nome;
+        const char *formato; // null: the company has no numbering row
+        double imprimeEmpresa;
+        const char *fabrica;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"default mask with the factory", "", 1, "7", "00000042007"},
+        {"own mask without the factory", "000000", 0, "7", "000042"},
+        {"factory that is no number", "", 1, "A7", ""},
+        {"no factory", "", 1, "", ""},
+        {"no numbering row: the default mask", nullptr, 0, "7", "00000042"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        reinicia();
+        trabalhador(2);
+        w->vLinhaProducao = 2;
+        for (int i = 0; i < 41; ++i)
+            ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_NUMERO_CAIXA"));
+        if (caso.formato)
+            execute({QStringLiteral(
+                        "UPDATE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = :f,"
+                        " IMPRIME_EMPRESA = :i")},
+                    {{QStringLiteral("f"), str(QString::fromLatin1(caso.formato))},
+                     {QStringLiteral("i"), num(caso.imprimeEmpresa)}});
+        else
+            execute({QStringLiteral("DELETE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA")});
+        execute({QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = :f")},
+                {{QStringLiteral("f"), str(QString::fromLatin1(caso.fabrica))}});
+        EXPECT_EQ(gravacao.MontaNumeroCaixa(*w), QString::fromLatin1(caso.esperado));
+    }
+}
+
+// The item is concluded by the box that reaches its quantity, counted in
+// boxes or in kg; never by the boxes of "Asuan" lines.
+TEST_F(GravacaoCaixaTest, TheBoxThatReachesTheQuantityConcludesTheItem)
+{
+    struct Caso {
+        const char *nome;
+        int linha;
+        const char *quantidade;
+        const char *unidade;
+        int concluidaNaCaixa; // 0: never within three boxes
+    };
+    const Caso casos[] = {
+        {"nothing to produce", 2, "0", "P", 1}, {"no quantity", 2, "NULL", "P", 1},
+        {"in boxes", 2, "2", "U", 2},           {"in kg", 2, "40", "P", 2},
+        {"in kg, not yet", 2, "60.5", "P", 0},  {"Asuan line", 3, "0", "P", 0},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        reinicia();
+        const double item = (100 + caso.linha) * 10 + 1;
+        execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = %1,"
+                                " TIPO_UNIDADE_MEDIDA = '%2' WHERE ID_ITEM_TABELA_PCP = %3")
+                     .arg(QLatin1String(caso.quantidade), QLatin1String(caso.unidade))
+                     .arg(item)});
+        for (int n = 1; n <= 3; ++n) {
+            Caixa c = caixa(caso.linha * 1000 + n);
+            c.linha = caso.linha;
+            const bool gravada = grava(c);
+            if (caso.concluidaNaCaixa != 0 && n > caso.concluidaNaCaixa) {
+                EXPECT_FALSE(gravada);
+                EXPECT_EQ(w->vERRO, ErrosProducao::texto(6)) << "the concluded item takes no box";
+                break;
+            }
+            ASSERT_TRUE(gravada) << w->vERRO.toStdString();
+            const QString situacao =
+                scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\" WHERE "
+                                      "ID_ITEM_TABELA_PCP = ?"),
+                       {num(item)})
+                    .toString();
+            EXPECT_EQ(situacao,
+                      n == caso.concluidaNaCaixa ? QStringLiteral("C") : QStringLiteral("A"))
+                << n;
+        }
+    }
+}
+
+// The first box of the product on the day opens the next lot of the day.
+TEST_F(GravacaoCaixaTest, TheDaysFirstBoxOpensALot)
+{
+    execute({QStringLiteral(
+                "INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
+                " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (90, :d, 2, 4, 'A')")},
+            {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
+    execute({QStringLiteral(
+                "INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
+                " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (91, :d, 1, 9, 'A')")},
+            {{QStringLiteral("d"), db::Variant::fromDateTime(db::DateTime(hoje().days() - 1))}});
+    ASSERT_TRUE(grava(caixa(2001)));
+    const auto novo = lote(5);
+    ASSERT_FALSE(novo.isEmpty()) << "highest sequence of the day plus one";
+    EXPECT_EQ(novo.value(QStringLiteral("CODIGO_EMPRESA")).toDouble(), 1);
+    EXPECT_EQ(novo.value(QStringLiteral("DATA_LOTE")).toDouble(), hoje().days());
+    EXPECT_EQ(novo.value(QStringLiteral("SEQUENCIAL_PRODUTO")).toDouble(), 1);
+    EXPECT_EQ(novo.value(QStringLiteral("PESO_LIMITE_LOTE")).toDouble(), 1000);
+    EXPECT_EQ(novo.value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
+    EXPECT_EQ(novo.value(QStringLiteral("TOTAL_AMOSTRAS")).toDouble(), 0);
+    EXPECT_EQ(novo.value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("A"));
+    const auto pe = preEtiqueta(2001);
+    EXPECT_EQ(pe.value(QStringLiteral("ID_LOTE_SEPARACAO")).toDouble(),
+              novo.value(QStringLiteral("ID_LOTE_SEPARACAO")).toDouble());
+    EXPECT_EQ(pe.value(QStringLiteral("SEQUENCIA_ETIQUETA")).toDouble(), 1);
+    EXPECT_EQ(pe.value(QStringLiteral("PESO_LIQUIDO")).toDouble(), 20);
+    EXPECT_EQ(pe.value(QStringLiteral("TARA")).toDouble(), 1);
+    EXPECT_EQ(pe.value(QStringLiteral("PECAS")).toDouble(), 10);
+    EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA")).toString(), QStringLiteral("N"));
+    EXPECT_EQ(pe.value(QStringLiteral("ID_TABELA_PCP")).toDouble(), 102);
+    EXPECT_EQ(pe.value(QStringLiteral("DATA_CRIACAO")).toDouble(), plantdb::test::testNow().days());
+}
+
+// Boxes fill the lot until the next average box would overflow it; the lot
+// is then closed and the next box opens another.
+TEST_F(GravacaoCaixaTest, BoxesFillTheLotUntilItIsFull)
+{
+    destino(QStringLiteral("QTDE_MAXIMA_KG_LOTE = 50"));
+    ASSERT_TRUE(grava(caixa(2001)));
+    EXPECT_EQ(lote(1).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("A"));
+    ASSERT_TRUE(grava(caixa(2002)));
+    EXPECT_EQ(preEtiqueta(2002).value(QStringLiteral("SEQUENCIA_ETIQUETA")).toDouble(), 2);
+    EXPECT_EQ(lote(1).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 40);
+    EXPECT_EQ(lote(1).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("F"))
+        << "40 kg and an average box of 20 kg overflow 50 kg";
+    ASSERT_TRUE(grava(caixa(2003)));
+    EXPECT_EQ(lote(1).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 40);
+    const auto segundo = lote(2);
+    ASSERT_FALSE(segundo.isEmpty());
+    EXPECT_EQ(segundo.value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
+    EXPECT_EQ(preEtiqueta(2003).value(QStringLiteral("SEQUENCIA_ETIQUETA")).toDouble(), 1);
+    EXPECT_EQ(preEtiqueta(2003).value(QStringLiteral("ID_LOTE_SEPARACAO")).toDouble(),
+              segundo.value(QStringLiteral("ID_LOTE_SEPARACAO")).toDouble());
+}
+
+// A lot that stood idle longer than the destination allows is not
+// continued.
+TEST_F(GravacaoCaixaTest, AnIdleLotIsNotContinued)
+{
+    destino(QStringLiteral("TEMPO_PARADA_LOTE = 0.5 / 24"));
+    ASSERT_TRUE(grava(caixa(2001)));
+    relogio(10, 50);
+    ASSERT_TRUE(grava(caixa(2002)));
+    EXPECT_TRUE(lote(2).isEmpty()) << "20 minutes idle";
+    relogio(11, 30);
+    ASSERT_TRUE(grava(caixa(2003)));
+    EXPECT_FALSE(lote(2).isEmpty()) << "40 minutes idle";
+    EXPECT_EQ(lote(1).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("F"));
+}
+
+// Sampling: which boxes become samples (rejected with ERROR_0020 but kept in
+// the lot) and which are rejected for want of a sampling rule (ERROR_0018).
+TEST_F(GravacaoCaixaTest, SamplingRules)
+{
+    struct Caso {
+        const char *nome;
+        const char *regras;
+        QList<int> erros; // per box: 0 recorded, else the code
+    };
+    const Caso casos[] = {
+        {"first box", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", {20, 18, 18}},
+        {"no rule", "QTDE_CAIXA_COLETA_LOTE = 2", {18, 18}},
+        {"last box by the lot's limit",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 60",
+         {18, 18, 20}},
+        {"last box by the order's quantity", "COLETA_ULTIMA_CAIXA_LOTE = 1", {18, 18, 20}},
+        // Two samples spread over 100 kg: one each 50 kg produced.
+        {"at random",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
+         {0, 0, 0, 20, 0, 20}},
+        {"at random with the first box",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, COLETA_PRIMEIRA_CAIXA_LOTE = 1,"
+         " QTDE_CAIXA_COLETA_LOTE = 2, QTDE_MAXIMA_KG_LOTE = 100",
+         {20, 0, 0, 20, 0}},
+        {"at random without samples to spread", "COLETA_ALEATORIA_CAIXA_LOTE = 1", {0, 0}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        reinicia();
+        destino(QStringLiteral("UTILIZA_COLETA_LOTE = 1, %1").arg(QLatin1String(caso.regras)));
+        if (QLatin1String(caso.nome).contains(QLatin1String("order's quantity")))
+            execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 60"
+                                    " WHERE ID_ITEM_TABELA_PCP = 1021")});
+        double produzido = 0;
+        for (int n = 0; n < caso.erros.size(); ++n) {
+            SCOPED_TRACE(n + 1);
+            const double id = 2001 + n;
+            const bool gravada = grava(caixa(id));
+            const int erro = caso.erros[n];
+            produzido += 20;
+            EXPECT_EQ(gravada, erro == 0);
+            EXPECT_EQ(w->vERRO, erro == 0 ? QString() : ErrosProducao::texto(erro));
+            const auto pe = preEtiqueta(id);
+            EXPECT_FALSE(pe.value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
+                << "in the lot either way";
+            EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA")).toString(),
+                      erro == 20 ? QStringLiteral("S") : QStringLiteral("N"));
+            EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA_AUTOMATICA")).toDouble(),
+                      erro == 20 ? 1 : 0);
+            if (erro == 20) {
+                EXPECT_EQ(pe.value(QStringLiteral("USER_SEPARACAO_AMOSTRA")).toString(),
+                          QStringLiteral("ZAVRA"));
+                EXPECT_EQ(pe.value(QStringLiteral("DATA_SEPARACAO_AMOSTRA")).toDouble(),
+                          plantdb::test::testNow().days());
+            }
+            EXPECT_EQ(usos(id), erro == 0 ? 1 : 0);
+        }
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT SUM(PESO_PRODUZIDO) FROM \"ZAVRA_PCP.LOTE_SEPARACAO\""))
+                .toDouble(),
+            produzido)
+            << "rejected samples count in their lot";
+    }
+}
+
+// Lots kept per order: the order may not weigh more than programmed, and
+// the day's other unfinished orders of the product come first.
+TEST_F(GravacaoCaixaTest, LotsPerOrder)
+{
+    destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1"));
+    execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 30"
+                            " WHERE ID_ITEM_TABELA_PCP = 1021")});
+    ASSERT_TRUE(grava(caixa(2001)));
+    EXPECT_EQ(lote(1).value(QStringLiteral("PESO_LIMITE_LOTE")).toDouble(), 30)
+        << "the order's quantity";
+    EXPECT_FALSE(grava(caixa(2002)));
+    EXPECT_EQ(w->vERRO, ErrosProducao::texto(21));
+    EXPECT_TRUE(preEtiqueta(2002).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
+        << "nothing written";
+    EXPECT_EQ(lote(1).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
+
+    // The destination's limit per order, with what the order already has in
+    // lots.
+    reinicia();
+    // Samples still to take keep the order's pre-labels from being the
+    // last of its lot.
+    destino(QStringLiteral(
+        "CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 30, QTDE_CAIXA_COLETA_LOTE = 2"));
+    ASSERT_TRUE(grava(caixa(2001)));
+    EXPECT_FALSE(grava(caixa(2002)));
+    EXPECT_EQ(w->vERRO, ErrosProducao::texto(21));
+
+    // Another order of the day for the product still has weight to fill.
+    reinicia();
+    destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 1254.5"));
+    execute({QStringLiteral(
+                "INSERT INTO ZAVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA,"
+                " ID_LINHA_PRODUCAO, DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, SITUACAO_HISTORICO)"
+                " VALUES (500, 1, 2, :d, 9, 'A', 'S')")},
+            {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
+    execute({QStringLiteral(
+        "INSERT INTO ZAVRA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP,"
+        " SEQUENCIAL_PRODUTO, SITUACAO, ID_ORDEM_VENDA) VALUES (5001, 500, 1, 'A', 1)")});
+    execute({QStringLiteral(
+        "UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ID_TABELA_PCP = 500, ID_LOTE_SEPARACAO = 77,"
+        " PESO_LIQUIDO = 20 WHERE ID_PRE_ETIQUETA = 2010")});
+    EXPECT_FALSE(grava(caixa(2001)));
+    EXPECT_EQ(w->vERRO,
+              QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 500 ), falta pesar "
+                             "1.234,50 Kg, é necessário concluir a mesma!"));
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 0);
+    // Once that order's last pre-label of its lot is in, it is done.
+    execute({QStringLiteral("UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ULTIMA_ETIQUETA_LOTE = 1 WHERE "
+                            "ID_PRE_ETIQUETA = 2010")});
+    EXPECT_TRUE(grava(caixa(2001))) << w->vERRO.toStdString();
+}
+
+// Whatever fails inside the recording, nothing of the box stays: neither its
+// lot, pre-label, LOTE_ENTRADA row, number, order item nor success row. The
+// same box is then recorded once.
+TEST_F(GravacaoCaixaTest, AFailureInsideTheRecordingLeavesNoPartOfTheBox)
+{
+    execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 0"
+                            " WHERE ID_ITEM_TABELA_PCP = 1021")});
+    for (const Etapa falha :
+         {Etapa::Lote, Etapa::NumeroCaixa, Etapa::LoteEntrada, Etapa::ItemOrdem, Etapa::Sucesso}) {
+        SCOPED_TRACE(static_cast<int>(falha));
+        gravacao = GravacaoCaixa([falha](Etapa e) {
+            if (e == falha)
+                throw std::runtime_error("failure inside the recording");
+        });
+        EXPECT_THROW(grava(caixa(2001)), std::runtime_error);
+        EXPECT_EQ(w->vIdLoteEntrada, 0);
+        EXPECT_TRUE(w->numeroCaixaGerado.isEmpty());
+        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), 0);
+        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA")), 0);
+        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 0);
+        EXPECT_TRUE(preEtiqueta(2001).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull());
+        EXPECT_EQ(
+            contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")),
+            0);
+    }
+    gravacao = GravacaoCaixa();
+    ASSERT_TRUE(grava(caixa(2001)));
+    EXPECT_EQ(w->numeroCaixaGerado, QStringLiteral("00000001007")) << "no number was used up";
+    EXPECT_EQ(w->vIdLoteEntrada, 1);
+    EXPECT_EQ(usos(2001), 1);
+    EXPECT_EQ(
+        contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")), 1);
+}
+
+// The console runs statements on the same connection while a box is being
+// recorded: they wait for the box, never join it, and stay when it fails.
+TEST_F(GravacaoCaixaTest, TheConsolesStatementsNeitherJoinTheBoxNorGoWithIt)
+{
+    for (const bool falha : {true, false}) {
+        SCOPED_TRACE(falha ? "the box fails" : "the box is recorded");
+        reinicia();
+        std::future<void> outra;
+        gravacao = GravacaoCaixa([&outra, falha](Etapa e) {
+            if (e != Etapa::LoteEntrada)
+                return;
+            outra = std::async(std::launch::async, [] {
+                db::Query q;
+                q.setSql(QStringLiteral(
+                    "INSERT INTO ZAVRA_PCP.PRODUCAO_AUTOMATICA"
+                    " (ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO) VALUES (999, 'console')"));
+                q.execSql();
+            });
+            EXPECT_EQ(outra.wait_for(100ms), std::future_status::timeout);
+            if (falha)
+                throw std::runtime_error("failure inside the recording");
+        });
+        if (falha)
+            EXPECT_THROW(grava(caixa(2001)), std::runtime_error);
+        else
+            EXPECT_TRUE(grava(caixa(2001)));
+        ASSERT_TRUE(outra.valid());
+        ASSERT_EQ(outra.wait_for(10s), std::future_status::ready);
+        outra.get();
+        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                           QStringLiteral("MENSAGEM_ERRO = 'console'")),
+                  1);
+        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), falha ? 0 : 1);
+    }
+}
+
+} // namespace
