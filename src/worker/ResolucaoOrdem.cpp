@@ -101,6 +101,7 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
 
     BuscaOrdemProducao(w, codigo);
 
+    w.detalhesProduto.clear();
     db::Query &detalhes = w.Q_DetalhesProduto;
     detalhes.close();
     // On lines that reprocess ("RE") the order list is not looked up again:
@@ -122,6 +123,12 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
     detalhes.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(codigo);
     detalhes.paramByName(QStringLiteral("ORIGEM")).setAsString(w.Origem);
     detalhes.open();
+    // The label of the box reads the details by name.
+    if (!detalhes.isEmpty()) {
+        const QStringList colunas = detalhes.fieldNames();
+        for (int i = 0; i < colunas.size(); ++i)
+            w.detalhesProduto.insert(colunas.at(i).toUpper(), detalhes.field(i).value());
+    }
     w.idTabelaPcp = db::Variant::fromDouble(idOrdem);
     w.idItemTabelaPcp = item;
     w.codigoAlmoxarifadoOrdem = campo(ordem, QStringLiteral("codigo_almoxarifado"));

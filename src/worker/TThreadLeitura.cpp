@@ -96,6 +96,7 @@ void TThreadLeitura::LimpaDadosCaixa()
     FRetorno.clear();
     numero_op.clear();
     numeroCaixaGerado.clear();
+    detalhesProduto.clear();
     layout_padrao = true;
     data_producao = db::Variant();
     data_Validade = db::Variant();

@@ -180,8 +180,9 @@ TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
     EXPECT_EQ(e.nomeTerminal, QStringLiteral("DEMO"));
     EXPECT_TRUE(e.codigoCliente.isNull() && e.codigoEmpresa.isNull() && e.idLocalProducao.isNull());
     EXPECT_TRUE(e.dataBaseName.isEmpty() && e.sqlFixaImpressao.isEmpty());
-    // The line has no manual-exit step.
-    EXPECT_EQ(e.idProcesso, 0);
+    // The demo line's one deboning step is weighed out by hand; it has no
+    // sibling step.
+    EXPECT_EQ(e.idProcesso, 1);
     EXPECT_FALSE(e.utilizaProcessoProducao);
 
     // The worker's own language wins over the default; details without the
@@ -195,13 +196,15 @@ TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
 
 TEST_F(DespachoEtiquetaTest, ProcessStepOfTheConsoleGoesOnTheLabel)
 {
+    execute({QStringLiteral(
+        "DELETE FROM ZAVRA_PCP.LINHA_PRODUCAO_PROCESSO WHERE ID_LINHA_PRODUCAO = 2")});
     for (int i = 1; i <= 2; ++i)
         execute(
             {QStringLiteral("INSERT INTO ZAVRA_PCP.LINHA_PRODUCAO_PROCESSO"),
              QStringLiteral("  (ID_LINHA_PRODUCAO_PROCESSO, ID_LINHA_PRODUCAO, ID_PROCESSO,"),
              QStringLiteral("   SEQUENCIA, PESAGEM_SAIDA, AGRUPAR)"),
-             QStringLiteral("VALUES (:id, 2, 1, :id, :saida, 'CORTE')")},
-            {{QStringLiteral("id"), num(i)},
+             QStringLiteral("VALUES (:id, 2, 1, :id - 90, :saida, 'CORTE')")},
+            {{QStringLiteral("id"), num(90 + i)},
              {QStringLiteral("saida"), str(i == 1 ? QStringLiteral("M") : QStringLiteral("A"))}});
     console.reabrir();
     caixaGravada();
