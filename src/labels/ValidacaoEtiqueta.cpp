@@ -67,8 +67,7 @@ bool ValidacaoEtiqueta::ValidarEtiqueta()
 
     if (m_valida) {
         if (e.origemProcessoLinha == QLatin1String("T")) {
-            // Lines that only pack what another line produced: the order's
-            // data are not theirs to check.
+            // On these lines only the factory code stands for the order's data.
             if (e.imprimeCodigoFabricaCodBar && e.codigoFabricaCodBar.isEmpty())
                 Reprovar(QString::fromUtf8("É necessário parametrizar o Código de Fábrica no "
                                            "Cadastro de Linhas de Produção! Linha código => ") +
