@@ -120,6 +120,8 @@ struct TEtiqueta {
     db::Variant idGancheira;
     qint16 atualizaLoteAbate = 0;
     QString nomeTerminal;
+    // The job takes the entries when it records the box's shares: the list
+    // is empty afterwards, whatever the outcome.
     TListaLoteAbate *listaLoteAbate = nullptr;
     double pesoPadraoReal = 0;
     bool utilizaProcessoProducao = false;

@@ -5,10 +5,12 @@
 #include "LayoutExportacao.h"
 #include "MensagemPadrao.h"
 #include "NumeroCaixa.h"
+#include "RegistrosEtiqueta.h"
 #include "SincronizacaoInterface.h"
 #include "TFixCriticalSection.h"
 #include "TextoZPL.h"
 #include "TrabalhosEtiqueta.h"
+#include "ValidacaoEtiqueta.h"
 
 #include "module/Utilitarios.h"
 #include "platform/db/Error.h"
@@ -698,51 +700,65 @@ int TGeraEtiquetaTesteira::EnviarArquivoSpool(const QString &arquivo, const QStr
     return 0;
 }
 
-// The optional checks and box records are switched on by the record. A job
-// that asks for one this installation cannot run must not print as if it had
-// passed: the operator is told and the job stops.
-void TGeraEtiquetaTesteira::EtapaOpcional(const char *etapa)
-{
-    const QString nome = QLatin1String(etapa);
-    qCCritical(lcEtiqueta).noquote() << "label step not available:" << nome;
-    Mensagem(QStringLiteral("A etapa ") + nome +
-                 QStringLiteral(" da etiqueta não está disponível nesta instalação. "
-                                "A etiqueta não foi impressa."),
-             20);
-    throw InterrupcaoEtiqueta(etapa);
-}
-
 void TGeraEtiquetaTesteira::ValidarEtiqueta()
 {
-    EtapaOpcional("ValidarEtiqueta");
+    ValidacaoEtiqueta validacao(
+        etiqueta, dataBaseNameThread,
+        [this](const QString &texto, qint32 tamanhoFonte) { Mensagem(texto, tamanhoFonte); });
+    validouEtq = validacao.ValidarEtiqueta();
 }
 
+// A box that could not be recorded in full must not be printed: whatever
+// was written goes again and the job stops.
 void TGeraEtiquetaTesteira::GerarLoteEntrada()
 {
-    EtapaOpcional("GerarLoteEntrada");
+    try {
+        RegistrosEtiqueta(etiqueta, dataBaseNameThread).GerarLoteEntrada();
+    } catch (const std::exception &e) {
+        const QString mensagem =
+            QStringLiteral("Problemas ao gerar Etiqueta Testeira! ") + kQuebra + textoErro(e);
+        Mensagem(mensagem, 12);
+        CancelarEtiqueta(QStringLiteral("05-") + mensagem);
+        throw InterrupcaoEtiqueta("box record failed");
+    }
 }
 
 void TGeraEtiquetaTesteira::AtualizarLoteAbate()
 {
-    EtapaOpcional("AtualizarLoteAbate");
+    if (!validouEtq)
+        return;
+    try {
+        RegistrosEtiqueta(etiqueta, dataBaseNameThread).AtualizarLoteAbate();
+    } catch (const std::exception &e) {
+        const QString mensagem =
+            QStringLiteral("Problemas ao gerar Etiqueta Testeira! ") + kQuebra + textoErro(e);
+        Mensagem(mensagem, 12);
+        CancelarEtiqueta(QStringLiteral("06-") + mensagem);
+        throw InterrupcaoEtiqueta("slaughter-lot shares failed");
+    }
 }
 
+// A box without a shelf slot is still a box: the label goes on.
 void TGeraEtiquetaTesteira::AtualizarPrateleira()
 {
-    EtapaOpcional("AtualizarPrateleira");
+    try {
+        RegistrosEtiqueta(etiqueta, dataBaseNameThread).AtualizarPrateleira();
+    } catch (const std::exception &e) {
+        CancelarEtiqueta(QStringLiteral("01-") + textoErro(e));
+    }
 }
 
 void TGeraEtiquetaTesteira::MarcarSegundaVia()
 {
-    EtapaOpcional("SegundaVia");
+    RegistrosEtiqueta(etiqueta, dataBaseNameThread).MarcarSegundaVia();
 }
 
 void TGeraEtiquetaTesteira::DesmarcarSegundaVia()
 {
-    EtapaOpcional("SegundaVia");
+    RegistrosEtiqueta(etiqueta, dataBaseNameThread).DesmarcarSegundaVia();
 }
 
 void TGeraEtiquetaTesteira::AtualizarRegistroAbate()
 {
-    EtapaOpcional("AtualizarRegistroAbate");
+    RegistrosEtiqueta(etiqueta, dataBaseNameThread).AtualizarRegistroAbate();
 }

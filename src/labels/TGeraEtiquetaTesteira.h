@@ -69,7 +69,9 @@ private:
     bool ImprimirExportacao(double chave, const QString &idLayout, const QString &descricao,
                             const QString &sqlLayout, double ativo);
 
-    // Optional steps switched on by the record; see EtapaOpcional.
+    // Optional checks and box records switched on by the record
+    // (ValidacaoEtiqueta, RegistrosEtiqueta), with what a failure means for
+    // the label and the job.
     void ValidarEtiqueta();
     void GerarLoteEntrada();
     void AtualizarLoteAbate();
@@ -77,7 +79,6 @@ private:
     void MarcarSegundaVia();
     void DesmarcarSegundaVia();
     void AtualizarRegistroAbate();
-    [[noreturn]] void EtapaOpcional(const char *etapa);
 
     std::shared_ptr<ConclusaoEtiqueta> m_conclusao;
 };

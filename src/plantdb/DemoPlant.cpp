@@ -32,6 +32,14 @@
 // with the same pre-label fail with "Caixa já utilizada". The workstation
 // parameters (scale, reader "COM1", label printer socket://127.0.0.1:9100)
 // are stored for the workstation "DEMO": run with ClientName=DEMO.
+//
+// For labels that switch on the optional checks and records: every order
+// has 300 heads of deboning (pieces for the group of both products), the
+// day's slaughter registry holds six carcasses (tags 0001A/B to 0006A/B) in
+// two lots, traced receipt item 1 of raw material has 5000 kg received and
+// nothing produced yet, box "ESTQ-000001" of the day before can be
+// reprocessed, each product has shelves (corridors 1 and 2) and loose boxes
+// have corridor 3, and internal labels 1 to 3 wait for a box.
 
 #include "DemoPlant.h"
 
@@ -621,6 +629,132 @@ void createWorkstation(db::Engine &e)
             {"SLEEP", N(50)}});
 }
 
+// What the label worker's optional checks and records work with: the heads
+// that entered each order's deboning, the day's slaughter registry, a traced
+// receipt of raw material with its received box, a box of yesterday in stock
+// that can be reprocessed, shelves for both products and loose boxes, and
+// internal labels not yet in a box.
+void createLabelRecords(db::Engine &e, double today, double now)
+{
+    for (const Line &l : kLines) {
+        const double order = 100 + l.id;
+        for (int k = 1; k <= 3; ++k)
+            insert(e, "ZAVRA_PEC.PESAGEM_DESOSSA",
+                   {{"ID_PESAGEM_DESOSSA", N(order * 10 + k)},
+                    {"ID_TABELA_PCP", N(order)},
+                    {"ID_LINHA_PRODUCAO", N(l.id)},
+                    {"DATA_PESAGEM", D(today + k / 24.0)},
+                    {"QUANTIDADE_PECAS", N(100)},
+                    {"PESO", N(22500)}});
+    }
+
+    // Two slaughter lots of the day; each carcass is registered by halves
+    // whose tags share the carcass's first four characters.
+    struct Carcass {
+        const char *tag;
+        int lot;
+        const char *result;
+    };
+    const Carcass carcasses[] = {
+        {"0001", 1, "EX"}, {"0002", 1, "EX"}, {"0003", 1, "NR"},
+        {"0004", 2, "EX"}, {"0005", 2, "ME"}, {"0006", 2, "EX"},
+    };
+    int registry = 0;
+    for (const Carcass &c : carcasses) {
+        for (const char *half : {"A", "B"}) {
+            insert(e, "ZAVRA_PEC.REGISTRO_ABATE",
+                   {{"ID_REGISTRO_ABATE", N(++registry)},
+                    {"CODIGO_EMPRESA", N(DemoPlant::kCompany)},
+                    {"DATA_ABATE", D(today)},
+                    {"ID_LOTE_ABATE", N(c.lot)},
+                    {"CRACHA", S(QString::fromLatin1(c.tag) + QLatin1String(half))},
+                    {"RESULTADO_CLASSIFICACAO", S(c.result)},
+                    {"IMPRIMIU", N(0)},
+                    {"SEGUNDA_VIA", N(0)}});
+        }
+    }
+
+    // Raw material received yesterday and traced: 5000 kg entered as one box.
+    insert(e, "ZAVRA_VEN.RECEPCAO_PRODUTO",
+           {{"ID_ORDEM_RECEBIMENTO", N(1)},
+            {"CODIGO_EMPRESA", N(DemoPlant::kCompany)},
+            {"DATA_RECEPCAO", D(today - 1)},
+            {"SEQUENCIAL_PRODUTO", N(kProductRawMaterial)},
+            {"PESO", N(5000)}});
+    insert(e, "ZAVRA_PCP.RECEPCAO_ITEM_RASTREADO",
+           {{"ID_RECEPCAO_ITEM_RASTREADO", N(DemoPlant::kTracedReceiptItem)},
+            {"ID_ORDEM_RECEBIMENTO", N(1)},
+            {"SEQUENCIAL_PRODUTO", N(kProductRawMaterial)},
+            {"PESO", N(5000)},
+            {"IGNORAR_RECEPCAO", N(0)}});
+    insert(e, "ZAVRA_PCP.LOTE_ENTRADA",
+           {{"ID_LOTE_ENTRADA", N(DemoPlant::kReceivedBox)},
+            {"NUMERO_CAIXA", S("REC-000001")},
+            {"SEQUENCIAL_PRODUTO", N(kProductRawMaterial)},
+            {"PESO", N(5000)},
+            {"QUANTIDADE", N(1)},
+            {"DATA_PRODUCAO", D(today - 1)},
+            {"CODIGO_ALMOXARIFADO", N(10)},
+            {"ID_RECEPCAO_ORIGEM", N(1)},
+            {"ID_RASTREIO_ORIGEM", N(DemoPlant::kTracedReceiptItem)},
+            {"ID_ITEM_RECEPCAO", N(DemoPlant::kTracedReceiptItem)},
+            {"CANCELADO", N(0)}});
+
+    // Yesterday's box of the variable-weight product, in stock.
+    insert(e, "ZAVRA_PCP.LOTE_ENTRADA",
+           {{"ID_LOTE_ENTRADA", N(DemoPlant::kStockBox)},
+            {"NUMERO_CAIXA", S("ESTQ-000001")},
+            {"SEQUENCIAL_PRODUTO", N(kProductVariable)},
+            {"PESO", N(19.5)},
+            {"QUANTIDADE", N(10)},
+            {"DATA_PRODUCAO", D(today - 1)},
+            {"DATA_VALIDADE", D(today + 89)},
+            {"TIPO_MOVIMENTO", N(1)},
+            {"ESPECIE_MOVIMENTO", S("PRD")},
+            {"PRODUCAO", N(1)},
+            {"REPROCESSAMENTO", N(0)},
+            {"CANCELADO", N(0)},
+            {"ID_LINHA_PRODUCAO", N(1)},
+            {"NOME_TERMINAL", S(DemoPlant::kWorkstation)}});
+
+    // Corridor 1: two shelves of the variable-weight product; corridor 2:
+    // one of the standard-weight product; corridor 3: loose boxes. Five
+    // slots each, all free.
+    struct Shelf {
+        int id;
+        int number;
+        int corridor;
+        double product; // 0: loose
+    };
+    const Shelf shelves[] = {
+        {1, 1, 1, kProductVariable},
+        {2, 2, 1, kProductVariable},
+        {3, 1, 2, kProductStandard},
+        {4, 1, 3, 0},
+    };
+    for (const Shelf &sh : shelves) {
+        insert(e, "ZAVRA_PCP.PRATELEIRA",
+               {{"ID_PRATELEIRA", N(sh.id)},
+                {"CODIGO_EMPRESA", N(DemoPlant::kCompany)},
+                {"NUMERO_PRATELEIRA", N(sh.number)},
+                {"CORREDOR", N(sh.corridor)},
+                {"SEQUENCIAL_PRODUTO", sh.product > 0 ? N(sh.product) : Variant()}});
+        for (int k = 1; k <= 5; ++k)
+            insert(e, "ZAVRA_PCP.ITEM_PRATELEIRA",
+                   {{"ID_ITEM_PRATELEIRA", N(sh.id * 100 + k)},
+                    {"ID_PRATELEIRA", N(sh.id)},
+                    {"ORDEM", N(k)}});
+    }
+
+    for (int k = 1; k <= 3; ++k)
+        insert(e, "ZAVRA_PCP.ETIQUETA_INTERNA",
+               {{"ID_ETIQUETA_INTERNA", N(k)},
+                {"SEQUENCIAL_PRODUTO", N(kProductVariable)},
+                {"CODIGO_BARRAS", S(QStringLiteral("INT%1").arg(k, 6, 10, QLatin1Char('0')))},
+                {"QUANTIDADE_IMPRESSA", N(1)},
+                {"DATA_CRIACAO", D(now)}});
+}
+
 } // namespace
 
 void DemoPlant::create(db::Engine &engine)
@@ -633,6 +767,7 @@ void DemoPlant::create(db::Engine &engine)
     createProducts(engine, today);
     createLines(engine, today, now);
     createWorkstation(engine);
+    createLabelRecords(engine, today, now);
 }
 
 QList<DemoPlant::SampleBox> DemoPlant::sampleBoxes()

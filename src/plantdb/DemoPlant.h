@@ -24,6 +24,12 @@ public:
     // The box label again as an export layout (registers and fields), for
     // items or lines that use that kind; no demo item points at it.
     static constexpr int kExportLayout = 3;
+    // Records for the label worker's optional steps: the traced receipt
+    // item of raw material and the box its receipt entered, and a box of
+    // the day before in stock (product 12345) that a label can reprocess.
+    static constexpr int kTracedReceiptItem = 1;
+    static constexpr int kReceivedBox = 900001;
+    static constexpr int kStockBox = 900002;
 
     // One box that passes every check of the line's cycle on a fresh demo
     // database (the line's first pre-label).

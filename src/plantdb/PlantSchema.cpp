@@ -440,6 +440,7 @@ const TableDef kTables[] = {
         ID_RECIPIENTE_INDUSTRIAL NUMBER,
         ID_RECEPCAO_ORIGEM NUMBER,
         ID_RASTREIO_ORIGEM NUMBER,
+        ID_ITEM_RECEPCAO NUMBER,
         ID_ITEM_DEVOLUCAO NUMBER)"},
     // Boxes deleted because their label could not be printed, with the
     // reason the label worker gave.

@@ -206,24 +206,6 @@ TEST_F(TGeraEtiquetaTesteiraTest, AMissingLayoutStopsTheWholeJob)
     EXPECT_TRUE(saida().isEmpty());
 }
 
-TEST_F(TGeraEtiquetaTesteiraTest, OptionalStepsSwitchedOnFailLoudly)
-{
-    for (auto liga : {+[](TEtiqueta &e) { e.validaTesteira = true; },
-                      +[](TEtiqueta &e) { e.geraLoteEntrada = true; },
-                      +[](TEtiqueta &e) { e.atualizaLoteAbate = 1; },
-                      +[](TEtiqueta &e) { e.atualizaPrateleira = true; },
-                      +[](TEtiqueta &e) { e.seta2ViaImpressa = true; }}) {
-        TEtiqueta e = etiquetaBase(1);
-        liga(e);
-        const qsizetype antes = mensagens.mensagens().size();
-        ASSERT_TRUE(executar(e));
-        ASSERT_EQ(mensagens.mensagens().size(), antes + 1);
-        EXPECT_TRUE(
-            mensagens.mensagens().last().texto.contains(QString::fromUtf8("não está disponível")));
-    }
-    EXPECT_TRUE(saida().isEmpty());
-}
-
 TEST_F(TGeraEtiquetaTesteiraTest, ExportLayoutWritesOneLinePerRegisterAndDeliversTheFile)
 {
     layoutExportacaoCaixa();

@@ -66,7 +66,11 @@ TEST(PlantDatabase, DemoPlantIsCreatedWithTheSchema)
     EXPECT_EQ(rowsOf(*engine, QStringLiteral("ZAVRA_FIS.EMPRESA")), 1);
     EXPECT_EQ(rowsOf(*engine, QStringLiteral("ZAVRA_PCP.LINHA_PRODUCAO")), 4);
     EXPECT_EQ(rowsOf(*engine, QStringLiteral("ZAVRA_PCP.PRE_ETIQUETA")), 80);
-    EXPECT_EQ(rowsOf(*engine, QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), 0);
+    // No box produced yet: the only boxes are stock, none of an order.
+    EXPECT_EQ(count(*engine, QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\" "
+                                            "WHERE ID_TABELA_PCP IS NOT NULL")),
+              0);
+    EXPECT_EQ(rowsOf(*engine, QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA")), 0);
 }
 
 TEST(PlantDatabase, RefusesAnEmptyPasswordAndCreatesNothing)

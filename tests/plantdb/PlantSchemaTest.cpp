@@ -381,9 +381,9 @@ TEST_F(ModuleStatements, SeparationLotAndCancellationStatements)
         "INSERT INTO \"ZAVRA_PCP.LOTE_SEPARACAO\" (ID_LOTE_SEPARACAO, DATA_LOTE, SEQUENCIAL_PRODUTO, SITUACAO) "
         "VALUES (5, 45366, 1, 'A');"
         "INSERT INTO \"ZAVRA_PCP.LOTE_ENTRADA\" (ID_LOTE_ENTRADA, REPROCESSAMENTO, CANCELADO) VALUES (30, 1, 1);"
-        "INSERT INTO \"ZAVRA_PCP.PRATELEIRA\" (ID_PRATELEIRA, NUMERO_PRATELEIRA, CORREDOR) VALUES (1, 1, 1);"
+        "INSERT INTO \"ZAVRA_PCP.PRATELEIRA\" (ID_PRATELEIRA, NUMERO_PRATELEIRA, CORREDOR) VALUES (99, 1, 1);"
         "INSERT INTO \"ZAVRA_PCP.ITEM_PRATELEIRA\" (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM, ID_LOTE_ENTRADA) "
-        "VALUES (1, 1, 1, 30);"));
+        "VALUES (99, 99, 1, 30);"));
     execute({QStringLiteral("UPDATE ZAVRA_PCP.LOTE_SEPARACAO SET SITUACAO = 'F'"),
              QStringLiteral(" WHERE ID_LOTE_SEPARACAO = :ID_LOTE_SEPARACAO")},
             {{QStringLiteral("ID_LOTE_SEPARACAO"), num(5)}});
@@ -392,7 +392,8 @@ TEST_F(ModuleStatements, SeparationLotAndCancellationStatements)
     execute({QStringLiteral("update zavra_pcp.item_prateleira set id_lote_entrada = null "
                             "where id_lote_entrada = :id_lote_entrada")},
             {{QStringLiteral("id_lote_entrada"), num(30)}});
-    EXPECT_TRUE(scalar(QStringLiteral("SELECT ID_LOTE_ENTRADA FROM \"ZAVRA_PCP.ITEM_PRATELEIRA\"")).isNull());
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT ID_LOTE_ENTRADA FROM \"ZAVRA_PCP.ITEM_PRATELEIRA\" "
+                                      "WHERE ID_ITEM_PRATELEIRA = 99")).isNull());
 
     // Undoing a reprocessing: the earlier box back, its last movement of today gone.
     for (int i = 0; i < 2; ++i)
@@ -407,7 +408,8 @@ TEST_F(ModuleStatements, SeparationLotAndCancellationStatements)
                             "and c.data_criacao between trunc(SYSDATE) and trunc(SYSDATE)+0.99999);"),
              QStringLiteral("end;")},
             {{QStringLiteral("id_lote_entrada"), num(30)}});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT REPROCESSAMENTO + CANCELADO FROM \"ZAVRA_PCP.LOTE_ENTRADA\"")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT REPROCESSAMENTO + CANCELADO FROM \"ZAVRA_PCP.LOTE_ENTRADA\" "
+                                    "WHERE ID_LOTE_ENTRADA = 30")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ID_CONTA_CORRENTE_LOTE) FROM \"ZAVRA_PCP.CONTA_CORRENTE_LOTE\""))
                   .toString(),
               QStringLiteral("1"));
@@ -491,7 +493,7 @@ TEST_F(ModuleStatements, SlaughterRegistryAndWarehouseParameters)
 {
     engine->execNative(QStringLiteral(
         "INSERT INTO \"ZAVRA_PEC.REGISTRO_ABATE\" (ID_REGISTRO_ABATE, CODIGO_EMPRESA, DATA_ABATE, CRACHA, IMPRIMIU) "
-        "VALUES (1, 1, 45366, '0042A', 1), (2, 1, 45366, '0042B', 0), (3, 1, 45366, '0043A', 1)"));
+        "VALUES (101, 1, 45366, '0042A', 1), (102, 1, 45366, '0042B', 0), (103, 1, 45366, '0043A', 1)"));
     EXPECT_EQ(execute({QStringLiteral("UPDATE ZAVRA_PEC.REGISTRO_ABATE SET SEGUNDA_VIA = 1, USUARIO_SEGUNDA_VIA = TRIM(USER) "
                                       "WHERE SUBSTR(CRACHA,1,4) = SUBSTR(:CRACHA,1,4) AND DATA_ABATE = :DATA_ABATE "
                                       "AND CODIGO_EMPRESA = :CODIGO_EMPRESA AND NVL(IMPRIMIU,0) = 1")},
@@ -585,7 +587,7 @@ TEST_F(Schema, ColumnsTheModuleNamesExist)
          "TARA_EMBALAGEM TARA_CAIXA DATA_ETIQUETA USUARIO_CRIACAO ID_IDIOMA DATA_IMPRESSA SEXO ORIGEM NOME_TERMINAL "
          "ID_TABELA_PCP ID_ITEM_TABELA_PCP ID_PARAMETRO_LOTE ID_LINHA_PRODUCAO CODIGO_SIF ID_ORDEM_VENDA DATA_ABATE "
          "PESO_PADRAO_REAL ID_PROCESSO ID_LOTE_ANTERIOR DATA_CONGELAMENTO ID_LOCAL_PRODUCAO ID_PALLET AGRUPARPROCESSO "
-         "ID_RECIPIENTE_INDUSTRIAL ID_RECEPCAO_ORIGEM ID_RASTREIO_ORIGEM CANCELADO"},
+         "ID_RECIPIENTE_INDUSTRIAL ID_RECEPCAO_ORIGEM ID_RASTREIO_ORIGEM ID_ITEM_RECEPCAO CANCELADO"},
         {"ZAVRA_PCP.TABELA_PCP",
          "ID_TABELA_PCP CODIGO_EMPRESA ID_LINHA_PRODUCAO DATA_PROGRAMACAO PRIORIDADE SITUACAO SITUACAO_HISTORICO "
          "ORIGEM OPERACAO ID_ORDEM_VENDA DATA_PRODUCAO DATA_ETIQUETA DATA_ABATE DESCRICAO"},
