@@ -456,7 +456,13 @@ TEST_F(DespachoEtiquetaTest, HandOverFailureThroughTheCycleAnswersTwiceAndKeepsT
               (QList<QPair<QString, double>>{{QStringLiteral("Gerado Lote Entrada"), 500},
                                              {ErrosProducao::texto(9992), 500},
                                              {ErrosProducao::texto(9992), 500}}));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ZAVRA_PCP.LOTE_ENTRADA")), 1);
+    EXPECT_EQ(
+        contar(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM ZAVRA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA NOT IN (%1, %2)")
+                .arg(plantdb::DemoPlant::kReceivedBox)
+                .arg(plantdb::DemoPlant::kStockBox)),
+        1);
 
     // The line prints error pre-labels: the rejected box's row got one.
     ASSERT_TRUE(despacho->encerrar(std::chrono::seconds(20)));

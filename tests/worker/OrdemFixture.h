@@ -267,9 +267,16 @@ protected:
         return true;
     }
 
+    // Rows of a table; the boxes the demo plant keeps for its label records
+    // (received and in stock) are not the line's.
     int contagem(const QString &tabela, const QString &condicao = QStringLiteral("1 = 1"))
     {
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE %2").arg(tabela, condicao))
+        QString onde = condicao;
+        if (tabela == QLatin1String("ZAVRA_PCP.LOTE_ENTRADA"))
+            onde += QStringLiteral(" AND ID_LOTE_ENTRADA NOT IN (%1, %2)")
+                        .arg(plantdb::DemoPlant::kReceivedBox)
+                        .arg(plantdb::DemoPlant::kStockBox);
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE %2").arg(tabela, onde))
             .toInt();
     }
 

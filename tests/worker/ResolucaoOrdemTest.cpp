@@ -513,6 +513,8 @@ TEST_F(ResolucaoOrdemTest, PiecesTheRawMaterialStillAllows)
                  {QStringLiteral("i"), num(item)},
                  {QStringLiteral("e"), num(estorno)}});
     };
+    // Without the demo plant's own weighings, so each step below is known.
+    execute({QStringLiteral("DELETE ZAVRA_PEC.PESAGEM_DESOSSA")});
     carrega(Caixa{});
     ASSERT_EQ(w->vERRO, QString());
     EXPECT_EQ(resolucao.pecasRestantes(*w), 0) << "nothing entered yet";
