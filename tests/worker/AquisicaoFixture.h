@@ -194,10 +194,9 @@ private:
     QStringList m_gravadas;
 };
 
-// A worker whose thread only reads boxes through the acquisition, one after
-// another, and notes what each read gave; then it waits for its stop. Like
-// every worker it deletes itself once its thread has ended.
-class TrabalhoDeTeste : public TThreadLeitura {
+// What a test worker's LeCaixa calls gave. It outlives the worker, which
+// deletes itself once its thread has ended.
+class RegistroLeituras {
 public:
     struct Leitura {
         QString caixa;
@@ -205,15 +204,11 @@ public:
         Relogio::time_point fim;
     };
 
-    TrabalhoDeTeste(ConsoleLinha &console, EtapasCaixa &etapas, AquisicaoCaixa &aquisicao,
-                    CarregaBibliotecaTags tags = {})
-        : TThreadLeitura(console, etapas, std::move(tags)), m_aquisicao(aquisicao)
+    void anota(Leitura leitura)
     {
+        const std::lock_guard trava(m_mutex);
+        m_leituras.push_back(std::move(leitura));
     }
-
-    // Boxes read before the thread waits for its stop.
-    int caixas = 1;
-
     // The next reading, running the event loop meanwhile; nothing after msecs.
     std::optional<Leitura> proxima(int msecs = 5000)
     {
@@ -230,6 +225,30 @@ public:
             msecs);
         return out;
     }
+
+private:
+    std::mutex m_mutex;
+    std::deque<Leitura> m_leituras;
+};
+
+// A worker whose thread only reads boxes through the acquisition, one after
+// another, and notes what each read gave; then it waits for its stop.
+class TrabalhoDeTeste : public TThreadLeitura {
+public:
+    TrabalhoDeTeste(ConsoleLinha &console, EtapasCaixa &etapas, AquisicaoCaixa &aquisicao,
+                    CarregaBibliotecaTags tags = {})
+        : TThreadLeitura(console, etapas, std::move(tags)), m_aquisicao(aquisicao)
+    {
+    }
+
+    // Boxes read before the thread waits for its stop.
+    int caixas = 1;
+    const std::shared_ptr<RegistroLeituras> leituras = std::make_shared<RegistroLeituras>();
+
+    std::optional<RegistroLeituras::Leitura> proxima(int msecs = 5000)
+    {
+        return leituras->proxima(msecs);
+    }
     // Whether the thread is inside LeCaixa.
     bool lendo() const { return m_lendo; }
 
@@ -241,8 +260,7 @@ protected:
             m_lendo = true;
             const QString caixa = m_aquisicao.LeCaixa(*this);
             m_lendo = false;
-            const std::lock_guard trava(m_mutex);
-            m_leituras.push_back({caixa, vERRO, Relogio::now()});
+            leituras->anota({caixa, vERRO, Relogio::now()});
         }
         while (!Terminated())
             pausa(std::chrono::minutes(1));
@@ -250,8 +268,6 @@ protected:
 
 private:
     AquisicaoCaixa &m_aquisicao;
-    std::mutex m_mutex;
-    std::deque<Leitura> m_leituras;
     std::atomic<bool> m_lendo{false};
 };
 
