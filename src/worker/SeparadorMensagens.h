@@ -41,8 +41,10 @@ public:
     // (FimDeLinha; a CaixaTorfresma box string always needs its end). Text
     // being discarded is dropped.
     QStringList encerrar();
-    // Whether text is waiting for its end.
-    bool pendente() const { return !m_pendente.isEmpty(); }
+    // Whether text is waiting for its end, or being dropped up to it.
+    bool pendente() const { return !m_pendente.isEmpty() || m_descartando; }
+    // Characters kept while waiting for an end.
+    qsizetype tamanhoPendente() const { return m_pendente.size(); }
     // Times text was discarded for growing too long.
     int descartes() const { return m_descartes; }
     void limpar();

@@ -212,17 +212,17 @@ public:
     // The next reading, running the event loop meanwhile; nothing after msecs.
     std::optional<Leitura> proxima(int msecs = 5000)
     {
-        std::optional<Leitura> out;
         processEventsUntil(
-            [&] {
+            [this] {
                 const std::lock_guard trava(m_mutex);
-                if (m_leituras.empty())
-                    return false;
-                out = m_leituras.front();
-                m_leituras.pop_front();
-                return true;
+                return !m_leituras.empty();
             },
             msecs);
+        const std::lock_guard trava(m_mutex);
+        if (m_leituras.empty())
+            return std::nullopt;
+        Leitura out = m_leituras.front();
+        m_leituras.pop_front();
         return out;
     }
 

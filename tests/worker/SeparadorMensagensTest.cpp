@@ -98,9 +98,10 @@ TEST(SeparadorMensagens, TextWithoutAnEndIsDroppedUpToTheNextEnd)
         const QString lixo(4096, QLatin1Char('x'));
         for (int i = 0; i < 256; ++i) {
             EXPECT_TRUE(s.receber(lixo).isEmpty());
-            EXPECT_FALSE(s.pendente());
+            EXPECT_LE(s.tamanhoPendente(), 64);
         }
         EXPECT_GE(s.descartes(), 1);
+        EXPECT_TRUE(s.pendente());
         // The end of the garbage is dropped too; the next message is whole.
         EXPECT_TRUE(s.receber(QStringLiteral("tail\r\n")).isEmpty());
         const QString seguinte = regra == Regra::FimDeLinha
