@@ -126,6 +126,38 @@ TEST_F(LeitorTest, MissingDevicesAreToldAndTheLineStartsWithoutThem)
     EXPECT_NE(w, nullptr);
 }
 
+TEST_F(LeitorTest, AScaleAddressThatCannotBeOpenedIsTold)
+{
+    balancaTcpEm(9105);
+    atualiza(QStringLiteral("update ZAVRA_PCP.PARAMETRO_BALANCA_ITEM set IP = NULL"));
+    trabalho(kLinhaLeitor);
+    EXPECT_EQ(avisos(),
+              (QStringList{QStringLiteral("Não foi possível abrir a porta de comunicação \":9105\r") +
+                               aquisicao->ssClientBalanca()->errorString(),
+                           QStringLiteral("Porta de Comunicação parametrizada \":9105\" não existe "
+                                          "ou está indisponível.")}));
+}
+
+// With detection on, a scale that answers on its port keeps it. The scale is
+// the stand-in: it must go on sending while the set-up holds this thread.
+TEST_F(LeitorTest, DetectionKeepsThePortTheScaleAnswersOn)
+{
+    ProcessoSimulado balancaSim;
+    const QString dispositivo = balancaSim.inicia(
+        "scale_sim", {QStringLiteral("--pty"), QStringLiteral("--interval"), QStringLiteral("10")},
+        QStringLiteral("scale on "));
+    ASSERT_FALSE(dispositivo.isEmpty());
+    balancaSerialEm(dispositivo);
+    atualiza(QStringLiteral("update ZAVRA_PCP.PARAMETRO_BALANCA_ITEM set DETECTAR_PORTA_SERIAL = 1"));
+    trabalho(kLinhaLeitor);
+    EXPECT_EQ(avisos(), QStringList());
+    auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
+    ASSERT_NE(porta, nullptr);
+    EXPECT_TRUE(porta->isOpen());
+    EXPECT_EQ(scalar(QStringLiteral("select PORTA from \"ZAVRA_PCP.PARAMETRO_BALANCA_ITEM\"")).toString(),
+              dispositivo);
+}
+
 TEST_F(LeitorTest, AGoodBoxGetsTheWeightOfItsWindow)
 {
     balanca.peso(21000);
@@ -193,6 +225,25 @@ TEST_F(LeitorTest, TheLastWeightOfTheWindowCountsNotTheFirstStableOne)
     const auto leitura = w->proxima();
     ASSERT_TRUE(leitura);
     EXPECT_EQ(leitura->caixa, kCodigo + QStringLiteral("22500g"));
+}
+
+// Half a code that arrives while a box is handled is not glued to the next.
+TEST_F(LeitorTest, TheReadersUnfinishedTextIsDroppedAfterABox)
+{
+    balanca.peso(21000);
+    TrabalhoDeTeste *w = inicia(2);
+    le(kCodigo);
+    ASSERT_TRUE(processEventsUntil([w] { return w->pesagemAtiva.load(); }));
+    leitor.send("00001");
+    const auto primeira = w->proxima();
+    ASSERT_TRUE(primeira);
+    EXPECT_EQ(primeira->caixa, kCaixa);
+    processEventsUntil([] { return false; }, 50);
+    le(QStringLiteral("23450000004002R1010%"));
+    const auto segunda = w->proxima();
+    ASSERT_TRUE(segunda);
+    EXPECT_EQ(segunda->erro,
+              ErrosProducao::texto(19) + QStringLiteral(": 23450000004002R1010%"));
 }
 
 TEST_F(LeitorTest, TheWeightFollowsTheModulesNumberFormat)
