@@ -88,8 +88,8 @@ int main(int argc, char **argv)
     const int replyMs = parser.value(replyTimeout).toInt(&replyOk);
     bool connectOk = false;
     const int connectMs = parser.value(connectTimeout).toInt(&connectOk);
-    if (!portOk || portNumber == 0 || portNumber > 65535 || !replyOk || replyMs < 0 ||
-        !connectOk || connectMs < 0) {
+    if (!portOk || portNumber == 0 || portNumber > 65535 || !replyOk || replyMs < 0 || !connectOk ||
+        connectMs < 0) {
         std::fprintf(stderr, "--port takes 1 to 65535, the timeouts a number of ms\n");
         return 2;
     }

@@ -288,7 +288,8 @@ void AquisicaoCaixa::ConectaAplipack(TThreadLeitura &w, db::Query *todasAsLinhas
         QThread::msleep(kPausaReabertura);
         const db::Query &origem = todasAsLinhas ? *todasAsLinhas : w.Q_LinhaProducao;
         cliente->setHost(origem.fieldByName(QStringLiteral("host_automatizacao")).asString());
-        cliente->setPort(portaTcp(origem.fieldByName(QStringLiteral("port_automatizacao")).value()));
+        cliente->setPort(
+            portaTcp(origem.fieldByName(QStringLiteral("port_automatizacao")).value()));
         if (!cliente->open())
             throw std::runtime_error(cliente->errorString().toStdString());
     } catch (const std::exception &e) {
@@ -303,10 +304,9 @@ void AquisicaoCaixa::ConectaTorfresma(TThreadLeitura &w)
     m_ssServerAutomatizacao = servidor;
     connect(servidor, &net::TcpServer::clientRead, this,
             &AquisicaoCaixa::ssServerAutomatizacaoClientRead);
-    connect(servidor, &net::TcpServer::clientError, this,
-            [](QTcpSocket *, const QString &texto) {
-                qCInfo(lcAquisicao) << "Torfresma link:" << texto;
-            });
+    connect(servidor, &net::TcpServer::clientError, this, [](QTcpSocket *, const QString &texto) {
+        qCInfo(lcAquisicao) << "Torfresma link:" << texto;
+    });
     connect(servidor, &net::TcpServer::clientConnected, this, &AquisicaoCaixa::contaClientes);
     connect(servidor, &net::TcpServer::clientDisconnected, this, [this](QTcpSocket *socket) {
         m_separadoresTorfresma.erase(socket);
@@ -359,10 +359,11 @@ void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
 
     w.parametrizado = true;
     w.parametroPeriferico = CarregaParametrosPeriferico(
-        empresa, estacao, Q_Balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger());
+        empresa, estacao,
+        Q_Balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger());
     if (w.parametroPeriferico.TerminalSemPortaSerial != 0) {
-        ui::deviceWarning(QStringLiteral(
-            "ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."));
+        ui::deviceWarning(
+            QStringLiteral("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."));
         throw SilentAbort();
     }
 
@@ -455,9 +456,8 @@ void AquisicaoCaixa::silencioAplipack()
 
 void AquisicaoCaixa::ssServerAutomatizacaoClientRead(QTcpSocket *socket)
 {
-    const auto it = m_separadoresTorfresma
-                        .try_emplace(socket, SeparadorMensagens::Regra::CaixaTorfresma)
-                        .first;
+    const auto it =
+        m_separadoresTorfresma.try_emplace(socket, SeparadorMensagens::Regra::CaixaTorfresma).first;
     SeparadorMensagens &separador = it->second;
     const int descartes = separador.descartes();
     entrega(separador.receber(QString::fromLatin1(socket->readAll())),
@@ -475,8 +475,9 @@ void AquisicaoCaixa::ssServerAutomatizacaoClientRead(QTcpSocket *socket)
 
 void AquisicaoCaixa::contaClientes()
 {
-    m_clientesControlador =
-        m_ssServerAutomatizacao ? static_cast<int>(m_ssServerAutomatizacao->connections().size()) : 0;
+    m_clientesControlador = m_ssServerAutomatizacao
+                                ? static_cast<int>(m_ssServerAutomatizacao->connections().size())
+                                : 0;
 }
 
 void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo)
@@ -602,7 +603,8 @@ QString AquisicaoCaixa::LeCaixaLeitor(TThreadLeitura &w)
                 w.vLimite = static_cast<int>(comoNumero(
                     w.Q_LinhaProducao.fieldByName(QStringLiteral("timeout_pesagem")).value()));
                 w.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
-                    w.Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro")).value()));
+                    w.Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro"))
+                        .value()));
             }
         }
 
@@ -628,7 +630,8 @@ std::optional<QString> AquisicaoCaixa::Pesagem(TThreadLeitura &w)
     w.Sincronizar();
 
     const bool tcp = w.parametroPeriferico.balancaComunicacao == QLatin1String("I");
-    TextoRecebido &campo = tcp ? m_console.vRetornossClientBalanca : m_console.vRetornoComPortBalanca;
+    TextoRecebido &campo =
+        tcp ? m_console.vRetornossClientBalanca : m_console.vRetornoComPortBalanca;
     const qsizetype tamanhoQuadro =
         w.objBalanca.TamanhoBuffer() > 0 ? w.objBalanca.TamanhoBuffer() : 25;
     const auto limite = Relogio::now() + std::chrono::milliseconds(qMax(0, w.vLimite));
@@ -747,8 +750,7 @@ QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
         return mensagem;
     }
     return CompletaComZeros(QString::number(produto), 9) + CompletaComZeros(preEtiqueta, 10) +
-           QStringLiteral("R1") + mensagem.mid(16, 3) + QLatin1Char('%') + *peso +
-           QLatin1Char('g');
+           QStringLiteral("R1") + mensagem.mid(16, 3) + QLatin1Char('%') + *peso + QLatin1Char('g');
 }
 
 QString AquisicaoCaixa::LeCaixaTorfresma(TThreadLeitura &w)

@@ -24,7 +24,8 @@ QString LeituraGenerica(TThreadLeitura &w, const QString &frame)
         return db::moduleFormat().formatFloat(w.Peso_Gravar);
     } catch (const std::exception &e) {
         // Shown to the operator; the worker waits until it is closed.
-        ui::dialogs().ask({ui::Icon::Error, QStringLiteral("Erro"),
+        ui::dialogs().ask({ui::Icon::Error,
+                           QStringLiteral("Erro"),
                            QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") +
                                QString::fromUtf8(e.what()),
                            {ui::Answer::Ok}});

@@ -27,9 +27,9 @@ protected:
     void SetUp() override
     {
         AquisicaoFixture::SetUp();
-        const QString porta = controlador.inicia(
-            "aplipack_sim", {QStringLiteral("--port"), QStringLiteral("0")},
-            QStringLiteral("listening on 127.0.0.1:"));
+        const QString porta =
+            controlador.inicia("aplipack_sim", {QStringLiteral("--port"), QStringLiteral("0")},
+                               QStringLiteral("listening on 127.0.0.1:"));
         ASSERT_FALSE(porta.isEmpty());
         portaAutomacao(kLinhaAplipack, porta.toInt());
     }
@@ -79,15 +79,22 @@ TEST_F(AplipackTest, EachFailureGivesItsCodeAndTheMessage)
         int erro;
     } casos[] = {
         {QStringLiteral("NO LEIDO"), QStringLiteral("NO LEIDO"), 23},
-        {QStringLiteral("01NO LEIDO 012345010 21.00"), QStringLiteral("01NO LEIDO 012345010 21.00"), 23},
-        {QStringLiteral("010000000 012345010 21.00"), QStringLiteral("010000000 012345010 21.00"), 1},
+        {QStringLiteral("01NO LEIDO 012345010 21.00"), QStringLiteral("01NO LEIDO 012345010 21.00"),
+         23},
+        {QStringLiteral("010000000 012345010 21.00"), QStringLiteral("010000000 012345010 21.00"),
+         1},
         {QStringLiteral("01PL01003 012345010"), QStringLiteral("01PL01003 012345010"), 2},
-        {QStringLiteral("01PL01003 012345010 ab.cd"), QStringLiteral("01PL01003 012345010 ab.cd"), 2},
-        {QStringLiteral("01PL09999 012345010 21.00"), QStringLiteral("01PL09999 012345010 21.00"), 4},
-        {QStringLiteral("01PL04001 012345010 21.00"), QStringLiteral("01PL04001 012345010 21.00"), 14},
-        {QStringLiteral("01PL01003 01234X010 21.00"), QStringLiteral("01PL01003 01234X010 21.00"), 1},
+        {QStringLiteral("01PL01003 012345010 ab.cd"), QStringLiteral("01PL01003 012345010 ab.cd"),
+         2},
+        {QStringLiteral("01PL09999 012345010 21.00"), QStringLiteral("01PL09999 012345010 21.00"),
+         4},
+        {QStringLiteral("01PL04001 012345010 21.00"), QStringLiteral("01PL04001 012345010 21.00"),
+         14},
+        {QStringLiteral("01PL01003 01234X010 21.00"), QStringLiteral("01PL01003 01234X010 21.00"),
+         1},
         // A zero weight passes here; the cycle refuses it.
-        {QStringLiteral("01PL01004 012345010 00.00"), QStringLiteral("0000123450000001004R1010%0g"), 0},
+        {QStringLiteral("01PL01004 012345010 00.00"), QStringLiteral("0000123450000001004R1010%0g"),
+         0},
     };
     TrabalhoDeTeste *w = inicia(std::size(casos));
     for (const auto &c : casos) {
@@ -112,7 +119,8 @@ TEST_F(AplipackTest, ARepeatedMessageIsHandledOnce)
         ASSERT_TRUE(leitura);
         caixas.append(leitura->caixa);
     }
-    EXPECT_EQ(caixas, (QStringList{kCaixa, QStringLiteral("0000123450000001002R1010%21000g"), kCaixa}));
+    EXPECT_EQ(caixas,
+              (QStringList{kCaixa, QStringLiteral("0000123450000001002R1010%21000g"), kCaixa}));
 }
 
 TEST_F(AplipackTest, TheWeightIsReadWithADotWhateverTheModulesFormat)
@@ -146,8 +154,9 @@ TEST_F(AplipackTest, AnAbsentControllerIsToldAndTheLineStarts)
 {
     portaAutomacao(kLinhaAplipack, 1);
     TrabalhoDeTeste *w = trabalho(kLinhaAplipack);
-    EXPECT_EQ(avisos(), QStringList{QStringLiteral("Porta de Comunicação parametrizada "
-                                                   "\"127.0.0.1:1\" não existe ou está indisponível.")});
+    EXPECT_EQ(avisos(),
+              QStringList{QStringLiteral("Porta de Comunicação parametrizada "
+                                         "\"127.0.0.1:1\" não existe ou está indisponível.")});
     EXPECT_NE(w, nullptr);
     EXPECT_FALSE(aquisicao->ssClientAutomatizacao()->isActive());
 }
@@ -227,7 +236,8 @@ TEST_F(AplipackFluxoTest, AMegabyteWithoutLineEndIsDroppedAndTheLineGoesOn)
     escreve(QByteArray(1 << 20, 'x'));
     espera(2 * AquisicaoCaixa::kSilencioAplipack.count());
     EXPECT_EQ(caixas(1, 200), QStringList());
-    EXPECT_LE(console->vRetornossClientAutomatizacao.texto().size(), SeparadorMensagens::kMaximoPadrao);
+    EXPECT_LE(console->vRetornossClientAutomatizacao.texto().size(),
+              SeparadorMensagens::kMaximoPadrao);
     escreve(kMensagem.toLatin1() + "\r\n");
     EXPECT_EQ(caixas(1), QStringList{kCaixa});
 }

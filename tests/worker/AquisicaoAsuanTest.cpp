@@ -108,40 +108,70 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
         QString caixa;
         int erro;
     } casos[] = {
-        {"box", [](ClienteTagsFalso &c) {
+        {"box",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromInt(1));
              c.dadosDoTexto(kCaixa);
-         }, {}, kCaixa, 0},
-        {"identifier as text", [](ClienteTagsFalso &c) {
+         },
+         {},
+         kCaixa,
+         0},
+        {"identifier as text",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromString(QStringLiteral("1")));
              c.dadosDoTexto(QStringLiteral("ABC"));
-         }, {}, QStringLiteral("ABC"), 0},
-        {"string ends at the first 0", [](ClienteTagsFalso &c) {
+         },
+         {},
+         QStringLiteral("ABC"),
+         0},
+        {"string ends at the first 0",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromInt(1));
              c.dados({db::Variant::fromInt('A'), db::Variant::fromInt('B'), db::Variant::fromInt(0),
                       db::Variant::fromInt('C')});
-         }, {}, QStringLiteral("AB"), 0},
-        {"no box waiting", [](ClienteTagsFalso &c) {
+         },
+         {},
+         QStringLiteral("AB"),
+         0},
+        {"no box waiting",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromInt(0));
              c.dadosDoTexto(kCaixa);
-         }, {}, QString(), 0},
-        {"box already handled", [](ClienteTagsFalso &c) {
+         },
+         {},
+         QString(),
+         0},
+        {"box already handled",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromInt(1));
              c.dadosDoTexto(kCaixa);
-         }, kCaixa, QString(), 0},
-        {"identifier unreadable", [](ClienteTagsFalso &c) {
+         },
+         kCaixa, QString(), 0},
+        {"identifier unreadable",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromInt(1));
              c.falha(kIdentificador);
-         }, {}, QString(), 9996},
-        {"data item unreadable", [](ClienteTagsFalso &c) {
+         },
+         {},
+         QString(),
+         9996},
+        {"data item unreadable",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromInt(1));
              c.dadosDoTexto(kCaixa);
              c.falha(kDados + QStringLiteral("[5]"));
-         }, {}, kCaixa.left(5), 9997},
-        {"data item no character", [](ClienteTagsFalso &c) {
+         },
+         {},
+         kCaixa.left(5),
+         9997},
+        {"data item no character",
+         [](ClienteTagsFalso &c) {
              c.identificador(db::Variant::fromInt(1));
              c.dados({db::Variant::fromInt('A'), db::Variant::fromInt(70000)});
-         }, {}, QStringLiteral("A"), 9997},
+         },
+         {},
+         QStringLiteral("A"),
+         9997},
     };
     for (const auto &c : casos) {
         auto cliente = std::make_shared<ClienteTagsFalso>();
@@ -182,11 +212,11 @@ TEST_F(AsuanTest, TheStandInControllersBoxGoesThroughTheCycle)
 {
     qputenv("PRODUCAO_TAG_MAP", AsuanSim::defaultMap().toLocal8Bit());
     ProcessoSimulado controlador;
-    const QString porta = controlador.inicia(
-        "asuan_sim",
-        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--map"),
-         AsuanSim::defaultMap(), QStringLiteral("--box"), kCaixa},
-        QStringLiteral("listening on 127.0.0.1:"));
+    const QString porta =
+        controlador.inicia("asuan_sim",
+                           {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--map"),
+                            AsuanSim::defaultMap(), QStringLiteral("--box"), kCaixa},
+                           QStringLiteral("listening on 127.0.0.1:"));
     ASSERT_FALSE(porta.isEmpty());
     atualiza(QStringLiteral("update ZAVRA_PCP.PARAMETRO_BALANCA set PLC_TAG_SERVER = :s"),
              {{QStringLiteral("s"), str(QStringLiteral("127.0.0.1:") + porta)}});

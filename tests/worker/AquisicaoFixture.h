@@ -41,13 +41,13 @@ public:
     ConsoleFalso()
     {
         m_empresa.setSql(ConsoleStatements::Q_Empresa());
-        m_parametros.setSql(QStringLiteral(
-            "select nvl(habilitado_ue, 0) habilitado_ue from zavra_pec.parametros "
-            "where codigo_empresa = :codigo_empresa"));
-        m_todasAplipack.setSql(QStringLiteral(
-            "select id_linha_producao, codigo_empresa, descricao, timeout_pesagem, "
-            "host_automatizacao, port_automatizacao from zavra_pcp.linha_producao "
-            "where fornecedor_esteira_automat = 'Aplipack' and ativa = 1"));
+        m_parametros.setSql(
+            QStringLiteral("select nvl(habilitado_ue, 0) habilitado_ue from zavra_pec.parametros "
+                           "where codigo_empresa = :codigo_empresa"));
+        m_todasAplipack.setSql(
+            QStringLiteral("select id_linha_producao, codigo_empresa, descricao, timeout_pesagem, "
+                           "host_automatizacao, port_automatizacao from zavra_pcp.linha_producao "
+                           "where fornecedor_esteira_automat = 'Aplipack' and ativa = 1"));
         m_processo.setSql(QStringLiteral("select 0 codigo_almoxarifado from dual"));
         m_plc.setSql(QStringLiteral(
             "select plc_comunicacao, plc_tag_server, plc_tag_identificador, plc_tag_read_item1, "
@@ -79,7 +79,10 @@ public:
     {
         return m_empresa.fieldByName(campo).value();
     }
-    QString estacao() const override { return QString::fromLatin1(plantdb::DemoPlant::kWorkstation); }
+    QString estacao() const override
+    {
+        return QString::fromLatin1(plantdb::DemoPlant::kWorkstation);
+    }
     bool reiniciaAutomaticamente() const override { return false; }
     db::Query &consulta(const QString &nome) override
     {

@@ -116,11 +116,12 @@ TEST_F(LeitorTest, MissingDevicesAreToldAndTheLineStartsWithoutThem)
     // A TCP scale where nothing listens (tcpmux, not served on a test machine).
     balancaTcpEm(1);
     TrabalhoDeTeste *w = trabalho(kLinhaLeitor);
-    EXPECT_EQ(avisos(),
-              (QStringList{QStringLiteral("Porta de Comunicação parametrizada \"/DEV/NO-SUCH-READER\" "
-                                          "não existe ou está indisponível."),
-                           QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:1\" não "
-                                          "existe ou está indisponível.")}));
+    EXPECT_EQ(
+        avisos(),
+        (QStringList{QStringLiteral("Porta de Comunicação parametrizada \"/DEV/NO-SUCH-READER\" "
+                                    "não existe ou está indisponível."),
+                     QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:1\" não "
+                                    "existe ou está indisponível.")}));
     EXPECT_FALSE(aquisicao->ComPortLeitor()->isOpen());
     EXPECT_FALSE(aquisicao->ssClientBalanca()->isActive());
     EXPECT_NE(w, nullptr);
@@ -131,11 +132,12 @@ TEST_F(LeitorTest, AScaleAddressThatCannotBeOpenedIsTold)
     balancaTcpEm(9105);
     atualiza(QStringLiteral("update ZAVRA_PCP.PARAMETRO_BALANCA_ITEM set IP = NULL"));
     trabalho(kLinhaLeitor);
-    EXPECT_EQ(avisos(),
-              (QStringList{QStringLiteral("Não foi possível abrir a porta de comunicação \":9105\r") +
-                               aquisicao->ssClientBalanca()->errorString(),
-                           QStringLiteral("Porta de Comunicação parametrizada \":9105\" não existe "
-                                          "ou está indisponível.")}));
+    EXPECT_EQ(
+        avisos(),
+        (QStringList{QStringLiteral("Não foi possível abrir a porta de comunicação \":9105\r") +
+                         aquisicao->ssClientBalanca()->errorString(),
+                     QStringLiteral("Porta de Comunicação parametrizada \":9105\" não existe "
+                                    "ou está indisponível.")}));
 }
 
 // With detection on, a scale that answers on its port keeps it. The scale is
@@ -148,14 +150,16 @@ TEST_F(LeitorTest, DetectionKeepsThePortTheScaleAnswersOn)
         QStringLiteral("scale on "));
     ASSERT_FALSE(dispositivo.isEmpty());
     balancaSerialEm(dispositivo);
-    atualiza(QStringLiteral("update ZAVRA_PCP.PARAMETRO_BALANCA_ITEM set DETECTAR_PORTA_SERIAL = 1"));
+    atualiza(
+        QStringLiteral("update ZAVRA_PCP.PARAMETRO_BALANCA_ITEM set DETECTAR_PORTA_SERIAL = 1"));
     trabalho(kLinhaLeitor);
     EXPECT_EQ(avisos(), QStringList());
     auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
     ASSERT_NE(porta, nullptr);
     EXPECT_TRUE(porta->isOpen());
-    EXPECT_EQ(scalar(QStringLiteral("select PORTA from \"ZAVRA_PCP.PARAMETRO_BALANCA_ITEM\"")).toString(),
-              dispositivo);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select PORTA from \"ZAVRA_PCP.PARAMETRO_BALANCA_ITEM\"")).toString(),
+        dispositivo);
 }
 
 TEST_F(LeitorTest, AGoodBoxGetsTheWeightOfItsWindow)
@@ -242,8 +246,7 @@ TEST_F(LeitorTest, TheReadersUnfinishedTextIsDroppedAfterABox)
     le(QStringLiteral("23450000004002R1010%"));
     const auto segunda = w->proxima();
     ASSERT_TRUE(segunda);
-    EXPECT_EQ(segunda->erro,
-              ErrosProducao::texto(19) + QStringLiteral(": 23450000004002R1010%"));
+    EXPECT_EQ(segunda->erro, ErrosProducao::texto(19) + QStringLiteral(": 23450000004002R1010%"));
 }
 
 TEST_F(LeitorTest, TheWeightFollowsTheModulesNumberFormat)
@@ -288,10 +291,11 @@ TEST_F(LeitorTest, AStopEndsEachWaitAtOnce)
 TEST_F(LeitorTest, AWindowOpenedBeforeMidnightClosesAfterItsTime)
 {
     ProcessoSimulado balancaTcp;
-    const QString endereco = balancaTcp.inicia(
-        "scale_sim", {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--input"),
-                      QStringLiteral("--interval"), QStringLiteral("20")},
-        QStringLiteral("scale on 127.0.0.1:"));
+    const QString endereco =
+        balancaTcp.inicia("scale_sim",
+                          {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--input"),
+                           QStringLiteral("--interval"), QStringLiteral("20")},
+                          QStringLiteral("scale on 127.0.0.1:"));
     ASSERT_FALSE(endereco.isEmpty());
     balancaTcp.envia("12.345\n");
     ASSERT_TRUE(balancaTcp.aguardaLinha(QStringLiteral("weight 12.345")));
@@ -329,11 +333,11 @@ TEST_F(LeitorTest, StandInReaderAndScaleThroughTheCycle)
     const QString dispositivoLeitor =
         leitorSim.inicia("reader_sim", {}, QStringLiteral("reader on "));
     ProcessoSimulado balancaSim;
-    const QString dispositivoBalanca = balancaSim.inicia(
-        "scale_sim",
-        {QStringLiteral("--pty"), QStringLiteral("--input"), QStringLiteral("--interval"),
-         QStringLiteral("20")},
-        QStringLiteral("scale on "));
+    const QString dispositivoBalanca =
+        balancaSim.inicia("scale_sim",
+                          {QStringLiteral("--pty"), QStringLiteral("--input"),
+                           QStringLiteral("--interval"), QStringLiteral("20")},
+                          QStringLiteral("scale on "));
     ASSERT_FALSE(dispositivoLeitor.isEmpty());
     ASSERT_FALSE(dispositivoBalanca.isEmpty());
     balancaSim.envia("21\n");

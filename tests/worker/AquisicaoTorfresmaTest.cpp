@@ -42,7 +42,8 @@ protected:
     std::unique_ptr<QTcpSocket> conecta()
     {
         auto s = std::make_unique<QTcpSocket>();
-        const int antes = static_cast<int>(aquisicao->ssServerAutomatizacao()->connections().size());
+        const int antes =
+            static_cast<int>(aquisicao->ssServerAutomatizacao()->connections().size());
         s->connectToHost(QHostAddress::LocalHost, porta());
         EXPECT_TRUE(processEventsUntil([&] {
             return s->state() == QAbstractSocket::ConnectedState &&
@@ -75,17 +76,18 @@ TEST_F(TorfresmaTest, TheControllerGetsTheReplyOfEachBox)
     w->start();
     const QString desconhecida = QStringLiteral("0000123450000009999R1010%21000g");
     ProcessoSimulado controlador;
-    ASSERT_FALSE(controlador
-                     .inicia("torfresma_sim",
-                             {QStringLiteral("--port"), QString::number(porta()),
-                              QStringLiteral("--box"), kCaixa, QStringLiteral("--box"),
-                              desconhecida},
-                             QStringLiteral("connected to "))
-                     .isEmpty());
+    ASSERT_FALSE(
+        controlador
+            .inicia("torfresma_sim",
+                    {QStringLiteral("--port"), QString::number(porta()), QStringLiteral("--box"),
+                     kCaixa, QStringLiteral("--box"), desconhecida},
+                    QStringLiteral("connected to "))
+            .isEmpty());
     ASSERT_TRUE(controlador.aguardaFim(10000));
     EXPECT_EQ(controlador.codigoSaida(), 0);
     const QStringList linhas = controlador.linhas();
-    EXPECT_TRUE(linhas.contains(QStringLiteral("reply 1: 200: Transação OK"))) << linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("reply 1: 200: Transação OK")))
+        << linhas.join(u'\n').toStdString();
     EXPECT_TRUE(linhas.contains(QStringLiteral("reply 2: 400: ") + ErrosProducao::texto(4)))
         << linhas.join(u'\n').toStdString();
     EXPECT_EQ(etapas->gravadas(), QStringList{kCaixa});
@@ -183,7 +185,8 @@ TEST_F(TorfresmaTest, RepliesGoToTheFirstControllerAsEightBitText)
     const QString resposta = QStringLiteral("400: ") + ErrosProducao::texto(4);
     aquisicao->EnviaControlador(*w, QStringLiteral("200: Transação OK"));
     aquisicao->EnviaControlador(*w, resposta);
-    const QByteArray esperado = QStringLiteral("200: Transação OK").toLatin1() + resposta.toLatin1();
+    const QByteArray esperado =
+        QStringLiteral("200: Transação OK").toLatin1() + resposta.toLatin1();
     QByteArray recebido;
     EXPECT_TRUE(processEventsUntil([&] {
         recebido += primeiro->readAll();

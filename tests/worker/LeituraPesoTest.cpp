@@ -146,9 +146,11 @@ TEST_F(LeituraGenericaTest, WithoutAWeighingNothingIsWaitedForOrParsed)
 TEST_F(LeituraGenericaTest, GivesTheParsersCurrentWeightStableOrNot)
 {
     w->pesagemAtiva = true;
-    EXPECT_EQ(LeituraPeso::LeituraGenerica(*w, QStringLiteral("M012345")), QStringLiteral("12,345"));
+    EXPECT_EQ(LeituraPeso::LeituraGenerica(*w, QStringLiteral("M012345")),
+              QStringLiteral("12,345"));
     EXPECT_FALSE(w->objBalanca.PesoEstavel());
-    EXPECT_EQ(LeituraPeso::LeituraGenerica(*w, QStringLiteral("S012345")), QStringLiteral("12,345"));
+    EXPECT_EQ(LeituraPeso::LeituraGenerica(*w, QStringLiteral("S012345")),
+              QStringLiteral("12,345"));
     EXPECT_TRUE(w->objBalanca.PesoEstavel());
     EXPECT_DOUBLE_EQ(w->Peso_Gravar, 12.345);
     // A frame the parser refuses (wrong length) leaves the previous weight.

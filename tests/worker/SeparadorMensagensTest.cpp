@@ -37,41 +37,59 @@ TEST_P(SeparadorMensagensTabela, CutsTheStreamIntoItsMessages)
 INSTANTIATE_TEST_SUITE_P(
     Casos, SeparadorMensagensTabela,
     ::testing::Values(
-        Caso{"TorfresmaSplitInTwoReads", Regra::CaixaTorfresma,
-             {kCaixa1.left(12), kCaixa1.mid(12)}, {kCaixa1}},
-        Caso{"TorfresmaSplitCharByChar", Regra::CaixaTorfresma,
-             kCaixa1.split(QString(), Qt::SkipEmptyParts), {kCaixa1}},
-        Caso{"TorfresmaTwoInOneRead", Regra::CaixaTorfresma, {kCaixa1 + kCaixa2},
+        Caso{"TorfresmaSplitInTwoReads",
+             Regra::CaixaTorfresma,
+             {kCaixa1.left(12), kCaixa1.mid(12)},
+             {kCaixa1}},
+        Caso{"TorfresmaSplitCharByChar",
+             Regra::CaixaTorfresma,
+             kCaixa1.split(QString(), Qt::SkipEmptyParts),
+             {kCaixa1}},
+        Caso{"TorfresmaTwoInOneRead",
+             Regra::CaixaTorfresma,
+             {kCaixa1 + kCaixa2},
              {kCaixa1, kCaixa2}},
-        Caso{"TorfresmaSecondStartsInTheFirstRead", Regra::CaixaTorfresma,
-             {kCaixa1 + kCaixa2.left(5), kCaixa2.mid(5)}, {kCaixa1, kCaixa2}},
-        Caso{"TorfresmaLineEndsBetweenBoxesAreDropped", Regra::CaixaTorfresma,
+        Caso{"TorfresmaSecondStartsInTheFirstRead",
+             Regra::CaixaTorfresma,
+             {kCaixa1 + kCaixa2.left(5), kCaixa2.mid(5)},
+             {kCaixa1, kCaixa2}},
+        Caso{"TorfresmaLineEndsBetweenBoxesAreDropped",
+             Regra::CaixaTorfresma,
              {QStringLiteral("\r\n") + kCaixa1 + QStringLiteral("\r\n  ") + kCaixa2 +
               QStringLiteral("\r\n")},
              {kCaixa1, kCaixa2}},
         // A "g" in the first 25 characters (a temperature letter) is no end.
-        Caso{"TorfresmaLetterGBeforeTheWeight", Regra::CaixaTorfresma,
+        Caso{"TorfresmaLetterGBeforeTheWeight",
+             Regra::CaixaTorfresma,
              {QStringLiteral("0000123450000002001g1010%21000g")},
              {QStringLiteral("0000123450000002001g1010%21000g")}},
-        Caso{"TorfresmaGarbageLineIsAMessage", Regra::CaixaTorfresma,
-             {QStringLiteral("hello\r\n"), kCaixa1}, {QStringLiteral("hello"), kCaixa1}},
+        Caso{"TorfresmaGarbageLineIsAMessage",
+             Regra::CaixaTorfresma,
+             {QStringLiteral("hello\r\n"), kCaixa1},
+             {QStringLiteral("hello"), kCaixa1}},
         Caso{"TorfresmaUnfinishedBoxWaits", Regra::CaixaTorfresma, {kCaixa1.chopped(1)}, {}},
-        Caso{"AplipackSplitInTwoReads", Regra::FimDeLinha,
+        Caso{"AplipackSplitInTwoReads",
+             Regra::FimDeLinha,
              {QStringLiteral("01PL01001 0123"), QStringLiteral("45010 21.00\r\n")},
              {QStringLiteral("01PL01001 012345010 21.00")}},
-        Caso{"AplipackTwoInOneRead", Regra::FimDeLinha,
+        Caso{"AplipackTwoInOneRead",
+             Regra::FimDeLinha,
              {QStringLiteral("01PL01001 012345010 21.00\r\n01PL01002 012345010 12.34\r\n")},
              {QStringLiteral("01PL01001 012345010 21.00"),
               QStringLiteral("01PL01002 012345010 12.34")}},
-        Caso{"AplipackCarriageReturnOnly", Regra::FimDeLinha,
+        Caso{"AplipackCarriageReturnOnly",
+             Regra::FimDeLinha,
              {QStringLiteral("NO LEIDO\rNO LEIDO 2\r")},
              {QStringLiteral("NO LEIDO"), QStringLiteral("NO LEIDO 2")}},
         // Blank lines and a weight field that is all blanks trim away.
-        Caso{"AplipackBlankLinesAndTrailingBlanks", Regra::FimDeLinha,
+        Caso{"AplipackBlankLinesAndTrailingBlanks",
+             Regra::FimDeLinha,
              {QStringLiteral("\r\n\r\n  01PL01001 012345010      \r\n")},
              {QStringLiteral("01PL01001 012345010")}},
-        Caso{"AplipackWithoutLineEndWaits", Regra::FimDeLinha,
-             {QStringLiteral("01PL01001 012345010 21.00")}, {}}),
+        Caso{"AplipackWithoutLineEndWaits",
+             Regra::FimDeLinha,
+             {QStringLiteral("01PL01001 012345010 21.00")},
+             {}}),
     [](const ::testing::TestParamInfo<Caso> &p) { return std::string(p.param.nome); });
 
 TEST(SeparadorMensagens, QuietLinkEndsAnAplipackMessageButNoTorfresmaBox)
@@ -104,9 +122,8 @@ TEST(SeparadorMensagens, TextWithoutAnEndIsDroppedUpToTheNextEnd)
         EXPECT_TRUE(s.pendente());
         // The end of the garbage is dropped too; the next message is whole.
         EXPECT_TRUE(s.receber(QStringLiteral("tail\r\n")).isEmpty());
-        const QString seguinte = regra == Regra::FimDeLinha
-                                     ? QStringLiteral("01PL01001 012345010 21.00")
-                                     : kCaixa1;
+        const QString seguinte =
+            regra == Regra::FimDeLinha ? QStringLiteral("01PL01001 012345010 21.00") : kCaixa1;
         EXPECT_EQ(s.receber(seguinte + QStringLiteral("\r\n")), QStringList{seguinte});
     }
 }
