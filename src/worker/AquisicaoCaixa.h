@@ -67,8 +67,9 @@ public:
     void desconectar(TThreadLeitura &w);
 
     // On the worker's thread: waits for the next box and returns its box
-    // string; empty when the worker is asked to stop, a repeat was ignored
-    // or an "Asuan" controller has no box. May set w.vERRO.
+    // string; empty when the worker is asked to stop (a box being weighed
+    // is then dropped), or when an "Asuan" controller has no new box (after
+    // a short pause). May set w.vERRO.
     QString LeCaixa(TThreadLeitura &w);
     // A reply to the "Torfresma" controller, as 8-bit text without a
     // terminator, on the server's first connection. Throws when no
@@ -84,7 +85,8 @@ public:
     // The text left-padded with "0" to `tamanho` characters.
     static QString CompletaComZeros(const QString &texto, int tamanho);
 
-    // The wall clock that stamps the scale's TCP readings.
+    // The wall clock that stamps the scale's TCP readings; set it before the
+    // line starts.
     void setRelogio(std::function<db::DateTime()> relogio);
 
     // The devices of the current worker; null when its line has none.
