@@ -1,11 +1,21 @@
 // A scale for trying a line without one: sends frames of STX, "S" when the
 // weight is stable ("M" while it settles), six digits of weight in grams and
-// CR, over TCP to every connected client or into a pseudo-terminal whose
-// device path it prints (use that path, or a COMn mapped to it, as the scale
-// port).
+// CR (the demo station's generic protocol), over TCP to every connected
+// client or into a pseudo-terminal whose device path it prints (use that
+// path, or a COMn mapped to it, as the scale port).
 //
 //   scale_sim --tcp 9105                 serve on 127.0.0.1:9105
 //   scale_sim --pty --weights 12.5,8.25  boxes of 12.5 kg and 8.25 kg in turn
+//   scale_sim --pty --weights-file F     the boxes' weights from a file
+//   scale_sim --tcp 0 --input            the weight typed on standard input
+//
+// With --input each line sets the weight on the platform until the next line
+// (kg; a leading "~" sends it as still settling), so it can change in the
+// middle of a weighing; it prints "weight <kg>" for each. The other modes
+// put each box on the platform for a few unsteady frames, hold it stable,
+// then empty the platform.
+
+#include "InputLines.h"
 
 #include "platform/net/TcpServer.h"
 
@@ -33,8 +43,18 @@ public:
     {
     }
 
+    // From now on the platform holds this weight, as it is.
+    void holdWeight(double kg, bool stable)
+    {
+        m_fixed = true;
+        m_fixedKg = kg;
+        m_fixedStable = stable;
+    }
+
     QByteArray nextFrame()
     {
+        if (m_fixed)
+            return frame(m_fixedKg, m_fixedStable);
         const int cycle = m_settle + m_hold + 5;
         const int step = m_step % cycle;
         const double box = m_weights.at((m_step / cycle) % m_weights.size());
@@ -47,17 +67,33 @@ public:
         } else if (step < m_settle + m_hold) {
             kg = box;
         }
+        return frame(kg, stable);
+    }
+
+private:
+    static QByteArray frame(double kg, bool stable)
+    {
         const int grams = qBound(0, qRound(kg * 1000.0), 999999);
         return QByteArray("\x02") + (stable ? "S" : "M") +
                QByteArray::number(grams).rightJustified(6, '0') + "\r";
     }
 
-private:
     QList<double> m_weights;
     int m_settle;
     int m_hold;
     int m_step = 0;
+    bool m_fixed = false;
+    double m_fixedKg = 0.0;
+    bool m_fixedStable = true;
 };
+
+// A weight in kg as typed; false when it is none.
+bool readWeight(const QString &text, double &kg)
+{
+    bool ok = false;
+    kg = text.trimmed().toDouble(&ok);
+    return ok && kg >= 0;
+}
 
 } // namespace
 
@@ -82,14 +118,26 @@ int main(int argc, char **argv)
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Milliseconds between frames (default 100)."),
                                       QStringLiteral("ms"), QStringLiteral("100"));
-    parser.addOptions({tcp, listen, pty, weights, interval});
+    const QCommandLineOption weightsFile(QStringLiteral("weights-file"),
+                                         QStringLiteral("Box weights in kg, one per line."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption input(
+        QStringLiteral("input"),
+        QStringLiteral("Take the weight from standard input, one line per change "
+                       "(kg; a leading ~ sends it as unsteady)."));
+    parser.addOptions({tcp, listen, pty, weights, weightsFile, interval, input});
     parser.process(app);
 
+    QStringList given = parser.value(weights).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parser.isSet(weightsFile)) {
+        given.clear();
+        if (!readListFile(parser.value(weightsFile), given))
+            return 2;
+    }
     QList<double> boxes;
-    for (const QString &w : parser.value(weights).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const double kg = w.trimmed().toDouble(&ok);
-        if (ok && kg >= 0)
+    for (const QString &w : given) {
+        double kg = 0;
+        if (readWeight(w, kg))
             boxes.append(kg);
     }
     if (boxes.isEmpty() || (!parser.isSet(tcp) && !parser.isSet(pty))) {
@@ -97,6 +145,24 @@ int main(int argc, char **argv)
         return 2;
     }
     Weighing weighing(boxes, 5, 30);
+    std::unique_ptr<InputLines> typed;
+    if (parser.isSet(input)) {
+        weighing.holdWeight(0.0, true);
+        typed = std::make_unique<InputLines>(
+            [&weighing](const QString &line) {
+                const bool settling = line.trimmed().startsWith(QLatin1Char('~'));
+                double kg = 0;
+                if (!readWeight(settling ? line.trimmed().mid(1) : line, kg)) {
+                    if (!line.trimmed().isEmpty())
+                        std::fprintf(stderr, "not a weight: %s\n", qPrintable(line));
+                    return;
+                }
+                weighing.holdWeight(kg, !settling);
+                std::printf("weight %s\n", qPrintable(QString::number(kg)));
+                std::fflush(stdout);
+            },
+            [] {});
+    }
 
     net::TcpServer server;
     if (parser.isSet(tcp)) {

@@ -110,12 +110,13 @@ void TThreadLeitura::ValidaCaixa()
         FStringAnterior = FRetorno;
 
     // Product code without its leading zeros. A code that is no number
-    // cannot name a product: it counts as not read.
+    // cannot name a product: it counts as not read. A box the source already
+    // rejected (a bar code of the wrong length) keeps the source's error.
     const QString codigo = FRetorno.left(9);
     bool codigoOk = false;
     const qlonglong produto = codigo.toLongLong(&codigoOk);
     FCodigoProduto = codigoOk ? QString::number(produto) : QString();
-    if (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0"))
+    if (vERRO.isEmpty() && (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0")))
         erro(1);
 
     FNumeroCaixa = FRetorno.mid(9, 10);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peripherals/TBalanca.h"
+#include "peripherals/TParametrizacaoPeriferico.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/db/Variant.h"
@@ -59,6 +61,10 @@ public:
     double GravaErroProducao(VarianteErro variante, const db::Variant &linha = {});
 
     ConsoleLinha &console() { return m_console; }
+    // Sleeps up to `duracao` or until Terminate().
+    void pausa(std::chrono::milliseconds duracao);
+    // Tells the console (or the controller) that a box is being handled.
+    void Sincronizar();
     // Whether the worker ended through its failure handler.
     bool terminouComFalha() const { return m_falhou; }
 
@@ -179,6 +185,16 @@ public:
     // the same transaction; empty when the box has none.
     std::function<void()> gravacaoLotePendente;
 
+    // Peripheral set-up of reader-and-scale lines: the station's parameters
+    // with its default scale item, and the scale frame parser. pesagemAtiva
+    // is true while a weighing window is open; the user-interface thread
+    // clears it when the line is disconnected.
+    TParametrizacaoPeriferico parametroPeriferico;
+    TBalanca objBalanca;
+    bool parametrizado = false;
+    bool vHabilitado_UE = false;
+    std::atomic<bool> pesagemAtiva{false};
+
     // Automation tags of "Asuan" lines.
     QString TagServer;
     QString TagIdent;
@@ -210,11 +226,8 @@ private:
     void ValidaCaixa();
     void FimDoTrabalho();
     void Aguardando();
-    void Sincronizar();
     void ExecutaBotaoAtualizar();
     void FalhaDeConfiguracao(const QString &erro, const db::Variant &linha);
-    // Sleeps up to `duracao` or until Terminate().
-    void pausa(std::chrono::milliseconds duracao);
 
     ConsoleLinha &m_console;
     EtapasCaixa &m_etapas;

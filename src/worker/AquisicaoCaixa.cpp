@@ -1,0 +1,827 @@
+#include "AquisicaoCaixa.h"
+
+#include "ConsoleLinha.h"
+#include "ConsultasAquisicao.h"
+#include "ErrosProducao.h"
+#include "LeituraPeso.h"
+#include "TThreadLeitura.h"
+#include "module/ExceptionGuard.h"
+#include "peripherals/ParametrosPeriferico.h"
+#include "peripherals/RotinasDispositivo.h"
+#include "peripherals/TBalanca.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/net/TcpClient.h"
+#include "platform/net/TcpServer.h"
+#include "platform/serial/PacketSplitter.h"
+#include "platform/serial/Port.h"
+#include "platform/tags/Client.h"
+#include "platform/ui/OperatorDialogs.h"
+
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAquisicao, "producao.worker.acquisition")
+
+const QString kAplipack = QStringLiteral("Aplipack");
+const QString kTorfresma = QStringLiteral("Torfresma");
+const QString kAsuan = QStringLiteral("Asuan");
+
+// The box string of a bar code of the wrong length: 29 zeros and "g".
+const QString kCaixaInvalida = QString(29, QLatin1Char('0')) + QLatin1Char('g');
+
+constexpr int kTamanhoCodigoBarras = 25;
+constexpr int kItemIdentificador = 99;
+constexpr int kItensDados = 32;
+
+// The set-up has always paused between closing a socket and opening it.
+constexpr unsigned long kPausaReabertura = 250;
+// A waiter wakes this often even when nothing happens; it only looks again.
+constexpr std::chrono::minutes kEsperaMaxima(1);
+// A scale over TCP may send much more than one frame between two looks; the
+// frame parser keeps only the end of it anyway.
+constexpr qsizetype kMaximoBlocoBalanca = 4096;
+
+using Relogio = std::chrono::steady_clock;
+
+double comoNumero(const db::Variant &v)
+{
+    if (v.isNull())
+        return 0;
+    try {
+        return v.toDouble();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+// A TCP port from a parameter row; 0 (refused when opening) when the value
+// is no port number.
+quint16 portaTcp(const db::Variant &v)
+{
+    const double n = comoNumero(v);
+    return n >= 1 && n <= 65535 ? static_cast<quint16>(n) : 0;
+}
+
+// Without blanks and control characters at either end.
+QString semControles(const QString &texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto.at(inicio).unicode() <= 0x20)
+        ++inicio;
+    while (fim > inicio && texto.at(fim - 1).unicode() <= 0x20)
+        --fim;
+    return texto.mid(inicio, fim - inicio);
+}
+
+bool soZeros(const QString &texto)
+{
+    for (const QChar c : texto)
+        if (c != QLatin1Char('0'))
+            return false;
+    return true;
+}
+
+QString aviso(const QString &erro)
+{
+    return QStringLiteral("Não foi possível abrir a porta de comunicação \"") + erro;
+}
+
+// The handle registered for a tag item; kFailed when there is none.
+int handleDoItem(const TThreadLeitura &w, int item)
+{
+    for (const TThreadLeitura::ItemRegistrado &r : w.itensRegistrados)
+        if (r.item == item)
+            return r.handle;
+    return tags::Client::kFailed;
+}
+
+db::Variant leTag(TThreadLeitura &w, int item)
+{
+    if (!w.bibliotecaTags)
+        throw std::runtime_error("no tag library");
+    const int handle = handleDoItem(w, item);
+    if (handle == tags::Client::kFailed)
+        throw std::runtime_error("tag item not registered");
+    const tags::Client::Reading leitura =
+        w.bibliotecaTags->readItem(w.myconnectionhandle, w.mygrouphandle, handle);
+    if (!leitura.ok)
+        throw std::runtime_error("tag item not read");
+    return leitura.value;
+}
+
+// The weight of an "Aplipack" message in grams, as text in the module's
+// number format. The controller writes kilograms with "." as its decimal
+// point, whatever the module's format; nothing when the field holds no
+// number.
+std::optional<QString> pesoAplipack(const QString &campo)
+{
+    const QString t = campo.trimmed();
+    bool ok = false;
+    const double kg = t.toDouble(&ok);
+    if (t.isEmpty() || !ok || !std::isfinite(kg))
+        return std::nullopt;
+    return db::moduleFormat().formatFloat(kg * 1000);
+}
+
+} // namespace
+
+AquisicaoCaixa::AquisicaoCaixa(ConsoleLinha &console, QObject *parent)
+    : QObject(parent), m_console(console), m_relogio([] { return db::DateTime::now(); })
+{
+    Q_Balanca.setSql(SqlBalanca());
+    m_silencio.setSingleShot(true);
+    m_silencio.setInterval(kSilencioAplipack);
+    connect(&m_silencio, &QTimer::timeout, this, &AquisicaoCaixa::silencioAplipack);
+}
+
+AquisicaoCaixa::~AquisicaoCaixa()
+{
+    fechaDispositivos();
+}
+
+void AquisicaoCaixa::setRelogio(std::function<db::DateTime()> relogio)
+{
+    m_relogio = std::move(relogio);
+}
+
+serial::Device *AquisicaoCaixa::ComPortLeitor() const
+{
+    return m_ComPortLeitor;
+}
+
+QObject *AquisicaoCaixa::ComPortBalanca() const
+{
+    return m_ComPortBalanca;
+}
+
+net::TcpClient *AquisicaoCaixa::ssClientBalanca() const
+{
+    return m_ssClientBalanca;
+}
+
+net::TcpClient *AquisicaoCaixa::ssClientAutomatizacao() const
+{
+    return m_ssClientAutomatizacao;
+}
+
+net::TcpServer *AquisicaoCaixa::ssServerAutomatizacao() const
+{
+    return m_ssServerAutomatizacao;
+}
+
+int AquisicaoCaixa::MilissegundosDoDia(const db::DateTime &momento)
+{
+    return momento.toQDateTime().time().msecsSinceStartOfDay();
+}
+
+QString AquisicaoCaixa::CompletaComZeros(const QString &texto, int tamanho)
+{
+    return texto.rightJustified(tamanho, QLatin1Char('0'));
+}
+
+QObject *AquisicaoCaixa::BalancaDaLista(int indice) const
+{
+    return m_FListaDeBalanca.BalancaDaLista(indice);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and teardown (user-interface thread)
+
+void AquisicaoCaixa::conectar(TThreadLeitura &w)
+{
+    try {
+        VerificarPerifericos(w);
+    } catch (...) {
+        // The worker is not built: nothing it opened stays open.
+        fechaDispositivos();
+        m_trabalhoAtual = nullptr;
+        throw;
+    }
+}
+
+void AquisicaoCaixa::desconectar(TThreadLeitura &w)
+{
+    w.pesagemAtiva = false;
+    // An earlier worker that ends late leaves the current one's devices be.
+    if (!atual(w))
+        return;
+    fechaDispositivos();
+}
+
+void AquisicaoCaixa::fechaDispositivos()
+{
+    m_silencio.stop();
+    DesconectaDispositivo(m_ComPortLeitor);
+    DesconectaDispositivo(m_ComPortBalanca);
+    DesconectaDispositivo(m_ssClientBalanca);
+    DesconectaDispositivo(m_ssClientAutomatizacao);
+    DesconectaDispositivo(m_ssServerAutomatizacao);
+    m_separadoresTorfresma.clear();
+    m_clientesControlador = 0;
+}
+
+void AquisicaoCaixa::descartaDispositivos()
+{
+    fechaDispositivos();
+    delete m_donoDispositivos;
+    m_donoDispositivos = new QObject(this);
+    m_FListaDeBalanca = ListaDeBalanca();
+    m_separadorAplipack.limpar();
+    const std::lock_guard trava(m_mutexFila);
+    m_fila.clear();
+}
+
+void AquisicaoCaixa::VerificarPerifericos(TThreadLeitura &w)
+{
+    descartaDispositivos();
+    m_trabalhoAtual = &w;
+
+    w.Q_LinhaProducao.close();
+    w.Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
+        .setAsFloat(comoNumero(m_console.linhaAtual(QStringLiteral("id_linha_producao"))));
+    w.Q_LinhaProducao.open();
+
+    db::Query &parametros = m_console.consulta(QStringLiteral("Q_Parametros"));
+    w.vHabilitado_UE =
+        parametros.active() && !parametros.isEmpty() &&
+        comoNumero(parametros.fieldByName(QStringLiteral("Habilitado_UE")).value()) == 1;
+
+    db::Query *todasAsLinhas = nullptr;
+    if (m_console.linhaAtual(QStringLiteral("descricao")).toString() == QLatin1String("TODAS")) {
+        db::Query &aplipack = m_console.consulta(QStringLiteral("Q_ValidaTodasLinhasAplipack"));
+        if (!aplipack.active())
+            aplipack.open();
+        if (!aplipack.isEmpty()) {
+            w.vEsteira = kAplipack;
+            todasAsLinhas = &aplipack;
+        }
+    }
+
+    if (w.vEsteira == kAplipack)
+        ConectaAplipack(w, todasAsLinhas);
+    else if (w.vEsteira == kTorfresma)
+        ConectaTorfresma(w);
+    else
+        ConectaLeitorEBalanca(w);
+}
+
+void AquisicaoCaixa::ConectaAplipack(TThreadLeitura &w, db::Query *todasAsLinhas)
+{
+    auto *cliente = new net::TcpClient(m_donoDispositivos);
+    m_ssClientAutomatizacao = cliente;
+    connect(cliente, &net::TcpClient::readyRead, this, &AquisicaoCaixa::ssClientAutomatizacaoRead);
+    // Socket errors are not the operator's business: the line just receives
+    // nothing.
+    connect(cliente, &net::TcpClient::errorOccurred, this,
+            [](QAbstractSocket::SocketError, const QString &texto) {
+                qCInfo(lcAquisicao) << "Aplipack link:" << texto;
+            });
+    try {
+        cliente->close();
+        QThread::msleep(kPausaReabertura);
+        const db::Query &origem = todasAsLinhas ? *todasAsLinhas : w.Q_LinhaProducao;
+        cliente->setHost(origem.fieldByName(QStringLiteral("host_automatizacao")).asString());
+        cliente->setPort(
+            portaTcp(origem.fieldByName(QStringLiteral("port_automatizacao")).value()));
+        if (!cliente->open())
+            throw std::runtime_error(cliente->errorString().toStdString());
+    } catch (const std::exception &e) {
+        ui::deviceWarning(aviso(QString::fromUtf8(e.what())));
+    }
+    VerificaConexaoSocket(*cliente);
+}
+
+void AquisicaoCaixa::ConectaTorfresma(TThreadLeitura &w)
+{
+    auto *servidor = new net::TcpServer(m_donoDispositivos);
+    m_ssServerAutomatizacao = servidor;
+    connect(servidor, &net::TcpServer::clientRead, this,
+            &AquisicaoCaixa::ssServerAutomatizacaoClientRead);
+    connect(servidor, &net::TcpServer::clientError, this, [](QTcpSocket *, const QString &texto) {
+        qCInfo(lcAquisicao) << "Torfresma link:" << texto;
+    });
+    connect(servidor, &net::TcpServer::clientConnected, this, &AquisicaoCaixa::contaClientes);
+    connect(servidor, &net::TcpServer::clientDisconnected, this, [this](QTcpSocket *socket) {
+        m_separadoresTorfresma.erase(socket);
+        contaClientes();
+    });
+    try {
+        servidor->close();
+        QThread::msleep(kPausaReabertura);
+        servidor->setPort(
+            portaTcp(w.Q_LinhaProducao.fieldByName(QStringLiteral("port_automatizacao")).value()));
+        if (!servidor->open())
+            throw std::runtime_error(servidor->errorString().toStdString());
+    } catch (const std::exception &e) {
+        ui::deviceWarning(aviso(QString::fromUtf8(e.what())));
+    }
+}
+
+void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
+{
+    m_ComPortLeitor = new serial::Port(m_donoDispositivos);
+    m_DataPacketLeitor = new serial::PacketSplitter(m_donoDispositivos);
+    connect(m_DataPacketLeitor, &serial::PacketSplitter::packet, this,
+            &AquisicaoCaixa::DataPacketLeitorPacket);
+
+    const int empresa =
+        static_cast<int>(comoNumero(m_console.linhaAtual(QStringLiteral("codigo_empresa"))));
+    const QString estacao = m_console.estacao();
+    Q_Balanca.close();
+    Q_Balanca.paramByName(QStringLiteral("NOME_ESTACAO")).setAsString(estacao);
+    Q_Balanca.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(empresa);
+    Q_Balanca.open();
+    if (Q_Balanca.isEmpty()) {
+        ui::deviceWarning(
+            QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."));
+        throw SilentAbort();
+    }
+
+    m_ComPortBalanca = new serial::Port(m_donoDispositivos);
+    m_DataPacketBalanca = new serial::PacketSplitter(m_donoDispositivos);
+    connect(m_DataPacketBalanca, &serial::PacketSplitter::packet, this,
+            &AquisicaoCaixa::DataPacketBalancaPacket);
+    m_ssClientBalanca = new net::TcpClient(m_donoDispositivos);
+    connect(m_ssClientBalanca, &net::TcpClient::readyRead, this,
+            &AquisicaoCaixa::ssClientBalancaRead);
+    connect(m_ssClientBalanca, &net::TcpClient::errorOccurred, this,
+            [](QAbstractSocket::SocketError, const QString &texto) {
+                qCInfo(lcAquisicao) << "scale link:" << texto;
+            });
+    w.objBalanca = TBalanca();
+
+    w.parametrizado = true;
+    w.parametroPeriferico = CarregaParametrosPeriferico(
+        empresa, estacao,
+        Q_Balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger());
+    if (w.parametroPeriferico.TerminalSemPortaSerial != 0) {
+        ui::deviceWarning(
+            QStringLiteral("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."));
+        throw SilentAbort();
+    }
+
+    m_FListaDeBalanca.CriaListaBalanca(empresa, estacao, m_donoDispositivos);
+    SetarConfiguracaoLeitor(w);
+    if (w.parametroPeriferico.TipoRotinaBalanca == QLatin1String("G"))
+        SetarConfiguracaoBalancaGenerica(w.objBalanca, w.parametroPeriferico);
+    w.pesagemAtiva = false;
+    SetarConfiguracaoBalanca(w);
+}
+
+void AquisicaoCaixa::SetarConfiguracaoLeitor(TThreadLeitura &w)
+{
+    ConectaLeitor(m_ComPortLeitor, m_DataPacketLeitor, w.parametroPeriferico);
+}
+
+void AquisicaoCaixa::SetarConfiguracaoBalanca(TThreadLeitura &w)
+{
+    TParametrizacaoPeriferico &p = w.parametroPeriferico;
+    if (p.balancaComunicacao == QLatin1String("S")) {
+        DesconectaDispositivo(m_ssClientBalanca);
+        QObject *dispositivo =
+            BalancaDaLista(Q_Balanca.fieldByName(QStringLiteral("INDICE")).asInteger());
+        m_ComPortBalanca = dispositivo;
+        auto *porta = qobject_cast<serial::Device *>(dispositivo);
+        m_DataPacketBalanca->attach(porta);
+        m_DataPacketBalanca->setStartString(p.CaracterInicio != 0 ? QString(QChar(p.CaracterInicio))
+                                                                  : QString());
+        m_DataPacketBalanca->setStopString(p.CaracterFim != 0 ? QString(QChar(p.CaracterFim))
+                                                              : QString());
+        if (porta && porta->isOpen())
+            porta->close();
+        ConectaBalanca(dispositivo, p);
+        p.id_parametro_balanca_item = db::Variant::fromDouble(
+            Q_Balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asFloat());
+        if (porta)
+            DetectaPortaSerialBalanca(p, *porta);
+    } else if (p.balancaComunicacao == QLatin1String("I")) {
+        if (!m_ssClientBalanca->isActive()) {
+            DesconectaDispositivo(m_ComPortBalanca);
+            ConectaBalanca(m_ssClientBalanca, p);
+            VerificaConexaoSocket(*m_ssClientBalanca);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Receive handlers (user-interface thread)
+
+void AquisicaoCaixa::DataPacketLeitorPacket(const QString &pacote)
+{
+    m_console.vRetornoComPortLeitor.definir(pacote.trimmed());
+}
+
+void AquisicaoCaixa::DataPacketBalancaPacket(const QString &pacote)
+{
+    m_console.vRetornoComPortBalanca.definir(semControles(pacote));
+}
+
+void AquisicaoCaixa::ssClientBalancaRead()
+{
+    if (!m_ssClientBalanca)
+        return;
+    QString bloco = m_ssClientBalanca->receiveText();
+    if (bloco.size() > kMaximoBlocoBalanca)
+        bloco = bloco.right(kMaximoBlocoBalanca);
+    m_console.vRetornossClientBalanca.definir(bloco);
+}
+
+void AquisicaoCaixa::ssClientAutomatizacaoRead()
+{
+    if (!m_ssClientAutomatizacao)
+        return;
+    const int descartes = m_separadorAplipack.descartes();
+    entrega(m_separadorAplipack.receber(m_ssClientAutomatizacao->receiveText()),
+            m_console.vRetornossClientAutomatizacao);
+    if (m_separadorAplipack.descartes() != descartes)
+        qCWarning(lcAquisicao) << "Aplipack sent more than" << m_separadorAplipack.maximo()
+                               << "characters without a line end; they were dropped";
+    if (m_separadorAplipack.pendente())
+        m_silencio.start();
+    else
+        m_silencio.stop();
+}
+
+void AquisicaoCaixa::silencioAplipack()
+{
+    entrega(m_separadorAplipack.encerrar(), m_console.vRetornossClientAutomatizacao);
+}
+
+void AquisicaoCaixa::ssServerAutomatizacaoClientRead(QTcpSocket *socket)
+{
+    const auto it =
+        m_separadoresTorfresma.try_emplace(socket, SeparadorMensagens::Regra::CaixaTorfresma).first;
+    SeparadorMensagens &separador = it->second;
+    const int descartes = separador.descartes();
+    entrega(separador.receber(QString::fromLatin1(socket->readAll())),
+            m_console.vRetornossServerAutomatizacao);
+    if (separador.descartes() != descartes) {
+        // A peer that sends no box strings is dropped; a controller connects
+        // again and starts afresh.
+        qCWarning(lcAquisicao) << "Torfresma peer" << socket->peerAddress().toString()
+                               << "sent more than" << separador.maximo()
+                               << "characters without a box string; dropped";
+        m_separadoresTorfresma.erase(it);
+        socket->abort();
+    }
+}
+
+void AquisicaoCaixa::contaClientes()
+{
+    m_clientesControlador = m_ssServerAutomatizacao
+                                ? static_cast<int>(m_ssServerAutomatizacao->connections().size())
+                                : 0;
+}
+
+void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo)
+{
+    for (const QString &mensagem : mensagens) {
+        {
+            const std::lock_guard trava(m_mutexFila);
+            m_fila.push_back(mensagem);
+            if (m_fila.size() > kMaximoFila) {
+                qCWarning(lcAquisicao) << "controller message dropped unread:" << m_fila.front();
+                m_fila.pop_front();
+            }
+        }
+        campo.definir(mensagem);
+    }
+}
+
+void AquisicaoCaixa::limpaBuffersSeriais()
+{
+    if (m_ComPortLeitor && m_ComPortLeitor->isOpen())
+        m_ComPortLeitor->clear();
+    if (m_DataPacketLeitor)
+        m_DataPacketLeitor->reset();
+    auto *balanca = qobject_cast<serial::Device *>(m_ComPortBalanca);
+    if (balanca && balanca->isOpen())
+        balanca->clear();
+    if (m_DataPacketBalanca)
+        m_DataPacketBalanca->reset();
+}
+
+// ---------------------------------------------------------------------------
+// The box (worker's thread)
+
+QString AquisicaoCaixa::LeCaixa(TThreadLeitura &w)
+{
+    w.vERRO.clear();
+    if (w.vEsteira == kAsuan)
+        return LeCaixaAsuan(w);
+    if (!atual(w)) {
+        // A worker whose devices went to a newer one gets nothing; it is
+        // being stopped.
+        w.pausa(kEsperaMaxima);
+        return {};
+    }
+    if (w.vEsteira == kAplipack)
+        return LeCaixaAplipack(w);
+    if (w.vEsteira == kTorfresma)
+        return LeCaixaTorfresma(w);
+    return LeCaixaLeitor(w);
+}
+
+QString AquisicaoCaixa::aguardaTexto(TThreadLeitura &w, TextoRecebido &campo)
+{
+    for (;;) {
+        const quint64 vista = campo.geracao();
+        if (w.Terminated())
+            return {};
+        const QString texto = campo.texto().trimmed();
+        if (!texto.isEmpty())
+            return texto;
+        campo.aguardar(vista, Relogio::now() + kEsperaMaxima);
+    }
+}
+
+std::optional<QString> AquisicaoCaixa::retiraMensagem()
+{
+    const std::lock_guard trava(m_mutexFila);
+    if (m_fila.empty())
+        return std::nullopt;
+    QString mensagem = m_fila.front();
+    m_fila.pop_front();
+    return mensagem;
+}
+
+std::optional<QString> AquisicaoCaixa::aguardaMensagem(TThreadLeitura &w, TextoRecebido &campo)
+{
+    for (;;) {
+        const quint64 vista = campo.geracao();
+        if (w.Terminated())
+            return std::nullopt;
+        while (std::optional<QString> mensagem = retiraMensagem()) {
+            if (*mensagem == m_console.vControleValor.texto()) {
+                qCDebug(lcAquisicao) << "repeated controller message ignored:" << *mensagem;
+                continue;
+            }
+            return mensagem;
+        }
+        campo.aguardar(vista, Relogio::now() + kEsperaMaxima);
+    }
+}
+
+QString AquisicaoCaixa::LeCaixaLeitor(TThreadLeitura &w)
+{
+    QString caixa;
+    const QString lido = aguardaTexto(w, m_console.vRetornoComPortLeitor);
+    if (lido.size() == kTamanhoCodigoBarras) {
+        caixa = lido;
+        const QString preEtiqueta = lido.mid(9, 10);
+        if (preEtiqueta.isEmpty() || preEtiqueta == QLatin1String("0000000000"))
+            w.vERRO = ErrosProducao::texto(1);
+
+        if (w.vERRO.isEmpty()) {
+            w.Q_Aux.close();
+            w.Q_Aux.setSql(ConsultasAquisicao::PreEtiquetaPorId());
+            w.Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta"))
+                .setAsFloat(LeituraPeso::TextoParaReal(preEtiqueta, 0));
+            w.Q_Aux.open();
+            if (w.Q_Aux.isEmpty())
+                w.vERRO = ErrosProducao::texto(4);
+            else
+                w.vLinhaProducao = static_cast<int>(
+                    comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
+        }
+
+        if (w.vERRO.isEmpty()) {
+            w.Q_LinhaProducao.close();
+            w.Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
+                .setAsFloat(w.vLinhaProducao);
+            w.Q_LinhaProducao.open();
+            if (w.Q_LinhaProducao.isEmpty()) {
+                w.vERRO = ErrosProducao::texto(14);
+            } else {
+                w.vLimite = static_cast<int>(comoNumero(
+                    w.Q_LinhaProducao.fieldByName(QStringLiteral("timeout_pesagem")).value()));
+                w.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
+                    w.Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro"))
+                        .value()));
+            }
+        }
+
+        if (w.vERRO.isEmpty()) {
+            const std::optional<QString> peso = Pesagem(w);
+            if (!peso)
+                caixa.clear();
+            else
+                caixa += *peso;
+        }
+    } else if (!lido.isEmpty()) {
+        caixa = kCaixaInvalida;
+        w.vERRO = ErrosProducao::texto(19) + QStringLiteral(": ") + lido;
+    }
+
+    QMetaObject::invokeMethod(this, &AquisicaoCaixa::limpaBuffersSeriais, Qt::QueuedConnection);
+    return caixa;
+}
+
+std::optional<QString> AquisicaoCaixa::Pesagem(TThreadLeitura &w)
+{
+    w.pesagemAtiva = true;
+    w.Sincronizar();
+
+    const bool tcp = w.parametroPeriferico.balancaComunicacao == QLatin1String("I");
+    TextoRecebido &campo =
+        tcp ? m_console.vRetornossClientBalanca : m_console.vRetornoComPortBalanca;
+    const qsizetype tamanhoQuadro =
+        w.objBalanca.TamanhoBuffer() > 0 ? w.objBalanca.TamanhoBuffer() : 25;
+    const auto limite = Relogio::now() + std::chrono::milliseconds(qMax(0, w.vLimite));
+
+    // The text there when the window opens counts, then each new one. The
+    // parser's weight only changes with a new frame, so a text is read once.
+    quint64 vista = campo.geracao();
+    QString texto = campo.texto();
+    bool novo = true;
+    QString quadro;
+    QString leitura;
+    for (;;) {
+        bool maisQuadros = false;
+        QString entrada;
+        if (tcp) {
+            w.objBalanca.setUltimaLeituraBalanca(m_relogio());
+            if (novo || w.objBalanca.StringSerial().size() >= tamanhoQuadro) {
+                const qsizetype antes =
+                    w.objBalanca.StringSerial().size() + (novo ? texto.size() : 0);
+                w.objBalanca.geraStringLeitura(novo ? texto : QString(), quadro);
+                const qsizetype depois = w.objBalanca.StringSerial().size();
+                // Another whole frame may wait behind this one.
+                maisQuadros = depois < antes && depois >= tamanhoQuadro;
+                entrada = quadro;
+            }
+        } else if (novo) {
+            entrada = texto.trimmed();
+        }
+        if (!entrada.isEmpty())
+            leitura = LeituraPeso::LeituraGenerica(w, entrada);
+        novo = false;
+
+        if (w.Terminated() || Relogio::now() >= limite)
+            break;
+        if (!maisQuadros)
+            campo.aguardar(vista, limite);
+        if (w.Terminated())
+            break;
+        const quint64 geracao = campo.geracao();
+        if (geracao != vista) {
+            vista = geracao;
+            texto = campo.texto();
+            novo = true;
+        } else if (!maisQuadros && Relogio::now() >= limite) {
+            break;
+        }
+    }
+    const bool parado = w.Terminated();
+    w.pesagemAtiva = false;
+    if (parado)
+        return std::nullopt;
+    if (leitura.isEmpty()) {
+        w.vERRO = ErrosProducao::texto(2);
+        return QString();
+    }
+    return db::moduleFormat().formatFloat(LeituraPeso::TextoParaReal(leitura, 0) * 1000) +
+           QLatin1Char('g');
+}
+
+QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
+{
+    const std::optional<QString> recebida =
+        aguardaMensagem(w, m_console.vRetornossClientAutomatizacao);
+    if (!recebida)
+        return {};
+    const QString mensagem = *recebida;
+    if (mensagem.contains(QLatin1String("NO LEIDO")))
+        w.vERRO = ErrosProducao::texto(23);
+    m_console.vControleValor.definir(mensagem);
+    if (!w.vERRO.isEmpty())
+        return mensagem;
+    if (w.Terminated())
+        return {};
+
+    const QString idAlfa = mensagem.mid(2, 7);
+    const std::optional<QString> peso = pesoAplipack(mensagem.mid(20, 5));
+    if (idAlfa.trimmed().isEmpty() || soZeros(idAlfa))
+        w.vERRO = ErrosProducao::texto(1);
+    else if (!peso)
+        w.vERRO = ErrosProducao::texto(2);
+
+    QString preEtiqueta;
+    if (w.vERRO.isEmpty()) {
+        w.Q_Aux.close();
+        w.Q_Aux.setSql(ConsultasAquisicao::PreEtiquetaPorIdAlfa());
+        w.Q_Aux.paramByName(QStringLiteral("vIdAlfanumerico")).setAsString(idAlfa);
+        w.Q_Aux.open();
+        if (w.Q_Aux.isEmpty()) {
+            w.vERRO = ErrosProducao::texto(4);
+        } else {
+            preEtiqueta = QString::number(static_cast<qint64>(
+                comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_pre_etiqueta")).value())));
+            w.vLinhaProducao = static_cast<int>(
+                comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
+        }
+    }
+    if (w.vERRO.isEmpty()) {
+        w.Q_LinhaProducao.close();
+        w.Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
+            .setAsFloat(w.vLinhaProducao);
+        w.Q_LinhaProducao.open();
+        if (w.Q_LinhaProducao.isEmpty())
+            w.vERRO = ErrosProducao::texto(14);
+        else
+            w.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
+                w.Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro")).value()));
+    }
+    if (!w.vERRO.isEmpty())
+        return mensagem;
+
+    // A product field that is no number names no product.
+    bool ok = false;
+    const qlonglong produto = mensagem.mid(10, 6).trimmed().toLongLong(&ok);
+    if (!ok) {
+        w.vERRO = ErrosProducao::texto(1);
+        return mensagem;
+    }
+    return CompletaComZeros(QString::number(produto), 9) + CompletaComZeros(preEtiqueta, 10) +
+           QStringLiteral("R1") + mensagem.mid(16, 3) + QLatin1Char('%') + *peso + QLatin1Char('g');
+}
+
+QString AquisicaoCaixa::LeCaixaTorfresma(TThreadLeitura &w)
+{
+    const std::optional<QString> mensagem =
+        aguardaMensagem(w, m_console.vRetornossServerAutomatizacao);
+    if (!mensagem)
+        return {};
+    m_console.vControleValor.definir(*mensagem);
+    return *mensagem;
+}
+
+QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
+{
+    QString flag;
+    try {
+        flag = leTag(w, kItemIdentificador).toString();
+    } catch (const std::exception &e) {
+        qCDebug(lcAquisicao) << "identifier tag:" << e.what();
+        w.vERRO = ErrosProducao::texto(9996);
+        return {};
+    }
+    m_console.Monitoragem(QStringLiteral("GetValue Posições 0 - 31"));
+    if (flag != QLatin1String("1")) {
+        // The controller has no box yet: look again shortly.
+        w.pausa(kIntervaloTags);
+        return {};
+    }
+
+    // Items past the end of the box string hold 0.
+    QString caixa;
+    bool fim = false;
+    try {
+        for (int i = 0; i < kItensDados; ++i) {
+            const double codigo = leTag(w, i).toDouble();
+            if (codigo == 0) {
+                fim = true;
+            } else if (!fim) {
+                if (codigo < 1 || codigo > 0xFFFF || codigo != std::floor(codigo))
+                    throw std::runtime_error("tag value is no character code");
+                caixa += QChar(static_cast<char16_t>(codigo));
+            }
+        }
+    } catch (const std::exception &e) {
+        qCDebug(lcAquisicao) << "data tags:" << e.what();
+        w.vERRO = ErrosProducao::texto(9997);
+        return caixa;
+    }
+    if (caixa == w.FStringAnterior) {
+        w.pausa(kIntervaloTags);
+        return {};
+    }
+    return caixa;
+}
+
+void AquisicaoCaixa::EnviaControlador(TThreadLeitura &, const QString &texto)
+{
+    if (m_clientesControlador.load() <= 0)
+        throw std::runtime_error("Nenhum controlador Torfresma conectado para receber a resposta");
+    const QByteArray dados = texto.toLatin1();
+    // The sockets belong to the user-interface thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, dados] {
+            if (!m_ssServerAutomatizacao)
+                return;
+            const QList<QTcpSocket *> conexoes = m_ssServerAutomatizacao->connections();
+            if (conexoes.isEmpty())
+                qCWarning(lcAquisicao) << "reply lost, the controller left:" << dados;
+            else
+                conexoes.first()->write(dados);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "SeparadorMensagens.h"
+#include "peripherals/ListaDeBalanca.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/Query.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+class ConsoleLinha;
+class TThreadLeitura;
+class TextoRecebido;
+class QTcpSocket;
+namespace serial {
+class Device;
+class PacketSplitter;
+} // namespace serial
+namespace net {
+class TcpClient;
+class TcpServer;
+} // namespace net
+
+// Box acquisition of a line: opens the devices the line's conveyor needs
+// (bar-code reader and scale on serial ports or TCP, the "Aplipack"
+// controller's TCP connection, the "Torfresma" controller's TCP server),
+// receives what they send, and hands the line worker one box string per box,
+// whatever the source; "Asuan" boxes are read from the controller's tags.
+//
+// The devices and their receive handlers live on the user-interface thread,
+// where the object is built and conectar/desconectar run. The handlers put
+// what arrives into the console's received-text fields; the worker sleeps on
+// those fields in LeCaixa, so a wait costs nothing and a stop request
+// (TThreadLeitura::Terminate wakes them) ends it at once.
+//
+// Controller messages arrive on a TCP stream and are cut into messages
+// (SeparadorMensagens) before they reach the worker, in order: a message
+// split across two reads is one message, two in one read are two. Messages
+// wait in a bounded queue; one equal to the last message consumed
+// (vControleValor) is dropped, so a repeat is handled once.
+//
+// One object may serve the successive workers of a console: conectar hands
+// the devices to the new worker, and the calls of an earlier worker that is
+// still ending leave them alone.
+class AquisicaoCaixa : public QObject {
+    Q_OBJECT
+public:
+    explicit AquisicaoCaixa(ConsoleLinha &console, QObject *parent = nullptr);
+    ~AquisicaoCaixa() override;
+
+    // VerificarPerifericos, on the user-interface thread: opens what the
+    // line's conveyor needs. Device problems are warnings and the line starts
+    // without that device; throws SilentAbort after its warning when the
+    // station has no scale or no serial port, and passes database errors on.
+    void conectar(TThreadLeitura &w);
+    // Closes the worker's devices; never throws. Ends any weighing.
+    void desconectar(TThreadLeitura &w);
+
+    // On the worker's thread: waits for the next box and returns its box
+    // string; empty when the worker is asked to stop (a box being weighed
+    // is then dropped), or when an "Asuan" controller has no new box (after
+    // a short pause). May set w.vERRO.
+    QString LeCaixa(TThreadLeitura &w);
+    // A reply to the "Torfresma" controller, as 8-bit text without a
+    // terminator, on the server's first connection. Throws when no
+    // controller is connected.
+    void EnviaControlador(TThreadLeitura &w, const QString &texto);
+
+    // The station's scale device at a position of its list; throws
+    // std::out_of_range for a position the list does not have.
+    QObject *BalancaDaLista(int indice) const;
+
+    // Milliseconds since the moment's midnight.
+    static int MilissegundosDoDia(const db::DateTime &momento);
+    // The text left-padded with "0" to `tamanho` characters.
+    static QString CompletaComZeros(const QString &texto, int tamanho);
+
+    // The wall clock that stamps the scale's TCP readings; set it before the
+    // line starts.
+    void setRelogio(std::function<db::DateTime()> relogio);
+
+    // The devices of the current worker; null when its line has none.
+    serial::Device *ComPortLeitor() const;
+    QObject *ComPortBalanca() const;
+    net::TcpClient *ssClientBalanca() const;
+    net::TcpClient *ssClientAutomatizacao() const;
+    net::TcpServer *ssServerAutomatizacao() const;
+
+    // How long the "Aplipack" link must be quiet for text without a line end
+    // to count as a message.
+    static constexpr std::chrono::milliseconds kSilencioAplipack{200};
+    // Messages received and not yet taken by the worker; beyond this the
+    // oldest are dropped.
+    static constexpr std::size_t kMaximoFila = 256;
+    // Pause between two looks at an "Asuan" controller that has no new box.
+    static constexpr std::chrono::milliseconds kIntervaloTags{50};
+
+private:
+    void VerificarPerifericos(TThreadLeitura &w);
+    void ConectaAplipack(TThreadLeitura &w, db::Query *todasAsLinhas);
+    void ConectaTorfresma(TThreadLeitura &w);
+    void ConectaLeitorEBalanca(TThreadLeitura &w);
+    void SetarConfiguracaoLeitor(TThreadLeitura &w);
+    void SetarConfiguracaoBalanca(TThreadLeitura &w);
+    void fechaDispositivos();
+    void descartaDispositivos();
+
+    // Receive handlers (user-interface thread).
+    void DataPacketLeitorPacket(const QString &pacote);
+    void DataPacketBalancaPacket(const QString &pacote);
+    void ssClientBalancaRead();
+    void ssClientAutomatizacaoRead();
+    void silencioAplipack();
+    void ssServerAutomatizacaoClientRead(QTcpSocket *socket);
+    void contaClientes();
+    void entrega(const QStringList &mensagens, TextoRecebido &campo);
+    void limpaBuffersSeriais();
+
+    // The branches of LeCaixa (worker's thread).
+    QString LeCaixaLeitor(TThreadLeitura &w);
+    QString LeCaixaAplipack(TThreadLeitura &w);
+    QString LeCaixaTorfresma(TThreadLeitura &w);
+    QString LeCaixaAsuan(TThreadLeitura &w);
+    // The weighing window: the weight in grams followed by "g", empty with
+    // vERRO set when nothing was read, nothing when the worker stops.
+    std::optional<QString> Pesagem(TThreadLeitura &w);
+    QString aguardaTexto(TThreadLeitura &w, TextoRecebido &campo);
+    std::optional<QString> aguardaMensagem(TThreadLeitura &w, TextoRecebido &campo);
+    std::optional<QString> retiraMensagem();
+    bool atual(const TThreadLeitura &w) const { return m_trabalhoAtual.load() == &w; }
+
+    ConsoleLinha &m_console;
+    db::Query Q_Balanca;
+    std::function<db::DateTime()> m_relogio;
+    std::atomic<TThreadLeitura *> m_trabalhoAtual{nullptr};
+
+    // Parent of the current worker's devices: replaced, with them, by the
+    // next conectar.
+    QPointer<QObject> m_donoDispositivos;
+    ListaDeBalanca m_FListaDeBalanca;
+    QPointer<serial::Device> m_ComPortLeitor;
+    QPointer<serial::PacketSplitter> m_DataPacketLeitor;
+    QPointer<QObject> m_ComPortBalanca;
+    QPointer<serial::PacketSplitter> m_DataPacketBalanca;
+    QPointer<net::TcpClient> m_ssClientBalanca;
+    QPointer<net::TcpClient> m_ssClientAutomatizacao;
+    QPointer<net::TcpServer> m_ssServerAutomatizacao;
+
+    SeparadorMensagens m_separadorAplipack{SeparadorMensagens::Regra::FimDeLinha};
+    QTimer m_silencio;
+    std::map<QTcpSocket *, SeparadorMensagens> m_separadoresTorfresma;
+    std::atomic<int> m_clientesControlador{0};
+
+    std::mutex m_mutexFila;
+    std::deque<QString> m_fila;
+};

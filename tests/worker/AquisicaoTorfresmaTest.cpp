@@ -1,0 +1,222 @@
+#include "AquisicaoFixture.h"
+
+#include "platform/net/TcpServer.h"
+#include "worker/ErrosProducao.h"
+
+#include <QTcpSocket>
+
+using namespace aquisicao::test;
+
+namespace {
+
+// The demo's sample box of the "Torfresma" line and a second one.
+const QString kCaixa = QStringLiteral("0000123450000002001R1010%21000g");
+const QString kOutra = QStringLiteral("0000123450000002002R1010%21000g");
+
+void espera(int ms)
+{
+    processEventsUntil([] { return false; }, ms);
+}
+
+// A "Torfresma" line: the worker's server listens on a free port of the
+// machine and the controller connects to it.
+class TorfresmaTest : public AquisicaoFixture {
+protected:
+    void SetUp() override
+    {
+        AquisicaoFixture::SetUp();
+        portaAutomacao(kLinhaTorfresma, 0);
+    }
+
+    TrabalhoDeTeste *inicia(int caixas = 1)
+    {
+        TrabalhoDeTeste *w = trabalho(kLinhaTorfresma);
+        w->caixas = caixas;
+        w->start();
+        EXPECT_TRUE(processEventsUntil([w] { return w->lendo(); }));
+        return w;
+    }
+    quint16 porta() const { return aquisicao->ssServerAutomatizacao()->serverPort(); }
+
+    // A controller written by the test, connected once the line has seen it.
+    std::unique_ptr<QTcpSocket> conecta()
+    {
+        auto s = std::make_unique<QTcpSocket>();
+        const int antes =
+            static_cast<int>(aquisicao->ssServerAutomatizacao()->connections().size());
+        s->connectToHost(QHostAddress::LocalHost, porta());
+        EXPECT_TRUE(processEventsUntil([&] {
+            return s->state() == QAbstractSocket::ConnectedState &&
+                   aquisicao->ssServerAutomatizacao()->connections().size() > antes;
+        }));
+        return s;
+    }
+    static void escreve(QTcpSocket &s, const QByteArray &dados)
+    {
+        s.write(dados);
+        s.flush();
+        espera(30);
+    }
+    static QStringList caixas(TrabalhoDeTeste *w, int n, int msecs = 5000)
+    {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            if (const auto l = w->proxima(msecs))
+                out.append(l->caixa);
+        return out;
+    }
+};
+
+// The stand-in controller against the real cycle: one box recorded, one
+// refused, each answered.
+TEST_F(TorfresmaTest, TheControllerGetsTheReplyOfEachBox)
+{
+    TThreadLeitura *w = trabalhoCompleto(kLinhaTorfresma);
+    EXPECT_EQ(avisos(), QStringList());
+    w->start();
+    const QString desconhecida = QStringLiteral("0000123450000009999R1010%21000g");
+    ProcessoSimulado controlador;
+    ASSERT_FALSE(
+        controlador
+            .inicia("torfresma_sim",
+                    {QStringLiteral("--port"), QString::number(porta()), QStringLiteral("--box"),
+                     kCaixa, QStringLiteral("--box"), desconhecida},
+                    QStringLiteral("connected to "))
+            .isEmpty());
+    ASSERT_TRUE(controlador.aguardaFim(10000));
+    EXPECT_EQ(controlador.codigoSaida(), 0);
+    const QStringList linhas = controlador.linhas();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("reply 1: 200: Transação OK")))
+        << linhas.join(u'\n').toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("reply 2: 400: ") + ErrosProducao::texto(4)))
+        << linhas.join(u'\n').toStdString();
+    EXPECT_EQ(etapas->gravadas(), QStringList{kCaixa});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" "
+                                    "where STRING_PLC = ? and MENSAGEM_ERRO = ?"),
+                     {str(desconhecida), str(ErrosProducao::texto(4))})
+                  .toInt(),
+              1);
+    EXPECT_TRUE(encerra(w));
+}
+
+TEST_F(TorfresmaTest, TheBoxStringIsTakenAsSent)
+{
+    TrabalhoDeTeste *w = inicia();
+    auto controlador = conecta();
+    escreve(*controlador, kCaixa.toLatin1());
+    const auto leitura = w->proxima();
+    ASSERT_TRUE(leitura);
+    EXPECT_EQ(leitura->caixa, kCaixa);
+    EXPECT_EQ(leitura->erro, QString());
+    EXPECT_EQ(console->vControleValor.texto(), kCaixa);
+    EXPECT_EQ(console->vRetornossServerAutomatizacao.texto(), kCaixa);
+}
+
+TEST_F(TorfresmaTest, ABoxSplitAcrossReadsIsOneBox)
+{
+    TrabalhoDeTeste *w = inicia(2);
+    auto controlador = conecta();
+    escreve(*controlador, kCaixa.left(17).toLatin1());
+    escreve(*controlador, kCaixa.mid(17).toLatin1());
+    EXPECT_EQ(caixas(w, 1), QStringList{kCaixa});
+    EXPECT_EQ(caixas(w, 1, 300), QStringList());
+}
+
+TEST_F(TorfresmaTest, TwoBoxesInOneReadAreTwoBoxes)
+{
+    TrabalhoDeTeste *w = inicia(2);
+    auto controlador = conecta();
+    escreve(*controlador, (kCaixa + kOutra).toLatin1());
+    EXPECT_EQ(caixas(w, 2), (QStringList{kCaixa, kOutra}));
+}
+
+TEST_F(TorfresmaTest, ARepeatedBoxIsHandledOnce)
+{
+    TrabalhoDeTeste *w = inicia(2);
+    auto controlador = conecta();
+    escreve(*controlador, kCaixa.toLatin1());
+    escreve(*controlador, kCaixa.toLatin1());
+    escreve(*controlador, kOutra.toLatin1());
+    EXPECT_EQ(caixas(w, 2), (QStringList{kCaixa, kOutra}));
+}
+
+TEST_F(TorfresmaTest, AGarbageLineIsABoxTheCycleRefuses)
+{
+    TrabalhoDeTeste *w = inicia();
+    auto controlador = conecta();
+    escreve(*controlador, "hello\r\n");
+    EXPECT_EQ(caixas(w, 1), QStringList{QStringLiteral("hello")});
+}
+
+TEST_F(TorfresmaTest, APeerSendingAMegabyteWithoutABoxIsDropped)
+{
+    TrabalhoDeTeste *w = inicia();
+    auto intruso = conecta();
+    intruso->write(QByteArray(1 << 20, 'x'));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return intruso->state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_EQ(caixas(w, 1, 200), QStringList());
+    auto controlador = conecta();
+    escreve(*controlador, kCaixa.toLatin1());
+    EXPECT_EQ(caixas(w, 1), QStringList{kCaixa});
+}
+
+TEST_F(TorfresmaTest, AStopEndsTheWaitAtOnce)
+{
+    TrabalhoDeTeste *w = inicia();
+    espera(100);
+    const std::shared_ptr<RegistroLeituras> leituras = w->leituras;
+    const auto pedido = Relogio::now();
+    w->Terminate();
+    const auto leitura = leituras->proxima();
+    ASSERT_TRUE(leitura);
+    EXPECT_EQ(leitura->caixa, QString());
+    EXPECT_LT(milissegundos(leitura->fim - pedido), 500);
+}
+
+TEST_F(TorfresmaTest, RepliesGoToTheFirstControllerAsEightBitText)
+{
+    TrabalhoDeTeste *w = trabalho(kLinhaTorfresma);
+    EXPECT_THROW(aquisicao->EnviaControlador(*w, QStringLiteral("200: Transação OK")),
+                 std::runtime_error);
+
+    auto primeiro = conecta();
+    auto segundo = conecta();
+    const QString resposta = QStringLiteral("400: ") + ErrosProducao::texto(4);
+    aquisicao->EnviaControlador(*w, QStringLiteral("200: Transação OK"));
+    aquisicao->EnviaControlador(*w, resposta);
+    const QByteArray esperado =
+        QStringLiteral("200: Transação OK").toLatin1() + resposta.toLatin1();
+    QByteArray recebido;
+    EXPECT_TRUE(processEventsUntil([&] {
+        recebido += primeiro->readAll();
+        return recebido.size() >= esperado.size();
+    }));
+    EXPECT_EQ(recebido, esperado);
+    EXPECT_TRUE(recebido.contains("Transa\xe7\xe3o"));
+    espera(50);
+    EXPECT_EQ(segundo->readAll(), QByteArray());
+
+    // Once the first has left, the next one gets them.
+    primeiro->disconnectFromHost();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return aquisicao->ssServerAutomatizacao()->connections().size() == 1; }));
+    aquisicao->EnviaControlador(*w, QStringLiteral("200: Transação OK"));
+    EXPECT_TRUE(processEventsUntil([&] { return segundo->bytesAvailable() > 0; }));
+}
+
+TEST_F(TorfresmaTest, APortInUseIsTold)
+{
+    net::TcpServer ocupante;
+    ocupante.setAddress(QHostAddress::LocalHost);
+    ASSERT_TRUE(ocupante.open());
+    portaAutomacao(kLinhaTorfresma, ocupante.serverPort());
+    TrabalhoDeTeste *w = trabalho(kLinhaTorfresma);
+    EXPECT_NE(w, nullptr);
+    ASSERT_EQ(avisos().size(), 1);
+    EXPECT_TRUE(avisos().first().startsWith(
+        QStringLiteral("Não foi possível abrir a porta de comunicação \"")));
+    EXPECT_FALSE(aquisicao->ssServerAutomatizacao()->isActive());
+}
+
+} // namespace
