@@ -6,6 +6,7 @@
 #include "platform/db/FormatSettings.h"
 #include "worker/ErrosProducao.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 namespace {
@@ -42,6 +43,13 @@ ModeloMainTable::CorDeErro ModeloMainTable::corDaMensagem(const db::Variant &men
     if ((codigo >= 1 && codigo <= 4) || (codigo >= 6 && codigo <= 9999))
         return CorDeErro::ErrosGerais;
     return CorDeErro::Nenhuma;
+}
+
+template <typename F> void ModeloMainTable::notificar(F &&mudanca)
+{
+    ++m_notificando;
+    const auto fim = qScopeGuard([this] { --m_notificando; });
+    mudanca();
 }
 
 ModeloMainTable::ModeloMainTable(db::Query &mainTable, QObject *parent)
@@ -119,7 +127,9 @@ void ModeloMainTable::abrir(db::DateTime dia, double idLinha)
                     if (lidos[i] == m_registros[de + i])
                         continue;
                     m_registros[de + i] = lidos[i];
-                    emit dataChanged(index(int(de + i), 0), index(int(de + i), kColunas - 1));
+                    notificar([&] {
+                        emit dataChanged(index(int(de + i), 0), index(int(de + i), kColunas - 1));
+                    });
                 }
             }
             // A record that vanished meanwhile makes it start over below.
@@ -131,16 +141,19 @@ void ModeloMainTable::abrir(db::DateTime dia, double idLinha)
             if (novos > 0 && novos <= kPagina && chaves.mid(novos) == m_chaves) {
                 const QList<Registro> lidos = ler(chaves.first(novos));
                 if (lidos.size() == novos) {
-                    beginInsertRows({}, 0, int(novos - 1));
-                    m_chaves = std::move(chaves);
-                    m_registros = lidos + m_registros;
-                    endInsertRows();
+                    notificar([&] {
+                        beginInsertRows({}, 0, int(novos - 1));
+                        m_chaves = std::move(chaves);
+                        m_registros = lidos + m_registros;
+                        endInsertRows();
+                    });
                     return;
                 }
             }
         }
         // Anything else starts over with the first page.
         QList<Registro> primeira = ler(chaves.first(qMin<qsizetype>(kPagina, chaves.size())));
+        notificar([&] {
         beginResetModel();
         m_aberto = true;
         m_chaves = std::move(chaves);
@@ -160,6 +173,7 @@ void ModeloMainTable::abrir(db::DateTime dia, double idLinha)
             m_registros = std::move(primeira);
         }
         endResetModel();
+        });
     } catch (...) {
         m_dia = diaAnterior;
         m_idLinha = linhaAnterior;
@@ -169,11 +183,13 @@ void ModeloMainTable::abrir(db::DateTime dia, double idLinha)
 
 void ModeloMainTable::fechar()
 {
-    beginResetModel();
-    m_aberto = false;
-    m_chaves.clear();
-    m_registros.clear();
-    endResetModel();
+    notificar([this] {
+        beginResetModel();
+        m_aberto = false;
+        m_chaves.clear();
+        m_registros.clear();
+        endResetModel();
+    });
 }
 
 void ModeloMainTable::carregarPagina()
@@ -192,9 +208,11 @@ void ModeloMainTable::carregarPagina()
         }
         if (lidos.isEmpty())
             continue;
-        beginInsertRows({}, int(de), int(de + lidos.size() - 1));
-        m_registros += lidos;
-        endInsertRows();
+        notificar([&] {
+            beginInsertRows({}, int(de), int(de + lidos.size() - 1));
+            m_registros += lidos;
+            endInsertRows();
+        });
         return;
     }
 }
@@ -278,6 +296,21 @@ void ModeloMainTable::fetchMore(const QModelIndex &parent)
 {
     if (parent.isValid())
         return;
+    if (m_notificando > 0) {
+        // Asked from inside a change's notification: rows cannot be
+        // inserted there, so the page follows once the change is over.
+        if (!m_cargaAdiada) {
+            m_cargaAdiada = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_cargaAdiada = false;
+                    fetchMore({});
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     // Called by the view while it scrolls: a failure goes to the error
     // dialog, not into the view's event handling.
     runGuarded([this] { carregarPagina(); });

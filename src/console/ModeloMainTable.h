@@ -88,6 +88,9 @@ private:
     QList<Registro> ler(const QList<double> &ids);
     void carregarPagina();
     QString texto(const Registro &r, int coluna) const;
+    // Structural changes and their signals run inside this, so that a
+    // fetchMore from a listener is put off until they are over.
+    template <typename F> void notificar(F &&mudanca);
 
     db::Query &m_mainTable;
     db::Query m_consultaChaves;
@@ -98,4 +101,6 @@ private:
     // of them are loaded.
     QList<double> m_chaves;
     QList<Registro> m_registros;
+    int m_notificando = 0;
+    bool m_cargaAdiada = false;
 };
