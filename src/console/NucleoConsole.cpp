@@ -19,6 +19,13 @@ const QString kDataBase = QStringLiteral("Data_Base");
 const QString kAsuan = QStringLiteral("Asuan");
 const QString kParado = QStringLiteral("Parado");
 
+// Whether a worker was asked to stop or has ended: a thread's interruption
+// request no longer reads as set once the thread has finished.
+bool terminado(const TThreadLeitura &trabalho)
+{
+    return trabalho.Terminated() || trabalho.isFinished();
+}
+
 } // namespace
 
 const QColor NucleoConsole::kVerde(0, 128, 0);
@@ -302,7 +309,7 @@ void NucleoConsole::ControlaProcesso(bool iniciar)
     if (ThreadLeitura) {
         if (ThreadLeitura->vEsteira == kAsuan)
             ThreadLeitura->EscreveTag(98, QStringLiteral("0"));
-        if (!ThreadLeitura->Terminated()) {
+        if (!terminado(*ThreadLeitura)) {
             ThreadLeitura->DesconectarThread();
             ThreadLeitura->Terminate();
         }
@@ -328,7 +335,9 @@ void NucleoConsole::ExecutarDepoisThread(TThreadLeitura *terminou)
     definirStatus(kParado);
     if (vErroThread)
         ControlaProcesso(false);
-    if (vReiniciaThread && (!ThreadLeitura || ThreadLeitura->Terminated())) {
+    const bool atualTerminado =
+        !ThreadLeitura || ThreadLeitura.data() == terminou || terminado(*ThreadLeitura);
+    if (vReiniciaThread && atualTerminado) {
         // A worker runs once: the line restarts with a new one.
         criarTrabalho();
         ControlaProcesso(true);
@@ -364,7 +373,7 @@ void NucleoConsole::FormKeyDown(int tecla)
 void NucleoConsole::FormClose()
 {
     if (ThreadLeitura) {
-        if (!ThreadLeitura->Terminated())
+        if (!terminado(*ThreadLeitura))
             ThreadLeitura->Terminate();
         ThreadLeitura.clear();
     }

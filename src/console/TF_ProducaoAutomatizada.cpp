@@ -100,6 +100,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(EtapasCaixa *etapas, QWidget *p
     centro->addWidget(Panel2);
     raiz->addLayout(centro, 1);
     montarLegenda();
+    cxGrid1DBTableView1->setItemDelegate(new QtDesenhoCelula(pnERROR_9999, pnERROR_0005, cxGrid1DBTableView1));
     raiz->addWidget(pnLegenda);
     raiz->addWidget(pnlLog);
 
