@@ -131,7 +131,9 @@ const QStringList kFiltroDiaLinha{
 
 QStringList MainTable()
 {
-    QStringList sql{
+    // The page's ids come from MainTableChaves, which applies the day and
+    // line; the id range alone lets the primary key find the page.
+    return {
         QStringLiteral("SELECT pa.id_producao_automatica, TO_CHAR(pa.id_pre_etiqueta) id_pre_etiqueta,"),
         QStringLiteral("       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro mensagem,"),
         QStringLiteral("       le.data_etiqueta, NVL(le.id_tabela_pcp, pa.id_tabela_pcp) op,"),
@@ -146,21 +148,18 @@ QStringList MainTable()
         QStringLiteral("  LEFT JOIN ZAVRA_PCP.lote_entrada le ON le.id_lote_entrada = pa.id_lote_entrada"),
         QStringLiteral(" WHERE pa.origem_automatica = 1"),
         QStringLiteral("   AND pa.id_producao_automatica BETWEEN :id_menor AND :id_maior"),
-    };
-    sql += kFiltroDiaLinha;
-    sql += QStringList{
         QStringLiteral("UNION ALL"),
         QStringLiteral("SELECT pa.id_producao_automatica, TO_CHAR(pa.id_pre_etiqueta) id_pre_etiqueta,"),
         QStringLiteral("       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro mensagem,"),
         QStringLiteral("       NULL data_etiqueta, NULL op, NULL numero_caixa, NULL tara, NULL peso,"),
         QStringLiteral("       NULL peso_liquido, NULL codigo_produto, NULL descproduto, NULL qtd_pecas"),
         QStringLiteral("  FROM ZAVRA_PCP.producao_automatica pa"),
-        QStringLiteral(" WHERE pa.id_pre_etiqueta IS NULL"),
+        // "no pre-label" tested through NVL2 so that the primary key, not the
+        // index of every unidentified event in the history, finds the page.
+        QStringLiteral(" WHERE NVL2(pa.id_pre_etiqueta, 1, 0) = 0"),
         QStringLiteral("   AND pa.id_producao_automatica BETWEEN :id_menor AND :id_maior"),
+        QStringLiteral(" ORDER BY 1 DESC"),
     };
-    sql += kFiltroDiaLinha;
-    sql += QStringLiteral(" ORDER BY 1 DESC");
-    return sql;
 }
 
 QStringList MainTableChaves()

@@ -21,13 +21,15 @@ QStringList Q_ValidaTodasLinhasAplipack();
 // The automation tag names of a workstation (:codigo_empresa, :estacao).
 QStringList Q_ParametrosPLC();
 
-// The grid's records of one day (:data_criacao, midnight) and line
-// (:id_linha_producao, 0 for every line), restricted to the ids from
-// :id_menor to :id_maior, newest first. The ids come from
-// MainTableChaves, so a page reads only its own rows.
+// The grid's records with ids from :id_menor to :id_maior, newest first:
+// boxes (automatic events with a known pre-label and product) and events
+// without a pre-label. A page of the ids MainTableChaves found for a day and
+// line; rows of other days or lines within the range are left out by the
+// caller.
 QStringList MainTable();
 
-// The ids of the records MainTable shows for a day and line, newest first.
+// The ids of the grid's records of one day (:data_criacao, midnight) and line
+// (:id_linha_producao, 0 for every line), newest first.
 QStringList MainTableChaves();
 
 // Event rows written after :ultimo for a line (:id_linha_producao, 0 for

@@ -81,8 +81,6 @@ QList<ModeloMainTable::Registro> ModeloMainTable::ler(const QList<double> &ids)
         return {};
     db::Query &q = m_mainTable;
     q.close();
-    q.paramByName(QStringLiteral("data_criacao")).setAsDateTime(m_dia);
-    q.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(m_idLinha);
     q.paramByName(QStringLiteral("id_menor")).setAsFloat(ids.last());
     q.paramByName(QStringLiteral("id_maior")).setAsFloat(ids.first());
     q.open();
