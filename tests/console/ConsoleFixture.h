@@ -153,13 +153,14 @@ protected:
         PlantFixture::TearDown();
     }
 
-    // A box string of the demo plant: product, pre-label, "R1", pieces,
-    // weight in grams.
+    // A box string of the demo plant: product (1-9), pre-label (10-19),
+    // temperature and line type (20-21), pieces (23-24), weight in grams
+    // from 26.
     static QString caixa(int produto, int preEtiqueta, int pecas = 10, int gramas = 21000)
     {
         return QStringLiteral("%1").arg(produto, 9, 10, QLatin1Char('0')) +
                QStringLiteral("%1").arg(preEtiqueta, 10, 10, QLatin1Char('0')) +
-               QStringLiteral("R1%1%").arg(pecas, 2, 10, QLatin1Char('0')) +
+               QStringLiteral("R10%1%").arg(pecas, 2, 10, QLatin1Char('0')) +
                QString::number(gramas) + QLatin1Char('g');
     }
 
