@@ -6,10 +6,10 @@
 
 #include "console/ConsoleStatements.h"
 #include "console/ModeloMainTable.h"
+#include "plantdb/PlantDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
-#include "plantdb/PlantDatabase.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +23,8 @@ double ms(const std::function<void()> &fn)
 {
     const auto start = std::chrono::steady_clock::now();
     fn();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 void encher(db::Engine &engine, int primeiro, int quantos, double dia)
@@ -34,13 +35,15 @@ void encher(db::Engine &engine, int primeiro, int quantos, double dia)
             // Every fourth event is a box of pre-label 4001, the rest errors
             // without a pre-label.
             engine.queryNative(
-                QStringLiteral("INSERT INTO \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" (ID_PRODUCAO_AUTOMATICA, "
-                               "ID_LINHA_PRODUCAO, ID_PRE_ETIQUETA, DATA_CRIACAO, STRING_PLC, MENSAGEM_ERRO) "
-                               "VALUES (?, 4, ?, ?, 'CAIXA', ?)"),
+                QStringLiteral(
+                    "INSERT INTO \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" (ID_PRODUCAO_AUTOMATICA, "
+                    "ID_LINHA_PRODUCAO, ID_PRE_ETIQUETA, DATA_CRIACAO, STRING_PLC, MENSAGEM_ERRO) "
+                    "VALUES (?, 4, ?, ?, 'CAIXA', ?)"),
                 {db::Variant::fromInt(id), i % 4 == 0 ? db::Variant::fromInt(4001) : db::Variant(),
                  db::Variant::fromDouble(dia + (i % 86000) / 86400.0),
-                 db::Variant::fromString(i % 4 == 0 ? QStringLiteral("Gerado Lote Entrada")
-                                                    : QStringLiteral("ERROR_0002: Não leitura de peso na balança"))});
+                 db::Variant::fromString(
+                     i % 4 == 0 ? QStringLiteral("Gerado Lote Entrada")
+                                : QStringLiteral("ERROR_0002: Não leitura de peso na balança"))});
         }
     });
 }
@@ -78,7 +81,8 @@ int main(int argc, char **argv)
     const double pagina = ms([&] { modelo.fetchMore({}); });
     const double outroDia = ms([&] { modelo.abrir(db::DateTime(hoje - 1), 4); });
 
-    std::printf("day of %d events among %d of history\n", kDoDia, kDiasDeHistorico * kHistoricoPorDia);
+    std::printf("day of %d events among %d of history\n", kDoDia,
+                kDiasDeHistorico * kHistoricoPorDia);
     std::printf("open                 %8.1f ms (%d rows shown of %lld)\n", abrir, shownAfterOpen,
                 static_cast<long long>(doDia));
     std::printf("refresh, no change   %8.1f ms\n", semNovidade);

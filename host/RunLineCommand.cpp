@@ -2,10 +2,10 @@
 
 #include "console/ConsoleSemTela.h"
 #include "module/ExceptionGuard.h"
+#include "plantdb/PlantDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
-#include "plantdb/PlantDatabase.h"
 #include "worker/EtapasCaixa.h"
 
 #include <QCommandLineParser>
@@ -96,7 +96,8 @@ int runLineCommand(const QStringList &args)
         "stops the line as \"Parar\" would. Exits 1 with the reason when the line cannot\n"
         "start or its worker ended on a failure."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
                       QStringLiteral("ID")});
     parser.addOption({QStringLiteral("date"),
@@ -126,7 +127,8 @@ int runLineCommand(const QStringList &args)
     if (!ok || opcoes.linha < 0)
         return uso(QStringLiteral("--line needs the id of a line"));
     if (parser.isSet(QStringLiteral("date"))) {
-        const QDate data = QDate::fromString(parser.value(QStringLiteral("date")), QStringLiteral("dd/MM/yyyy"));
+        const QDate data =
+            QDate::fromString(parser.value(QStringLiteral("date")), QStringLiteral("dd/MM/yyyy"));
         if (!data.isValid())
             return uso(QStringLiteral("--date needs a date as dd/mm/yyyy"));
         opcoes.data = data;
@@ -144,7 +146,8 @@ int runLineCommand(const QStringList &args)
 
     QFile saida;
     QFile diagnostico;
-    if (!saida.open(stdout, QIODevice::WriteOnly) || !diagnostico.open(stderr, QIODevice::WriteOnly)) {
+    if (!saida.open(stdout, QIODevice::WriteOnly) ||
+        !diagnostico.open(stderr, QIODevice::WriteOnly)) {
         err << "producao: cannot write to the standard streams\n";
         return 1;
     }
@@ -162,7 +165,8 @@ int runLineCommand(const QStringList &args)
             // The session set-up the host does before it hands over its
             // connection: national-language settings and company.
             db::Query q(QStringLiteral("Data_Base"));
-            q.setSql(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
+            q.setSql(QStringLiteral(
+                "BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
             q.execSql();
         }
         SinaisDeParada sinais;

@@ -94,16 +94,18 @@ void ConsoleSemTela::imprimirNovosRegistros(bool contarCaixas)
     q.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(m_opcoes.linha);
     q.open();
     const db::FormatSettings &formato = db::moduleFormat();
-    const QString padraoDataHora = formato.shortDateFormat + QLatin1Char(' ') + formato.longTimeFormat;
+    const QString padraoDataHora =
+        formato.shortDateFormat + QLatin1Char(' ') + formato.longTimeFormat;
     const QString &falhaEtiqueta = ErrosProducao::texto(9992);
     for (q.first(); !q.eof(); q.next()) {
         const db::Field criacao = q.fieldByName(QStringLiteral("data_criacao"));
         const QString stringPlc = q.fieldByName(QStringLiteral("string_plc")).asString();
         const QString mensagem = q.fieldByName(QStringLiteral("mensagem_erro")).asString();
-        m_saida << (criacao.isNull() ? QString()
-                                     : db::formatDelphiDateTime(padraoDataHora, criacao.asDateTime()))
-                << '\t' << campo(q.fieldByName(QStringLiteral("id_pre_etiqueta")).asString()) << '\t'
-                << campo(stringPlc) << '\t' << campo(mensagem) << '\n';
+        m_saida << (criacao.isNull()
+                        ? QString()
+                        : db::formatDelphiDateTime(padraoDataHora, criacao.asDateTime()))
+                << '\t' << campo(q.fieldByName(QStringLiteral("id_pre_etiqueta")).asString())
+                << '\t' << campo(stringPlc) << '\t' << campo(mensagem) << '\n';
         // A box whose label failed after it was recorded leaves a second row.
         const bool mesmaCaixa = mensagem == falhaEtiqueta && stringPlc == m_stringAnterior;
         if (contarCaixas && !mesmaCaixa)

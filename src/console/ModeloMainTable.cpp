@@ -152,25 +152,25 @@ void ModeloMainTable::abrir(db::DateTime dia, double idLinha)
         // Anything else starts over with the first page.
         QList<Registro> primeira = ler(chaves.first(qMin<qsizetype>(kPagina, chaves.size())));
         notificar([&] {
-        beginResetModel();
-        m_aberto = true;
-        m_chaves = std::move(chaves);
-        m_registros.clear();
-        if (primeira.size() == qMin<qsizetype>(kPagina, m_chaves.size())) {
-            m_registros = std::move(primeira);
-        } else {
-            // Records deleted between the two reads: drop their ids, then
-            // load the page again from what is left.
-            QSet<double> presentes;
-            for (const Registro &r : std::as_const(primeira))
-                presentes.insert(r.id);
-            const qsizetype lidosAte = qMin<qsizetype>(kPagina, m_chaves.size());
-            for (qsizetype i = lidosAte - 1; i >= 0; --i)
-                if (!presentes.contains(m_chaves[i]))
-                    m_chaves.removeAt(i);
-            m_registros = std::move(primeira);
-        }
-        endResetModel();
+            beginResetModel();
+            m_aberto = true;
+            m_chaves = std::move(chaves);
+            m_registros.clear();
+            if (primeira.size() == qMin<qsizetype>(kPagina, m_chaves.size())) {
+                m_registros = std::move(primeira);
+            } else {
+                // Records deleted between the two reads: drop their ids, then
+                // load the page again from what is left.
+                QSet<double> presentes;
+                for (const Registro &r : std::as_const(primeira))
+                    presentes.insert(r.id);
+                const qsizetype lidosAte = qMin<qsizetype>(kPagina, m_chaves.size());
+                for (qsizetype i = lidosAte - 1; i >= 0; --i)
+                    if (!presentes.contains(m_chaves[i]))
+                        m_chaves.removeAt(i);
+                m_registros = std::move(primeira);
+            }
+            endResetModel();
         });
     } catch (...) {
         m_dia = diaAnterior;
@@ -250,9 +250,9 @@ QVariant ModeloMainTable::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return texto(r, index.column());
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter |
-                                   (colunas()[index.column()].alinhaDireita ? Qt::AlignRight
-                                                                            : Qt::AlignLeft));
+        return QVariant::fromValue(
+            Qt::AlignVCenter |
+            (colunas()[index.column()].alinhaDireita ? Qt::AlignRight : Qt::AlignLeft));
     case PapelCorErro:
         return int(corDaMensagem(r.valores[colunaMensagem()]));
     default:
@@ -269,7 +269,8 @@ QVariant ModeloMainTable::headerData(int section, Qt::Orientation orientation, i
     case Qt::DisplayRole:
         return QString::fromUtf8(c.legenda);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter | (c.alinhaDireita ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (c.alinhaDireita ? Qt::AlignRight : Qt::AlignLeft));
     case PapelComponente:
         return QString::fromLatin1(c.componente);
     case PapelLargura:

@@ -30,8 +30,8 @@ public:
         const char *legenda;    // caption (UTF-8)
         const char *campo;      // field of MainTable
         Formato formato;
-        int largura;         // design width in pixels
-        bool alinhaDireita;  // header (and figures) right-aligned
+        int largura;        // design width in pixels
+        bool alinhaDireita; // header (and figures) right-aligned
     };
     static constexpr int kColunas = 11;
     static const std::array<Coluna, kColunas> &colunas();

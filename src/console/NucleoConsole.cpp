@@ -35,8 +35,8 @@ const QColor NucleoConsole::kCinza(160, 160, 164);
 NucleoConsole::NucleoConsole(EtapasCaixa *etapas)
     : Q_Empresa(kDataBase), Q_Processo(kDataBase), Q_Parametros(kDataBase),
       Q_ParametrosProducao(kDataBase), Q_ValidaTodasLinhasAplipack(kDataBase),
-      Q_ParametrosPLC(kDataBase), MainTable(kDataBase), DS_MainTable(MainTable),
-      m_etapas(etapas), m_corInicio(kVerde)
+      Q_ParametrosPLC(kDataBase), MainTable(kDataBase), DS_MainTable(MainTable), m_etapas(etapas),
+      m_corInicio(kVerde)
 {
     Q_Empresa.setSql(ConsoleStatements::Q_Empresa());
     Q_Processo.setSql(ConsoleStatements::Q_Processo());
@@ -161,7 +161,8 @@ void NucleoConsole::FormShow()
     // show: the operator still has to choose.
     Q_EmpresaAfterScroll();
 
-    const bool asuan = linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString() == kAsuan;
+    const bool asuan =
+        linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString() == kAsuan;
     m_titulo = asuan ? QStringLiteral("Produção Automática - Asuan")
                      : QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial");
     AtualizaBotaoInicio();

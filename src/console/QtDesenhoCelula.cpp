@@ -15,11 +15,11 @@ void QtDesenhoCelula::initStyleOption(QStyleOptionViewItem *option, const QModel
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-    const auto cor =
-        ModeloMainTable::CorDeErro(index.data(ModeloMainTable::PapelCorErro).toInt());
-    const QWidget *amostra = cor == ModeloMainTable::CorDeErro::ErrosGerais      ? m_errosGerais.data()
-                             : cor == ModeloMainTable::CorDeErro::CaixaUtilizada ? m_caixaUtilizada.data()
-                                                                                 : nullptr;
+    const auto cor = ModeloMainTable::CorDeErro(index.data(ModeloMainTable::PapelCorErro).toInt());
+    const QWidget *amostra = cor == ModeloMainTable::CorDeErro::ErrosGerais ? m_errosGerais.data()
+                             : cor == ModeloMainTable::CorDeErro::CaixaUtilizada
+                                 ? m_caixaUtilizada.data()
+                                 : nullptr;
     if (amostra)
         option->backgroundBrush = amostra->palette().color(amostra->backgroundRole());
 }

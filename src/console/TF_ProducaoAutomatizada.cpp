@@ -100,7 +100,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(EtapasCaixa *etapas, QWidget *p
     centro->addWidget(Panel2);
     raiz->addLayout(centro, 1);
     montarLegenda();
-    cxGrid1DBTableView1->setItemDelegate(new QtDesenhoCelula(pnERROR_9999, pnERROR_0005, cxGrid1DBTableView1));
+    cxGrid1DBTableView1->setItemDelegate(
+        new QtDesenhoCelula(pnERROR_9999, pnERROR_0005, cxGrid1DBTableView1));
     raiz->addWidget(pnLegenda);
     raiz->addWidget(pnlLog);
 
@@ -216,10 +217,12 @@ void TF_ProducaoAutomatizada::montarTopo()
             definirDataProducao(dia == kDataVazia ? std::nullopt : std::optional<QDate>(dia));
         });
     });
-    connect(btnInicio, &QPushButton::clicked, this, [this] { runGuarded([this] { btnInicioClick(); }); });
+    connect(btnInicio, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { btnInicioClick(); }); });
     connect(edtprogresso, &QLineEdit::textChanged, this,
             [this] { runGuarded([this] { edtprogressoChange(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Button2Click(); }); });
     edtprogressoChange();
 }
 
@@ -256,7 +259,8 @@ void TF_ProducaoAutomatizada::montarGrade()
     Panel2->setFixedWidth(42);
     auto *faixa = new QVBoxLayout(Panel2);
     faixa->setContentsMargins(3, 3, 3, 3);
-    auto botao = [this, faixa](const char *nome, QStyle::StandardPixmap figura, const QString &dica) {
+    auto botao = [this, faixa](const char *nome, QStyle::StandardPixmap figura,
+                               const QString &dica) {
         auto *b = new QToolButton(Panel2);
         b->setObjectName(QLatin1String(nome));
         b->setAutoRaise(true);
@@ -267,7 +271,8 @@ void TF_ProducaoAutomatizada::montarGrade()
         faixa->addWidget(b);
         return b;
     };
-    btnatualizar = botao("btnatualizar", QStyle::SP_BrowserReload, QStringLiteral("Atualiza Informações"));
+    btnatualizar =
+        botao("btnatualizar", QStyle::SP_BrowserReload, QStringLiteral("Atualiza Informações"));
     btnTabelaErros = botao("btnTabelaErros", QStyle::SP_FileDialogDetailedView,
                            QStringLiteral("Tabela de Erros PLC/ERP"));
     faixa->addStretch(1);
@@ -295,7 +300,8 @@ void TF_ProducaoAutomatizada::montarLegenda()
     lbERROR_0005 = rotulo("lbERROR_0005", QStringLiteral("Caixa já utilizada"), pnLegenda);
     lblTituloAtalho = rotulo("lblTituloAtalho", QStringLiteral("F10"), pnLegenda, true);
     Label4 = rotulo("Label4", QStringLiteral("- Parar Automação Asuan"), pnLegenda);
-    cbReiniciaThread = new QCheckBox(QStringLiteral("Reiniciar Processo Automaticamente"), pnLegenda);
+    cbReiniciaThread =
+        new QCheckBox(QStringLiteral("Reiniciar Processo Automaticamente"), pnLegenda);
     cbReiniciaThread->setObjectName(QStringLiteral("cbReiniciaThread"));
     cbReiniciaThread->setChecked(false);
     cbReiniciaThread->hide();
@@ -428,7 +434,8 @@ void TF_ProducaoAutomatizada::aplicarBordas(bool fechar)
 void TF_ProducaoAutomatizada::edtprogressoChange()
 {
     QPalette p = edtprogresso->palette();
-    p.setColor(QPalette::Text, edtprogresso->text() == QLatin1String("Parado") ? Qt::red : Qt::black);
+    p.setColor(QPalette::Text,
+               edtprogresso->text() == QLatin1String("Parado") ? Qt::red : Qt::black);
     edtprogresso->setPalette(p);
 }
 
@@ -450,9 +457,12 @@ void TF_ProducaoAutomatizada::btnTabelaErrosClick()
 void TF_ProducaoAutomatizada::Button2Click()
 {
     const config::Settings &s = config::settings();
-    const QString endereco = s.value(QStringLiteral("console/probe_host"), QStringLiteral("127.0.0.1"));
+    const QString endereco =
+        s.value(QStringLiteral("console/probe_host"), QStringLiteral("127.0.0.1"));
     const int porta = s.value(QStringLiteral("console/probe_port"), QStringLiteral("9095")).toInt();
-    ui::dialogs().ask({ui::Icon::Information, windowTitle(),
-                       PortIsOpen(porta, endereco) ? QStringLiteral("OPEN") : QStringLiteral("NOT OPEN"),
-                       {ui::Answer::Ok}});
+    ui::dialogs().ask(
+        {ui::Icon::Information,
+         windowTitle(),
+         PortIsOpen(porta, endereco) ? QStringLiteral("OPEN") : QStringLiteral("NOT OPEN"),
+         {ui::Answer::Ok}});
 }

@@ -33,18 +33,20 @@ TEST_F(CapturaConsoleTest, TheRunningConsoleOfTheDemoPlant)
     combo->setCurrentIndex(combo->findData(kLinhaLeitor));
     form->btnInicioClick();
     auto *status = form->findChild<QLineEdit *>(QStringLiteral("edtprogresso"));
-    ASSERT_TRUE(esperar([&] { return status->text() == QStringLiteral("ERP Disponível - Aguardando..."); }));
+    ASSERT_TRUE(esperar(
+        [&] { return status->text() == QStringLiteral("ERP Disponível - Aguardando..."); }));
 
     // A morning of the line: good boxes, a box read twice, a box without a
     // product and an unknown pre-label.
     const QStringList caixas{caixa(12345, 4001, 10, 21340), caixa(12345, 4002, 12, 19875),
                              caixa(12345, 4001, 10, 21340), caixa(0, 4003),
-                             caixa(12345, 999999), caixa(23456, 4011, 8, 10450)};
+                             caixa(12345, 999999),          caixa(23456, 4011, 8, 10450)};
     auto *grade = form->findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1"));
     for (const QString &c : caixas)
         etapas.entregar(*form, c);
     ASSERT_TRUE(esperar([&] { return grade->model()->rowCount() == caixas.size(); }));
-    ASSERT_TRUE(esperar([&] { return status->text() == QStringLiteral("ERP Disponível - Aguardando..."); }));
+    ASSERT_TRUE(esperar(
+        [&] { return status->text() == QStringLiteral("ERP Disponível - Aguardando..."); }));
 
     form->setWindowState(Qt::WindowNoState);
     form->resize(1137, 568);

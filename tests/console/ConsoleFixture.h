@@ -97,7 +97,8 @@ public:
             QStringLiteral("insert into ZAVRA_PCP.producao_automatica (id_producao_automatica,"),
             QStringLiteral("  id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_criacao,"),
             QStringLiteral("  string_plc, mensagem_erro)"),
-            QStringLiteral("values (ZAVRA_PCP.sq_producao_automatica.nextval, :linha, :pre, :lote,"),
+            QStringLiteral(
+                "values (ZAVRA_PCP.sq_producao_automatica.nextval, :linha, :pre, :lote,"),
             QStringLiteral("  sysdate, :string_plc, 'Gerado Lote Entrada')")});
         pa.paramByName(QStringLiteral("linha")).setAsFloat(w.vLinhaProducao);
         pa.paramByName(QStringLiteral("pre")).setAsFloat(w.FNumeroCaixa.toDouble());
@@ -111,7 +112,10 @@ public:
         if (falhaNaEtiqueta)
             w.vERRO = ErrosProducao::texto(9992);
     }
-    void ImpressaoErro(TThreadLeitura &, int, const QString &, double) override { ++etiquetasDeErro; }
+    void ImpressaoErro(TThreadLeitura &, int, const QString &, double) override
+    {
+        ++etiquetasDeErro;
+    }
     void EnviaControlador(TThreadLeitura &, const QString &) override {}
 
     enum class Falha { Nenhuma, Erro, Silenciosa };
@@ -169,23 +173,28 @@ protected:
         return QTest::qWaitFor(condicao, ms);
     }
 
-    int eventos() { return scalar(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\"")).toInt(); }
+    int eventos()
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\""))
+            .toInt();
+    }
 
     // An event row as the line would write it, at a time of the test's day.
     void registrar(double id, const db::Variant &linha, const db::Variant &preEtiqueta,
                    const QString &mensagem, db::DateTime quando = plantdb::test::testNow(),
                    const db::Variant &lote = {})
     {
-        execute({QStringLiteral("insert into ZAVRA_PCP.producao_automatica (id_producao_automatica,"),
-                 QStringLiteral("  id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_criacao,"),
-                 QStringLiteral("  string_plc, mensagem_erro)"),
-                 QStringLiteral("values (:id, :linha, :pre, :lote, :quando, 'CAIXA', :mensagem)")},
-                {{QStringLiteral("id"), num(id)},
-                 {QStringLiteral("linha"), linha},
-                 {QStringLiteral("pre"), preEtiqueta},
-                 {QStringLiteral("lote"), lote},
-                 {QStringLiteral("quando"), db::Variant::fromDateTime(quando)},
-                 {QStringLiteral("mensagem"), mensagem.isNull() ? db::Variant() : str(mensagem)}});
+        execute(
+            {QStringLiteral("insert into ZAVRA_PCP.producao_automatica (id_producao_automatica,"),
+             QStringLiteral("  id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_criacao,"),
+             QStringLiteral("  string_plc, mensagem_erro)"),
+             QStringLiteral("values (:id, :linha, :pre, :lote, :quando, 'CAIXA', :mensagem)")},
+            {{QStringLiteral("id"), num(id)},
+             {QStringLiteral("linha"), linha},
+             {QStringLiteral("pre"), preEtiqueta},
+             {QStringLiteral("lote"), lote},
+             {QStringLiteral("quando"), db::Variant::fromDateTime(quando)},
+             {QStringLiteral("mensagem"), mensagem.isNull() ? db::Variant() : str(mensagem)}});
     }
 
     ui::RecordingDialogs dialogos;

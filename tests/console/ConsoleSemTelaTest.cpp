@@ -39,7 +39,8 @@ protected:
     QList<QStringList> eventosImpressos() const
     {
         QList<QStringList> linhas;
-        for (const QString &l : QString::fromUtf8(saida.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString &l :
+             QString::fromUtf8(saida.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             linhas.append(l.split(QLatin1Char('\t')));
         return linhas;
     }
@@ -47,8 +48,9 @@ protected:
 
     void esperarAguardando()
     {
-        ASSERT_TRUE(esperar([this] { return diagnosticos().contains(QStringLiteral("ERP Disponível - Aguardando...")); }))
-            << diagnosticos().toStdString();
+        ASSERT_TRUE(esperar([this] {
+            return diagnosticos().contains(QStringLiteral("ERP Disponível - Aguardando..."));
+        })) << diagnosticos().toStdString();
     }
 
     QBuffer saida;
@@ -86,7 +88,8 @@ TEST_F(ConsoleSemTelaTest, RunsTheLineAndPrintsOneLinePerEvent)
     EXPECT_EQ(*codigo, 0);
     EXPECT_FALSE(console->ThreadLeitura);
     EXPECT_TRUE(diagnosticos().contains(QStringLiteral("Aguardando a pesagem...")));
-    EXPECT_TRUE(diagnosticos().endsWith(QStringLiteral("Parado\n"))) << diagnosticos().toStdString();
+    EXPECT_TRUE(diagnosticos().endsWith(QStringLiteral("Parado\n")))
+        << diagnosticos().toStdString();
     EXPECT_EQ(eventosImpressos().size(), 2);
 }
 
@@ -134,7 +137,8 @@ TEST_F(ConsoleSemTelaTest, ALineThatCannotStartSaysWhy)
         bool semEtapas;
         QString motivo;
     } casos[] = {
-        {kLinhaLeitor, EtapasRoteiro::Falha::Erro, false, QStringLiteral("Porta COM9 indisponível")},
+        {kLinhaLeitor, EtapasRoteiro::Falha::Erro, false,
+         QStringLiteral("Porta COM9 indisponível")},
         {kLinhaLeitor, EtapasRoteiro::Falha::Nenhuma, true,
          QStringLiteral("As etapas de caixa da linha não estão disponíveis.")},
         {99, EtapasRoteiro::Falha::Nenhuma, false,
@@ -168,7 +172,9 @@ TEST_F(ConsoleSemTelaTest, DateAndStationCanBeChosen)
     console->iniciar();
     EXPECT_EQ(console->dataProducao(), QDate(2024, 3, 1));
     EXPECT_EQ(console->estacao(), QStringLiteral("BANCADA 7"));
-    EXPECT_EQ(console->Q_ParametrosProducao.paramByName(QStringLiteral("NOME_ESTACAO")).value().toString(),
+    EXPECT_EQ(console->Q_ParametrosProducao.paramByName(QStringLiteral("NOME_ESTACAO"))
+                  .value()
+                  .toString(),
               QStringLiteral("BANCADA 7"));
     console->parar();
     ASSERT_TRUE(esperar([this] { return codigo.has_value(); }));

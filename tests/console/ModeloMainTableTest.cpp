@@ -165,19 +165,24 @@ TEST_F(ModeloMainTableTest, ShowsTheBoxesAndUnidentifiedRecordsOfTheDayAndLine)
 {
     const double dia = hoje().days();
     const double segundo = 1.0 / 86400;
-    execute({QStringLiteral("update ZAVRA_VEN.produto set tara_producao = 0.7 where sequencial_produto = 2")});
-    execute({QStringLiteral("update ZAVRA_VEN.produto set tara_producao = 0 where sequencial_produto = 1")});
-    execute({QStringLiteral("update ZAVRA_PCP.pre_etiqueta set peso_liquido = 12.345 where id_pre_etiqueta = 4003")});
-    auto lote = [this](double id, double peso, double tara, double pecas, double ordem, const char *numero) {
-        execute({QStringLiteral("insert into ZAVRA_PCP.lote_entrada (id_lote_entrada, numero_caixa,"),
-                 QStringLiteral(" peso, tara_total, quantidade, id_tabela_pcp)"),
-                 QStringLiteral("values (:id, :numero, :peso, :tara, :pecas, :ordem)")},
-                {{QStringLiteral("id"), num(id)},
-                 {QStringLiteral("numero"), str(QLatin1String(numero))},
-                 {QStringLiteral("peso"), num(peso)},
-                 {QStringLiteral("tara"), num(tara)},
-                 {QStringLiteral("pecas"), num(pecas)},
-                 {QStringLiteral("ordem"), num(ordem)}});
+    execute({QStringLiteral(
+        "update ZAVRA_VEN.produto set tara_producao = 0.7 where sequencial_produto = 2")});
+    execute({QStringLiteral(
+        "update ZAVRA_VEN.produto set tara_producao = 0 where sequencial_produto = 1")});
+    execute({QStringLiteral(
+        "update ZAVRA_PCP.pre_etiqueta set peso_liquido = 12.345 where id_pre_etiqueta = 4003")});
+    auto lote = [this](double id, double peso, double tara, double pecas, double ordem,
+                       const char *numero) {
+        execute(
+            {QStringLiteral("insert into ZAVRA_PCP.lote_entrada (id_lote_entrada, numero_caixa,"),
+             QStringLiteral(" peso, tara_total, quantidade, id_tabela_pcp)"),
+             QStringLiteral("values (:id, :numero, :peso, :tara, :pecas, :ordem)")},
+            {{QStringLiteral("id"), num(id)},
+             {QStringLiteral("numero"), str(QLatin1String(numero))},
+             {QStringLiteral("peso"), num(peso)},
+             {QStringLiteral("tara"), num(tara)},
+             {QStringLiteral("pecas"), num(pecas)},
+             {QStringLiteral("ordem"), num(ordem)}});
     };
     lote(501, 1234.5, 0.5, 10, 104, "CX501");
     lote(502, 10, 0.5, 4, 104, "CX502");
@@ -206,42 +211,54 @@ TEST_F(ModeloMainTableTest, ShowsTheBoxesAndUnidentifiedRecordsOfTheDayAndLine)
         return m;
     };
     modelo->abrir(hoje(), kLinhaLeitor);
-    EXPECT_EQ(mensagens(),
-              (QStringList{QStringLiteral("Gerado Lote Entrada"), QStringLiteral("ERROR_0009: acima"),
-                           QStringLiteral("Gerado Lote Entrada"), QStringLiteral("último segundo"),
-                           QStringLiteral("meia-noite"), QStringLiteral("ERROR_0004: sem pré-etiqueta"),
-                           QStringLiteral("Gerado Lote Entrada")}));
+    EXPECT_EQ(
+        mensagens(),
+        (QStringList{QStringLiteral("Gerado Lote Entrada"), QStringLiteral("ERROR_0009: acima"),
+                     QStringLiteral("Gerado Lote Entrada"), QStringLiteral("último segundo"),
+                     QStringLiteral("meia-noite"), QStringLiteral("ERROR_0004: sem pré-etiqueta"),
+                     QStringLiteral("Gerado Lote Entrada")}));
     modelo->abrir(hoje(), 0);
     EXPECT_EQ(modelo->rowCount(), 9); // every line, and the record without one
 
     modelo->abrir(hoje(), kLinhaLeitor);
     const QString descricao1 =
-        scalar(QStringLiteral("SELECT DESCRICAO FROM \"ZAVRA_VEN.PRODUTO\" WHERE SEQUENCIAL_PRODUTO = 1")).toString();
+        scalar(QStringLiteral(
+                   "SELECT DESCRICAO FROM \"ZAVRA_VEN.PRODUTO\" WHERE SEQUENCIAL_PRODUTO = 1"))
+            .toString();
     const QString descricao2 =
-        scalar(QStringLiteral("SELECT DESCRICAO FROM \"ZAVRA_VEN.PRODUTO\" WHERE SEQUENCIAL_PRODUTO = 2")).toString();
+        scalar(QStringLiteral(
+                   "SELECT DESCRICAO FROM \"ZAVRA_VEN.PRODUTO\" WHERE SEQUENCIAL_PRODUTO = 2"))
+            .toString();
     struct Esperado {
         int linha;
         QStringList celulas; // Registro .. Número (Mensagem checked above)
     };
     const Esperado casos[] = {
         // Tare of the box when the product has none.
-        {6, {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4001"), QStringLiteral("12345"),
-             descricao1, QStringLiteral("1.235,000"), QStringLiteral("0,500"), QStringLiteral("1.234,500"),
-             QStringLiteral("10"), QStringLiteral("104"), QStringLiteral("CX501")}},
+        {6,
+         {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4001"), QStringLiteral("12345"),
+          descricao1, QStringLiteral("1.235,000"), QStringLiteral("0,500"),
+          QStringLiteral("1.234,500"), QStringLiteral("10"), QStringLiteral("104"),
+          QStringLiteral("CX501")}},
         // The product's own tare wins.
-        {2, {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4011"), QStringLiteral("23456"),
-             descricao2, QStringLiteral("10,700"), QStringLiteral("0,700"), QStringLiteral("10,000"),
-             QStringLiteral("4"), QStringLiteral("104"), QStringLiteral("CX502")}},
+        {2,
+         {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4011"), QStringLiteral("23456"),
+          descricao2, QStringLiteral("10,700"), QStringLiteral("0,700"), QStringLiteral("10,000"),
+          QStringLiteral("4"), QStringLiteral("104"), QStringLiteral("CX502")}},
         // Without a box: the pre-label's net weight.
-        {1, {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4003"), QStringLiteral("12345"),
-             descricao1, QString(), QString(), QStringLiteral("12,345"), QString(), QString(), QString()}},
+        {1,
+         {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4003"), QStringLiteral("12345"),
+          descricao1, QString(), QString(), QStringLiteral("12,345"), QString(), QString(),
+          QString()}},
         // Negative figures keep their sign.
-        {0, {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4004"), QStringLiteral("12345"),
-             descricao1, QStringLiteral("-0,500"), QStringLiteral("0,500"), QStringLiteral("-1,000"),
-             QStringLiteral("1"), QStringLiteral("104"), QStringLiteral("CX503")}},
+        {0,
+         {QStringLiteral("15/03/2024 10:30:00"), QStringLiteral("4004"), QStringLiteral("12345"),
+          descricao1, QStringLiteral("-0,500"), QStringLiteral("0,500"), QStringLiteral("-1,000"),
+          QStringLiteral("1"), QStringLiteral("104"), QStringLiteral("CX503")}},
         // Unidentified: the first columns only; midnight shows the date alone.
-        {4, {QStringLiteral("15/03/2024"), QString(), QString(), QString(), QString(), QString(),
-             QString(), QString(), QString(), QString()}},
+        {4,
+         {QStringLiteral("15/03/2024"), QString(), QString(), QString(), QString(), QString(),
+          QString(), QString(), QString(), QString()}},
     };
     for (const Esperado &e : casos) {
         SCOPED_TRACE(e.linha);
@@ -281,9 +298,11 @@ TEST_F(ModeloMainTableTest, ColumnsCaptionsWidthsAndAlignment)
     ASSERT_EQ(modelo->columnCount(), int(std::size(colunas)));
     for (int c = 0; c < modelo->columnCount(); ++c) {
         SCOPED_TRACE(colunas[c].componente);
-        EXPECT_EQ(modelo->headerData(c, Qt::Horizontal, ModeloMainTable::PapelComponente).toString(),
-                  QLatin1String(colunas[c].componente));
-        EXPECT_EQ(modelo->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(colunas[c].legenda));
+        EXPECT_EQ(
+            modelo->headerData(c, Qt::Horizontal, ModeloMainTable::PapelComponente).toString(),
+            QLatin1String(colunas[c].componente));
+        EXPECT_EQ(modelo->headerData(c, Qt::Horizontal).toString(),
+                  QString::fromUtf8(colunas[c].legenda));
         EXPECT_EQ(modelo->headerData(c, Qt::Horizontal, ModeloMainTable::PapelLargura).toInt(),
                   colunas[c].largura);
         const auto alinhamento =
@@ -300,14 +319,22 @@ TEST(CorDaMensagem, FollowsTheCodeAfterError)
         db::Variant mensagem;
         Cor cor;
     } casos[] = {
-        {db::Variant::fromString(QStringLiteral("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)")),
+        {db::Variant::fromString(QStringLiteral(
+             "ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)")),
          Cor::CaixaUtilizada},
-        {db::Variant::fromString(QStringLiteral("ERROR_0001: Não leitura de pré-etiqueta na balança")), Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("ERROR_0004: Código não gerado no encaixotamento")), Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("ERROR_0006: Código sem ordem de produção")), Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("ERROR_0023: Não leitura de pré-etiqueta na Aplipack")), Cor::ErrosGerais},
+        {db::Variant::fromString(
+             QStringLiteral("ERROR_0001: Não leitura de pré-etiqueta na balança")),
+         Cor::ErrosGerais},
+        {db::Variant::fromString(QStringLiteral("ERROR_0004: Código não gerado no encaixotamento")),
+         Cor::ErrosGerais},
+        {db::Variant::fromString(QStringLiteral("ERROR_0006: Código sem ordem de produção")),
+         Cor::ErrosGerais},
+        {db::Variant::fromString(
+             QStringLiteral("ERROR_0023: Não leitura de pré-etiqueta na Aplipack")),
+         Cor::ErrosGerais},
         {db::Variant::fromString(QStringLiteral("ERROR_9999: Erro geral")), Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("   ERROR_0005: trimmed first  ")), Cor::CaixaUtilizada},
+        {db::Variant::fromString(QStringLiteral("   ERROR_0005: trimmed first  ")),
+         Cor::CaixaUtilizada},
         {db::Variant::fromString(QStringLiteral("ERROR_0000: no code")), Cor::Nenhuma},
         {db::Variant::fromString(QStringLiteral("ERROR_ABCD: letters")), Cor::Nenhuma},
         {db::Variant::fromString(QStringLiteral("Falha ERROR_0005 further on")), Cor::Nenhuma},

@@ -71,13 +71,15 @@ protected:
         escolherLinha(kLinhaLeitor);
         clicar("btnInicio");
         ASSERT_EQ(botao(), QStringLiteral("Parar"));
-        ASSERT_TRUE(esperar([this] { return status() == QStringLiteral("ERP Disponível - Aguardando..."); }))
-            << status().toStdString();
+        ASSERT_TRUE(esperar([this] {
+            return status() == QStringLiteral("ERP Disponível - Aguardando...");
+        })) << status().toStdString();
     }
 
     void esperarParado()
     {
-        ASSERT_TRUE(esperar([this] { return !form->ThreadLeitura && botao() == QStringLiteral("Iniciar"); }));
+        ASSERT_TRUE(esperar(
+            [this] { return !form->ThreadLeitura && botao() == QStringLiteral("Iniciar"); }));
     }
 
     std::unique_ptr<TF_ProducaoAutomatizada> form;
@@ -112,7 +114,8 @@ TEST_F(TF_ProducaoAutomatizadaTest, OpensWithTheComponentsOfItsDesign)
     }
     for (const char *negrito : {"lblTituloLegenda", "lblTituloAtalho", "btnInicio"})
         EXPECT_TRUE(w<QWidget>(negrito)->font().bold()) << negrito;
-    for (const char *oculto : {"cbReiniciaThread", "cbMonitorar", "mmMonitorar", "Button1", "SpinEdit1", "Button2"})
+    for (const char *oculto :
+         {"cbReiniciaThread", "cbMonitorar", "mmMonitorar", "Button1", "SpinEdit1", "Button2"})
         EXPECT_TRUE(w<QWidget>(oculto)->isHidden()) << oculto;
     EXPECT_FALSE(w<QCheckBox>("cbReiniciaThread")->isChecked());
 
@@ -126,10 +129,12 @@ TEST_F(TF_ProducaoAutomatizadaTest, OpensWithTheComponentsOfItsDesign)
     EXPECT_EQ(w<QFrame>("pnERROR_9999")->palette().color(QPalette::Window), QColor(255, 117, 117));
     EXPECT_EQ(w<QFrame>("pnERROR_0005")->palette().color(QPalette::Window), QColor(255, 255, 128));
     EXPECT_EQ(w<QToolButton>("btnatualizar")->toolTip(), QStringLiteral("Atualiza Informações"));
-    EXPECT_EQ(w<QToolButton>("btnTabelaErros")->toolTip(), QStringLiteral("Tabela de Erros PLC/ERP"));
+    EXPECT_EQ(w<QToolButton>("btnTabelaErros")->toolTip(),
+              QStringLiteral("Tabela de Erros PLC/ERP"));
     EXPECT_FALSE(w<QToolButton>("btnatualizar")->icon().isNull());
 
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
     EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
     EXPECT_TRUE(podeFechar());
     EXPECT_EQ(w<QDateEdit>("cxDateEdit1")->date(), QDate(2024, 3, 15));
@@ -184,14 +189,16 @@ TEST_F(TF_ProducaoAutomatizadaTest, StartAndStopWithTheButtonAndF10)
     ASSERT_TRUE(form->ThreadLeitura);
     EXPECT_TRUE(form->ThreadLeitura->isRunning());
     EXPECT_EQ(etapas.conexoes, 1);
-    ASSERT_TRUE(esperar([this] { return status() == QStringLiteral("ERP Disponível - Aguardando..."); }));
+    ASSERT_TRUE(
+        esperar([this] { return status() == QStringLiteral("ERP Disponível - Aguardando..."); }));
 
     // A box: recorded, and the grid refreshed by the worker.
     etapas.entregar(*form, caixa(12345, 4001));
     auto *grade = w<QTableView>("cxGrid1DBTableView1");
     ASSERT_TRUE(esperar([&] { return grade->model()->rowCount() == 1; }));
     EXPECT_EQ(etapas.caixasGravadas, 1);
-    EXPECT_EQ(grade->model()->index(0, 10).data().toString(), QStringLiteral("Gerado Lote Entrada"));
+    EXPECT_EQ(grade->model()->index(0, 10).data().toString(),
+              QStringLiteral("Gerado Lote Entrada"));
 
     f10();
     EXPECT_EQ(botao(), QStringLiteral("Iniciar"));
@@ -211,7 +218,8 @@ TEST_F(TF_ProducaoAutomatizadaTest, StartAndStopWithTheButtonAndF10)
     f10();
     EXPECT_EQ(botao(), QStringLiteral("Parar"));
     EXPECT_EQ(etapas.conexoes, 2);
-    ASSERT_TRUE(esperar([this] { return status() == QStringLiteral("ERP Disponível - Aguardando..."); }));
+    ASSERT_TRUE(
+        esperar([this] { return status() == QStringLiteral("ERP Disponível - Aguardando..."); }));
     EXPECT_EQ(w<QLineEdit>("edtprogresso")->palette().color(QPalette::Text), QColor(Qt::black));
     clicar("btnInicio");
     esperarParado();
@@ -275,7 +283,8 @@ TEST_F(TF_ProducaoAutomatizadaTest, TodasShowsTheRecordsOfEveryLine)
     EXPECT_EQ(grade->model()->index(0, 10).data().toString(), QStringLiteral("linha 4"));
     // The line's process steps follow the choice.
     EXPECT_TRUE(form->Q_Processo.active());
-    EXPECT_EQ(form->Q_Processo.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).value().toDouble(), 4.0);
+    EXPECT_EQ(form->Q_Processo.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).value().toDouble(),
+              4.0);
 }
 
 TEST_F(TF_ProducaoAutomatizadaTest, AWorkerThatFailsStopsTheLineWithoutTheRestartBox)
@@ -350,7 +359,8 @@ TEST_F(TF_ProducaoAutomatizadaTest, AWorkerThatCannotBeBuiltLeavesTheConsoleStop
     } casos[] = {
         {EtapasRoteiro::Falha::Erro, false, QStringLiteral("Porta COM9 indisponível")},
         {EtapasRoteiro::Falha::Silenciosa, false, QString()},
-        {EtapasRoteiro::Falha::Nenhuma, true, QStringLiteral("As etapas de caixa da linha não estão disponíveis.")},
+        {EtapasRoteiro::Falha::Nenhuma, true,
+         QStringLiteral("As etapas de caixa da linha não estão disponíveis.")},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.erro.toStdString());
@@ -373,8 +383,11 @@ TEST_F(TF_ProducaoAutomatizadaTest, AWorkerThatCannotBeBuiltLeavesTheConsoleStop
 TEST_F(TF_ProducaoAutomatizadaTest, RowsAreColouredFromTheLegendSwatches)
 {
     registrar(1, num(kLinhaLeitor), {}, QStringLiteral("Gerado Lote Entrada"));
-    registrar(2, num(kLinhaLeitor), {}, QStringLiteral("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)"));
-    registrar(3, num(kLinhaLeitor), {}, QStringLiteral("ERROR_0023: Não leitura de pré-etiqueta na Aplipack"));
+    registrar(
+        2, num(kLinhaLeitor), {},
+        QStringLiteral("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)"));
+    registrar(3, num(kLinhaLeitor), {},
+              QStringLiteral("ERROR_0023: Não leitura de pré-etiqueta na Aplipack"));
     abrirConsole();
     escolherLinha(kLinhaLeitor);
     clicar("btnatualizar");

@@ -63,16 +63,17 @@ TEST_F(RunLineCommandTest, UsageErrorsExitWithTwo)
         {QStringLiteral("--line"), QStringLiteral("4")},
         {QStringLiteral("--db"), dbFile},
         {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("quatro")},
-        {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"), QStringLiteral("--date"),
-         QStringLiteral("2024-03-15")},
-        {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"), QStringLiteral("--boxes"),
-         QStringLiteral("0")},
+        {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+         QStringLiteral("--date"), QStringLiteral("2024-03-15")},
+        {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+         QStringLiteral("--boxes"), QStringLiteral("0")},
     };
     for (const QStringList &args : casos) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const Saida r = run(QStringList{QStringLiteral("run-line")} + args);
         EXPECT_EQ(r.codigo, 2);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: producao run-line"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: producao run-line")))
+            << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
 }
@@ -84,14 +85,15 @@ TEST_F(RunLineCommandTest, ALineThatCannotStartExitsWithItsReason)
         QStringList args;
         QString motivo;
     } casos[] = {
-        {{QStringLiteral("--db"), dir.filePath(QStringLiteral("nenhum.db")), QStringLiteral("--line"),
-          QStringLiteral("4")},
+        {{QStringLiteral("--db"), dir.filePath(QStringLiteral("nenhum.db")),
+          QStringLiteral("--line"), QStringLiteral("4")},
          QStringLiteral("no database")},
         {{QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("99")},
          QStringLiteral("line 99 is not an active automated line of this user")},
         // The plant's box steps are not part of the program yet.
-        {{QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"), QStringLiteral("--date"),
-          QStringLiteral("15/03/2024"), QStringLiteral("--station"), QStringLiteral("DEMO")},
+        {{QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+          QStringLiteral("--date"), QStringLiteral("15/03/2024"), QStringLiteral("--station"),
+          QStringLiteral("DEMO")},
          QStringLiteral("As etapas de caixa da linha não estão disponíveis.")},
     };
     for (const auto &c : casos) {
