@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
@@ -341,6 +342,10 @@ void TF_ProducaoAutomatizada::montarLegenda()
 void TF_ProducaoAutomatizada::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The window system's own show events (a restore from the task bar)
+    // are not the form being shown.
+    if (event->spontaneous())
+        return;
     setWindowState(windowState() | Qt::WindowMaximized);
     runGuarded([this] { FormShow(); });
 }
