@@ -19,8 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
@@ -333,8 +333,9 @@ void TF_ProducaoAutomatizada::montarLegenda()
     mmMonitorar->hide();
     log->addWidget(mmMonitorar);
 
-    connect(cbReiniciaThread, &QCheckBox::toggled, this,
-            [this](bool marcado) { definirReiniciaAutomaticamente(marcado); });
+    connect(cbReiniciaThread, &QCheckBox::toggled, this, [this](bool marcado) {
+        runGuarded([this, marcado] { definirReiniciaAutomaticamente(marcado); });
+    });
     connect(cbMonitorar, &QCheckBox::clicked, this,
             [this] { runGuarded([this] { cbMonitorarClick(); }); });
 }
