@@ -18,6 +18,7 @@ void usage(QTextStream &out)
            "  init-db FILE [--demo]          create a plant database (with the demo plant)\n"
            "  sql --db FILE STATEMENT...     run statements on one connection, print results\n"
            "  console --db FILE [--modal]    open the production console through the module\n"
+           "  run-line --db FILE --line ID   run one line without a screen, print its events\n"
            "\n"
            "Each command takes --help. Settings: $PRODUCAO_SETTINGS or "
         << config::Settings::defaultPath() << "\n";
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
         return initDbCommand(args);
     if (command == QLatin1String("sql"))
         return sqlCommand(args);
+    if (command == QLatin1String("run-line"))
+        return runLineCommand(args);
     err << "producao: unknown command '" << command << "'\n\n";
     usage(err);
     return 2;

@@ -9,4 +9,34 @@ namespace ConsoleStatements {
 // lines of the allowed companies assigned to the session's user.
 QStringList Q_Empresa();
 
+// Manual-exit process steps of a line (:ID_LINHA_PRODUCAO), in sequence.
+QStringList Q_Processo();
+
+// The production parameters of a company (:codigo_empresa).
+QStringList Q_Parametros();
+
+// The user's active automated "Aplipack" lines.
+QStringList Q_ValidaTodasLinhasAplipack();
+
+// The automation tag names of a workstation (:codigo_empresa, :estacao).
+QStringList Q_ParametrosPLC();
+
+// The grid's records with ids from :id_menor to :id_maior, newest first:
+// boxes (automatic events with a known pre-label and product) and events
+// without a pre-label. A page of the ids MainTableChaves found for a day and
+// line; rows of other days or lines within the range are left out by the
+// caller.
+QStringList MainTable();
+
+// The ids of the grid's records of one day (:data_criacao, midnight) and line
+// (:id_linha_producao, 0 for every line), newest first.
+QStringList MainTableChaves();
+
+// Event rows written after :ultimo for a line (:id_linha_producao, 0 for
+// every line) or without a line, oldest first.
+QStringList RegistrosDaLinha();
+
+// The id of the newest event row (0 when there is none).
+QStringList UltimoRegistro();
+
 } // namespace ConsoleStatements

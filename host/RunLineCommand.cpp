@@ -1,0 +1,192 @@
+#include "Commands.h"
+
+#include "console/ConsoleSemTela.h"
+#include "module/ExceptionGuard.h"
+#include "plantdb/PlantDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Query.h"
+#include "worker/EtapasCaixa.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// The plant's box steps for a line run without a screen. None are built
+// into the program yet: the line then refuses to start and says why.
+std::unique_ptr<EtapasCaixa> etapasDaPlanta(ConsoleSemTela &)
+{
+    return nullptr;
+}
+
+// SIGINT and SIGTERM become a byte on a pipe, read on the event loop.
+int g_pipeSinais[2] = {-1, -1};
+
+extern "C" void aoReceberSinal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t escrito = ::write(g_pipeSinais[1], &byte, 1);
+}
+
+class SinaisDeParada {
+public:
+    SinaisDeParada()
+    {
+        if (::pipe2(g_pipeSinais, O_CLOEXEC | O_NONBLOCK) != 0)
+            throw std::runtime_error("cannot create the signal pipe");
+        struct sigaction acao {};
+        acao.sa_handler = aoReceberSinal;
+        sigemptyset(&acao.sa_mask);
+        acao.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &acao, &m_int);
+        ::sigaction(SIGTERM, &acao, &m_term);
+        m_notificador = std::make_unique<QSocketNotifier>(g_pipeSinais[0], QSocketNotifier::Read);
+    }
+    ~SinaisDeParada()
+    {
+        m_notificador.reset();
+        ::sigaction(SIGINT, &m_int, nullptr);
+        ::sigaction(SIGTERM, &m_term, nullptr);
+        ::close(g_pipeSinais[0]);
+        ::close(g_pipeSinais[1]);
+        g_pipeSinais[0] = g_pipeSinais[1] = -1;
+    }
+    SinaisDeParada(const SinaisDeParada &) = delete;
+    SinaisDeParada &operator=(const SinaisDeParada &) = delete;
+
+    // Runs `parar` on the event loop for each signal received.
+    template <typename F> void aoParar(QObject *contexto, F parar)
+    {
+        QObject::connect(m_notificador.get(), &QSocketNotifier::activated, contexto, [parar] {
+            char bytes[16];
+            while (::read(g_pipeSinais[0], bytes, sizeof bytes) > 0) {
+            }
+            parar();
+        });
+    }
+
+private:
+    struct sigaction m_int {};
+    struct sigaction m_term {};
+    std::unique_ptr<QSocketNotifier> m_notificador;
+};
+
+} // namespace
+
+int runLineCommand(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs one automated line without a screen, as the console's \"Iniciar\" would.\n"
+        "Prints one line per event row the line records in zavra_pcp.producao_automatica\n"
+        "(creation time, pre-label id, box string, message; tab-separated) on standard\n"
+        "output, and the status texts and diagnostics on standard error. SIGINT or SIGTERM\n"
+        "stops the line as \"Parar\" would. Exits 1 with the reason when the line cannot\n"
+        "start or its worker ended on a failure."));
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
+                      QStringLiteral("ID")});
+    parser.addOption({QStringLiteral("date"),
+                      QStringLiteral("Production date (default: the server's date)."),
+                      QStringLiteral("dd/mm/yyyy")});
+    parser.addOption({QStringLiteral("station"),
+                      QStringLiteral("Workstation name (default: this computer's)."),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("boxes"),
+                      QStringLiteral("Stop after N handled boxes (default: run until stopped)."),
+                      QStringLiteral("N")});
+    parser.process(QStringList{QStringLiteral("producao run-line")} + args);
+
+    QTextStream err(stderr);
+    const auto uso = [&err](const QString &problema) {
+        err << "producao: run-line: " << problema << '\n'
+            << "usage: producao run-line --db FILE --line ID [--date dd/mm/yyyy] [--station NAME] "
+               "[--boxes N]\n";
+        return 2;
+    };
+    const QString file = parser.value(QStringLiteral("db"));
+    if (file.isEmpty())
+        return uso(QStringLiteral("--db is required"));
+    bool ok = false;
+    ConsoleSemTela::Opcoes opcoes;
+    opcoes.linha = parser.value(QStringLiteral("line")).toDouble(&ok);
+    if (!ok || opcoes.linha < 0)
+        return uso(QStringLiteral("--line needs the id of a line"));
+    if (parser.isSet(QStringLiteral("date"))) {
+        const QDate data =
+            QDate::fromString(parser.value(QStringLiteral("date")), QStringLiteral("dd/MM/yyyy"));
+        if (!data.isValid())
+            return uso(QStringLiteral("--date needs a date as dd/mm/yyyy"));
+        opcoes.data = data;
+    }
+    opcoes.estacao = parser.value(QStringLiteral("station")).trimmed();
+    if (parser.isSet(QStringLiteral("boxes"))) {
+        opcoes.caixas = parser.value(QStringLiteral("boxes")).toInt(&ok);
+        if (!ok || opcoes.caixas < 1)
+            return uso(QStringLiteral("--boxes needs a number above 0"));
+    }
+    if (!QFileInfo::exists(file)) {
+        err << "producao: no database " << file << '\n';
+        return 1;
+    }
+
+    QFile saida;
+    QFile diagnostico;
+    if (!saida.open(stdout, QIODevice::WriteOnly) ||
+        !diagnostico.open(stderr, QIODevice::WriteOnly)) {
+        err << "producao: cannot write to the standard streams\n";
+        return 1;
+    }
+    // Errors of the console's handlers while the line runs.
+    setApplicationExceptionHandler([&diagnostico](const QString &mensagem) {
+        diagnostico.write((QStringLiteral("producao: ") + mensagem + QLatin1Char('\n')).toUtf8());
+        diagnostico.flush();
+    });
+    const auto semTratador = qScopeGuard([] { setApplicationExceptionHandler(nullptr); });
+    try {
+        auto engine = plantdb::open(file);
+        db::Database database(QStringLiteral("Data_Base"));
+        database.setHandle(engine.get());
+        {
+            // The session set-up the host does before it hands over its
+            // connection: national-language settings and company.
+            db::Query q(QStringLiteral("Data_Base"));
+            q.setSql(QStringLiteral(
+                "BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
+            q.execSql();
+        }
+        SinaisDeParada sinais;
+        // The steps outlive the console, whose workers use them to the end.
+        std::unique_ptr<EtapasCaixa> etapas;
+        ConsoleSemTela console(opcoes, saida, diagnostico);
+        etapas = etapasDaPlanta(console);
+        console.definirEtapas(etapas.get());
+        QObject::connect(&console, &ConsoleSemTela::encerrado, &console,
+                         [](int codigo) { QCoreApplication::exit(codigo); });
+        sinais.aoParar(&console, [&console] { runGuarded([&console] { console.parar(); }); });
+        try {
+            console.iniciar();
+        } catch (const std::exception &e) {
+            err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
+            return 1;
+        }
+        return QCoreApplication::exec();
+    } catch (const std::exception &e) {
+        err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return 1;
+    }
+}
