@@ -6,7 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
-#include "worker/EtapasCaixa.h"
+#include "worker/EtapasPlanta.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,13 +23,6 @@
 #include <memory>
 
 namespace {
-
-// The plant's box steps for a line run without a screen. None are built
-// into the program yet: the line then refuses to start and says why.
-std::unique_ptr<EtapasCaixa> etapasDaPlanta(ConsoleSemTela &)
-{
-    return nullptr;
-}
 
 // SIGINT and SIGTERM become a byte on a pipe, read on the event loop.
 int g_pipeSinais[2] = {-1, -1};
@@ -170,16 +163,17 @@ int runLineCommand(const QStringList &args)
             q.execSql();
         }
         SinaisDeParada sinais;
-        // The steps outlive the console, whose workers use them to the end.
-        std::unique_ptr<EtapasCaixa> etapas;
         ConsoleSemTela console(opcoes, saida, diagnostico);
-        etapas = etapasDaPlanta(console);
-        console.definirEtapas(etapas.get());
+        console.possuirEtapas(std::make_unique<EtapasPlanta>(console));
         QObject::connect(&console, &ConsoleSemTela::encerrado, &console,
                          [](int codigo) { QCoreApplication::exit(codigo); });
         sinais.aoParar(&console, [&console] { runGuarded([&console] { console.parar(); }); });
         try {
             console.iniciar();
+        } catch (const SilentAbort &) {
+            // The reason went out as the operator's warning above.
+            err << "producao: the line did not start" << Qt::endl;
+            return 1;
         } catch (const std::exception &e) {
             err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
             return 1;

@@ -1,5 +1,7 @@
 #include "NucleoConsole.h"
 
+#include "worker/EtapasCaixa.h"
+
 #include "console/ConsoleStatements.h"
 #include "module/ExceptionGuard.h"
 #include "module/Utilitarios.h"
@@ -55,6 +57,12 @@ NucleoConsole::NucleoConsole(EtapasCaixa *etapas)
 NucleoConsole::~NucleoConsole()
 {
     encerrarTrabalhos();
+}
+
+void NucleoConsole::possuirEtapas(std::unique_ptr<EtapasCaixa> etapas)
+{
+    m_etapasProprias = std::move(etapas);
+    m_etapas = m_etapasProprias.get();
 }
 
 // --- ConsoleLinha ----------------------------------------------------------
@@ -398,6 +406,10 @@ void NucleoConsole::encerrarTrabalhos()
         }
         trabalho->Terminate();
     }
+    // Label jobs nobody waits for get their bounded time first; a worker may
+    // be waiting for its own label.
+    if (m_etapas)
+        m_etapas->encerrar();
     // Each worker's end reaches ExecutarDepoisThread, which takes it off the
     // list; the workers may need this thread meanwhile (queued steps, a
     // message to the operator), so events keep flowing while we wait.

@@ -12,7 +12,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
 #include <QTimer>
+#include <memory>
 
 #include <atomic>
 #include <mutex>
@@ -41,6 +43,8 @@ public:
     NucleoConsole &operator=(const NucleoConsole &) = delete;
 
     void definirEtapas(EtapasCaixa *etapas) { m_etapas = etapas; }
+    // The same, owned by the console: they go after its last worker.
+    void possuirEtapas(std::unique_ptr<EtapasCaixa> etapas);
 
     // --- ConsoleLinha -------------------------------------------------------
     db::Variant linhaAtual(const QString &campo) const override;
@@ -140,6 +144,7 @@ private:
     template <typename F> void naInterface(F &&f);
 
     EtapasCaixa *m_etapas = nullptr;
+    std::unique_ptr<EtapasCaixa> m_etapasProprias;
     // Receives what the workers queue for the user-interface thread.
     QObject m_contexto;
     std::atomic<bool> m_reinicia{false};

@@ -16,6 +16,7 @@
 #include "platform/ui/OperatorDialogs.h"
 #include "platform/ui/QtGuardedApplication.h"
 #include "platform/ui/QtOperatorDialogs.h"
+#include "worker/EtapasPlanta.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -88,14 +89,14 @@ void DBSync(void *handle)
 
     // The parameter list can only be replaced while no connection is held.
     database.setHandle(nullptr);
-    database.setParams(parametros.isEmpty() ? QStringList()
-                                            : parametros.split(QLatin1Char('\n')));
+    database.setParams(parametros.isEmpty() ? QStringList() : parametros.split(QLatin1Char('\n')));
     database.setHandle(engine);
 
     bool ok = false;
     const int idioma = database.paramValue(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
     ui::LanguageDispatcher &dispatcher = DataModule_Library->siLangDispatcher_Main;
-    dispatcher.setActiveLanguage(ok && idioma >= 1 && idioma <= dispatcher.numOfLanguages() ? idioma : 1);
+    dispatcher.setActiveLanguage(ok && idioma >= 1 && idioma <= dispatcher.numOfLanguages() ? idioma
+                                                                                            : 1);
 }
 
 void ExibeProducaoAutomatizada(TF_ProducaoAutomatizada *form, bool modal)
@@ -110,9 +111,11 @@ void ExibeProducaoAutomatizada(TF_ProducaoAutomatizada *form, bool modal)
         return;
     }
     if (!RelogioDentroDoLimite(local, servidor)) {
-        ui::dialogs().ask({ui::Icon::Warning, ui::kWarningCaption,
-                           QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
-                           {ui::Answer::Ok}});
+        ui::dialogs().ask(
+            {ui::Icon::Warning,
+             ui::kWarningCaption,
+             QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+             {ui::Answer::Ok}});
         return;
     }
     form->exec();
@@ -122,6 +125,7 @@ void Ex_F_ProducaoAutomatizada(bool modal)
 {
     InicializaBiblioteca();
     F_ProducaoAutomatizada = new TF_ProducaoAutomatizada();
+    F_ProducaoAutomatizada->possuirEtapas(std::make_unique<EtapasPlanta>(*F_ProducaoAutomatizada));
     ExibeProducaoAutomatizada(F_ProducaoAutomatizada, modal);
 }
 

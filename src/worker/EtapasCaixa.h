@@ -42,4 +42,9 @@ public:
                                double idioma) = 0;
     // A reply to a "Torfresma" controller.
     virtual void EnviaControlador(TThreadLeitura &w, const QString &texto) = 0;
+
+    // The console is closing and has asked its workers to stop: work that
+    // nobody waits for (error labels) gets a bounded time to end. Runs on the
+    // user-interface thread.
+    virtual void encerrar() {}
 };

@@ -1,9 +1,9 @@
 #include "EtapasPlanta.h"
 
 #include "AquisicaoCaixa.h"
+#include "ConsoleLinha.h"
 #include "DespachoEtiqueta.h"
 #include "GravacaoCaixa.h"
-#include "ConsoleLinha.h"
 #include "ResolucaoOrdem.h"
 
 #include <QLoggingCategory>
@@ -81,7 +81,8 @@ void EtapasPlanta::EnviaControlador(TThreadLeitura &w, const QString &texto)
     }
 }
 
-bool EtapasPlanta::encerrar()
+void EtapasPlanta::encerrar()
 {
-    return m_etiquetas->encerrar();
+    if (!m_etiquetas->encerrar())
+        qCWarning(lcEtapas) << "label jobs still running as the console closes";
 }

@@ -38,9 +38,7 @@ public:
                        double idioma) override;
     void EnviaControlador(TThreadLeitura &w, const QString &texto) override;
 
-    // Waits (bounded) for the label jobs nobody waits for; the console calls
-    // it when it closes, before it lets go of its workers.
-    bool encerrar();
+    void encerrar() override;
 
 private:
     ConsoleLinha &m_console;

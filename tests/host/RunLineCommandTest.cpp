@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 namespace {
@@ -39,6 +41,13 @@ protected:
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    static quint16 portaLivre()
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
     }
 
     QTemporaryDir dir;
@@ -90,11 +99,11 @@ TEST_F(RunLineCommandTest, ALineThatCannotStartExitsWithItsReason)
          QStringLiteral("no database")},
         {{QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("99")},
          QStringLiteral("line 99 is not an active automated line of this user")},
-        // The plant's box steps are not part of the program yet.
+        // A workstation without scale parameters cannot run a reader line.
         {{QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"),
           QStringLiteral("--date"), QStringLiteral("15/03/2024"), QStringLiteral("--station"),
-          QStringLiteral("DEMO")},
-         QStringLiteral("As etapas de caixa da linha não estão disponíveis.")},
+          QStringLiteral("NINGUEM")},
+         QString::fromUtf8("Não existem balanças parametrizadas")},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.motivo.toStdString());
@@ -103,6 +112,79 @@ TEST_F(RunLineCommandTest, ALineThatCannotStartExitsWithItsReason)
         EXPECT_TRUE(r.err.contains(c.motivo)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
+}
+
+TEST_F(RunLineCommandTest, ATorfresmaLineRecordsAndAnswersEachBox)
+{
+    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
+    // The demo line listens on 9102; a free port keeps parallel runs apart.
+    const quint16 porta = portaLivre();
+    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+                   QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
+                                  "WHERE ID_LINHA_PRODUCAO = 2")
+                       .arg(porta)})
+                  .codigo,
+              0);
+    QProcess controlador;
+    controlador.start(QStringLiteral(PRODUCAO_BINARY_DIR "/bin/torfresma_sim"),
+                      {QStringLiteral("--port"), QString::number(porta), QStringLiteral("--box"),
+                       QStringLiteral("0000123450000002001R1010%21000g"), QStringLiteral("--box"),
+                       QStringLiteral("0000123450000002002R1010%00000g")});
+    ASSERT_TRUE(controlador.waitForStarted(5000));
+    const Saida r =
+        run({QStringLiteral("run-line"), QStringLiteral("--db"), dbFile, QStringLiteral("--line"),
+             QStringLiteral("2"), QStringLiteral("--boxes"), QStringLiteral("2")});
+    EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
+    const QStringList linhas = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(linhas.at(0).endsWith(
+        QStringLiteral("\t2001\t0000123450000002001R1010%21000g\tGerado Lote Entrada")))
+        << linhas.at(0).toStdString();
+    EXPECT_TRUE(linhas.at(1).endsWith(QString::fromUtf8(
+        "\t2002\t0000123450000002002R1010%00000g\tERROR_0002: Não leitura de peso na balança")))
+        << linhas.at(1).toStdString();
+    ASSERT_TRUE(controlador.waitForFinished(10000));
+    const QString respostas = QString::fromUtf8(controlador.readAllStandardOutput());
+    EXPECT_TRUE(respostas.contains(QString::fromUtf8("reply 1: 200: Transação OK")))
+        << respostas.toStdString();
+    EXPECT_TRUE(respostas.contains(
+        QString::fromUtf8("reply 2: 400: ERROR_0002: Não leitura de peso na balança")))
+        << respostas.toStdString();
+}
+
+TEST_F(RunLineCommandTest, SigtermStopsAWaitingLine)
+{
+    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
+    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+                   QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
+                                  "WHERE ID_LINHA_PRODUCAO = 2")
+                       .arg(portaLivre())})
+                  .codigo,
+              0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
+    env.insert(QStringLiteral("ClientName"), QStringLiteral("DEMO"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PRODUCAO_HOST_PATH),
+            {QStringLiteral("run-line"), QStringLiteral("--db"), dbFile, QStringLiteral("--line"),
+             QStringLiteral("2")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QString erro;
+    const QDeadlineTimer prazo(20000);
+    while (!erro.contains(QString::fromUtf8("ERP Disponível - Aguardando...")) &&
+           !prazo.hasExpired() && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        erro += QString::fromUtf8(p.readAllStandardError());
+    }
+    ASSERT_TRUE(erro.contains(QString::fromUtf8("ERP Disponível - Aguardando...")))
+        << erro.toStdString();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    erro += QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(erro.contains(QStringLiteral("Parado"))) << erro.toStdString();
 }
 
 } // namespace
