@@ -14,12 +14,12 @@ namespace {
 // Texts are measured at this resolution (about 2540 dpi), where rounding of
 // glyph sizes no longer matters.
 constexpr qreal kMeasurePxPerMm = 100.0;
-constexpr int kMeasureDpi = 72; // any: the font is sized in pixels through it
 } // namespace
 
 TextBlock::TextBlock(const QString &text, const TextStyle &style, qreal widthMm) : m_style(style)
 {
-    const QFont font = style.font(style.emMm() * kMeasurePxPerMm, kMeasureDpi);
+    QFont font = style.font();
+    font.setPixelSize(qRound(style.emMm() * kMeasurePxPerMm));
     const QFontMetricsF metrics(font);
     m_lineHeightMm = metrics.lineSpacing() / kMeasurePxPerMm;
     m_ascentMm = metrics.ascent() / kMeasurePxPerMm;
@@ -71,7 +71,9 @@ void TextBlock::draw(QPainter &painter, const QRectF &boxMm, qreal pxPerMm) cons
         return;
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
     painter.save();
-    painter.setFont(m_style.font(m_style.emMm() * pxPerMm, dpi));
+    QFont font = m_style.font();
+    font.setPointSizeF(m_style.emMm() * pxPerMm * 72.0 / (dpi > 0 ? dpi : 96));
+    painter.setFont(font);
     painter.setPen(m_style.color);
     const Qt::Alignment a = m_style.alignment;
     qreal top = boxMm.top();

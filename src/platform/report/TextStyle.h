@@ -16,19 +16,16 @@ struct TextStyle {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = false;
 
-    // The font at `pixelSize` pixels per em. Hinting is off so that widths
-    // scale with the size and a text laid out once fits on every device.
-    QFont font(qreal pixelSize, int deviceDpi) const
-    {
-        QFont f(family);
-        f.setPointSizeF(pixelSize * 72.0 / (deviceDpi > 0 ? deviceDpi : 72));
-        f.setBold(bold);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        f.setStyleStrategy(QFont::PreferOutline);
-        return f;
-    }
+    // The font without its size. Hinting is off so that widths scale with
+    // the size and a text laid out once fits on every device.
+    QFont font() const;
     // Size of an em in millimetres.
     qreal emMm() const { return pointSize * 25.4 / 72.0; }
 };
+
+// The installed family a report font is drawn with: the family itself, or
+// for Arial one of the same widths (a narrow one at worst), so texts laid
+// out for Arial still fit their boxes.
+QString installedFamily(const QString &family);
 
 } // namespace report
