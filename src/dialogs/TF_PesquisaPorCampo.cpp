@@ -57,7 +57,8 @@ TF_PesquisaPorCampo::TF_PesquisaPorCampo(const QString &nomeGrade, const QString
     linha->addWidget(RadioMinuscula);
     linha->addWidget(RadioIdentico);
     Localizar1->setText(relatorio ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"));
-    connect(B_Pesquisar, &QToolButton::clicked, this, &TF_PesquisaPorCampo::B_PesquisarClick);
+    // The variants add their own steps to the search.
+    connect(B_Pesquisar, &QToolButton::clicked, this, [this] { pesquisa(); });
 }
 
 QString TF_PesquisaPorCampo::Predicado(const QString &operador, const QString &valor)
