@@ -193,7 +193,7 @@ std::unique_ptr<report::Report> RelatorioErros::ppRListError()
                                      QStringLiteral("%1"), centro));
     TextStyle aDireita = rodape;
     aDireita.alignment = Qt::AlignRight | Qt::AlignTop;
-    footer.add(Element::makeText(QRectF(direita - 70, 2.5, 70, 4),
+    footer.add(Element::makeText(QRectF(direita - 71, 2.5, 70, 4),
                                  QStringLiteral("Zavra - Sistemas Corporativos"), aDireita));
     r->setFooter(footer);
     return r;

@@ -14,11 +14,11 @@ QStringList Itens()
 std::optional<Opcao> DoItem(const QString &item)
 {
     using Zoom = report::PageView::Zoom;
-    if (item == QLatin1String("Largura da Página"))
+    if (item == QStringLiteral("Largura da Página"))
         return Opcao{Zoom::PageWidth, 100};
-    if (item == QLatin1String("Página Inteira"))
+    if (item == QStringLiteral("Página Inteira"))
         return Opcao{Zoom::WholePage, 100};
-    if (item == QLatin1String("Tamanho Normal"))
+    if (item == QStringLiteral("Tamanho Normal"))
         return Opcao{Zoom::Percentage, 100};
     if (!Itens().contains(item))
         return std::nullopt;

@@ -31,9 +31,9 @@ struct Coluna {
 
 // Left to right on an A4 page less 10 mm margins (190 mm).
 const Coluna kColunas[] = {
-    {"Empresa", "CODIGO_EMPRESA", 0, 16},   {"Espécie", "ESPECIE", 17, 20},
-    {"Documento", "DOCUMENTO", 38, 27},     {"Descrição", "DESCRICAO_ERRO", 66, 76},
-    {"Data", "DATA", 143, 18},              {"Chave", "CHAVE", 162, 28},
+    {"Empresa", "CODIGO_EMPRESA", 0, 15},   {"Espécie", "ESPECIE", 17, 19},
+    {"Documento", "DOCUMENTO", 38, 26},     {"Descrição", "DESCRICAO_ERRO", 66, 74},
+    {"Data", "DATA", 143, 18},              {"Chave", "CHAVE", 163, 27},
 };
 
 constexpr qreal kLargura = 190;

@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TF_Global_Form5::TF_Global_Form5(QWidget *parent) : QDialog(parent, Qt::Dialog)
 {
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
@@ -69,7 +71,9 @@ QToolButton *TF_Global_Form5::adicionaBotao(const QString &name, const QString &
     b->setIconSize(QSize(16, 16));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
-    b->setFixedSize(70, 26);
+    // 70 wide by design; wider when the caption needs it.
+    b->setFixedHeight(26);
+    b->setMinimumWidth(std::max(70, b->sizeHint().width()));
     b->setFocusPolicy(Qt::NoFocus);
     // Buttons line up after the spacer, in the order they are added.
     m_botoes->insertWidget(m_botoes->count() - 1, b);

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TF_PesquisaBase::TF_PesquisaBase(const QString &nomeGrade, QWidget *parent)
     : TF_Global_Form5(parent), Query(QStringLiteral("Data_Base"))
 {
@@ -123,6 +125,10 @@ db::Variant TF_PesquisaBase::valorAtual(int campo) const
 void TF_PesquisaBase::atualizaGrade()
 {
     DS_Query->recarrega();
+    // Columns as wide as their contents, within reason.
+    grade->resizeColumnsToContents();
+    for (int c = 0; c < DS_Query->columnCount(); ++c)
+        grade->setColumnWidth(c, std::min(grade->columnWidth(c), 360));
     aposAtualizar();
     if (DS_Query->rowCount() > 0) {
         int coluna = 0;

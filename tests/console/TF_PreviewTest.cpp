@@ -132,6 +132,9 @@ TEST_F(TF_PreviewTest, ZoomChoicesResizeThePageAndGiveTheFocusBack)
     EXPECT_LT(whole, width) << "a whole A4 page is smaller than its width in a wide window";
     const QSize page = preview.ppViewer1->widget()->size();
     EXPECT_LE(page.height(), preview.ppViewer1->viewport()->height()) << "the whole page is in view";
+    // The page fills the height between the dead space.
+    EXPECT_NEAR(whole * preview.ppViewer1->report()->pageSizeMm().height(),
+                preview.ppViewer1->viewport()->height() - 60, 2);
     EXPECT_TRUE(preview.NumEdit1->hasFocus());
 
     chooseZoom(QStringLiteral("Tamanho Normal"));

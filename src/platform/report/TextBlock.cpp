@@ -14,6 +14,7 @@ namespace {
 // Texts are measured at this resolution (about 2540 dpi), where rounding of
 // glyph sizes no longer matters.
 constexpr qreal kMeasurePxPerMm = 100.0;
+constexpr qreal kWrapShare = 0.97;
 } // namespace
 
 TextBlock::TextBlock(const QString &text, const TextStyle &style, qreal widthMm) : m_style(style)
@@ -38,7 +39,9 @@ TextBlock::TextBlock(const QString &text, const TextStyle &style, qreal widthMm)
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(widthMm, 0.1) * kMeasurePxPerMm);
+            // A little room to spare: glyphs drawn at a device's own sizes
+            // come out slightly wider or narrower than measured.
+            line.setLineWidth(std::max<qreal>(widthMm * kWrapShare, 0.1) * kMeasurePxPerMm);
             QString part = paragraph.mid(line.textStart(), line.textLength());
             // Spaces at a break belong to no line.
             while (!part.isEmpty() && part.back().isSpace())
