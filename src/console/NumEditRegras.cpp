@@ -65,7 +65,8 @@ double TextoParaValor(const QString &texto, const QString &nomeComponente, QChar
 QString ValorParaTexto(double valor, int decimais, QChar separadorDecimal)
 {
     QString texto = QString::number(valor, 'f', decimais);
-    if (texto.startsWith(QLatin1Char('-')) && TextoParaValor(texto, QString(), QLatin1Char('.')) == 0)
+    if (texto.startsWith(QLatin1Char('-')) &&
+        TextoParaValor(texto, QString(), QLatin1Char('.')) == 0)
         texto.remove(0, 1); // no "-0,00"
     texto.replace(QLatin1Char('.'), separadorDecimal);
     return texto;
@@ -99,8 +100,8 @@ Resultado Tecla(const Edicao &atual, QChar tecla, int decimais, QChar separadorD
 
     const double valor = TextoParaValor(atual.texto, nomeComponente, separadorDecimal);
     const bool nadaSelecionado = atual.selecaoTamanho == 0;
-    const bool tudoSelecionado = !atual.texto.isEmpty() && atual.selecaoInicio == 0
-        && atual.selecaoTamanho == atual.texto.size();
+    const bool tudoSelecionado = !atual.texto.isEmpty() && atual.selecaoInicio == 0 &&
+                                 atual.selecaoTamanho == atual.texto.size();
 
     // Nothing may be typed before the minus sign.
     if (valor < 0 && atual.cursor == 0 && nadaSelecionado && !menos)
@@ -154,8 +155,8 @@ Resultado Tecla(const Edicao &atual, QChar tecla, int decimais, QChar separadorD
     }
 
     // A digit after the separator with every decimal place taken.
-    if (digito && nadaSelecionado && posSeparador >= 0 && atual.cursor > posSeparador
-        && atual.texto.size() - posSeparador - 1 >= decimais) {
+    if (digito && nadaSelecionado && posSeparador >= 0 && atual.cursor > posSeparador &&
+        atual.texto.size() - posSeparador - 1 >= decimais) {
         if (atual.cursor >= atual.texto.size())
             return recusada(atual);
         Edicao e = atual;

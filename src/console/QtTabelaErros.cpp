@@ -10,7 +10,8 @@
 void ExibeTabelaErros(QWidget *console)
 {
     RelatorioErros *relatorio =
-        console ? console->findChild<RelatorioErros *>(QStringLiteral("ppRListError"), Qt::FindDirectChildrenOnly)
+        console ? console->findChild<RelatorioErros *>(QStringLiteral("ppRListError"),
+                                                       Qt::FindDirectChildrenOnly)
                 : nullptr;
     std::unique_ptr<RelatorioErros> avulso;
     if (!relatorio) {

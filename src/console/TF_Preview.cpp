@@ -40,7 +40,8 @@ QToolButton *bigButton(QWidget *parent, const QString &name, const QString &capt
     return b;
 }
 
-QToolButton *smallButton(QWidget *parent, const QString &name, const QString &hint, const QIcon &icon)
+QToolButton *smallButton(QWidget *parent, const QString &name, const QString &hint,
+                         const QIcon &icon)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -101,10 +102,10 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent, Qt::Window)
     QHBoxLayout *paging = nullptr;
     Panel2 = group(ToolBar1, QStringLiteral("Panel2"), Label2, QStringLiteral("Label2"),
                    QStringLiteral("Paginação"), paging);
-    SpeedButton3 = smallButton(Panel2, QStringLiteral("SpeedButton3"), QStringLiteral("Primeira página"),
-                               ui::QtToolIcons::firstPage());
-    SpeedButton4 = smallButton(Panel2, QStringLiteral("SpeedButton4"), QStringLiteral("Página anterior"),
-                               ui::QtToolIcons::priorPage());
+    SpeedButton3 = smallButton(Panel2, QStringLiteral("SpeedButton3"),
+                               QStringLiteral("Primeira página"), ui::QtToolIcons::firstPage());
+    SpeedButton4 = smallButton(Panel2, QStringLiteral("SpeedButton4"),
+                               QStringLiteral("Página anterior"), ui::QtToolIcons::priorPage());
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->setAlignment(Qt::AlignCenter);
@@ -113,10 +114,10 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent, Qt::Window)
     NumEdit1->setValue(1);
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
     NumEdit1->setFixedSize(56, 25);
-    SpeedButton5 = smallButton(Panel2, QStringLiteral("SpeedButton5"), QStringLiteral("Próxima página"),
-                               ui::QtToolIcons::nextPage());
-    SpeedButton6 = smallButton(Panel2, QStringLiteral("SpeedButton6"), QStringLiteral("Última página"),
-                               ui::QtToolIcons::lastPage());
+    SpeedButton5 = smallButton(Panel2, QStringLiteral("SpeedButton5"),
+                               QStringLiteral("Próxima página"), ui::QtToolIcons::nextPage());
+    SpeedButton6 = smallButton(Panel2, QStringLiteral("SpeedButton6"),
+                               QStringLiteral("Última página"), ui::QtToolIcons::lastPage());
     paging->addWidget(SpeedButton3);
     paging->addWidget(SpeedButton4);
     paging->addWidget(NumEdit1);
@@ -167,10 +168,12 @@ TF_Preview::TF_Preview(QWidget *parent) : QDialog(parent, Qt::Window)
         addAction(a);
         return a;
     };
-    Imprime1 = entry(QStringLiteral("Imprime1"), QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    Imprime1 = entry(QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
+                     QKeySequence(Qt::CTRL | Qt::Key_P));
     Irparapgina1 = entry(QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
                          QKeySequence(Qt::CTRL | Qt::Key_G));
-    Zoom1 = entry(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Zoom1 =
+        entry(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     Sair1 = entry(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
 
     // The page box is first in the tab order: it takes the focus on show.

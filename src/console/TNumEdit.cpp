@@ -66,8 +66,8 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
 {
     if (OnKeyDown && OnKeyDown(event))
         return;
-    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)
-        || event->matches(QKeySequence::Cut)) {
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste) ||
+        event->matches(QKeySequence::Cut)) {
         QLineEdit::keyPressEvent(event);
         return;
     }

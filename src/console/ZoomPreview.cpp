@@ -4,10 +4,14 @@ namespace ZoomPreview {
 
 QStringList Itens()
 {
-    return {QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-            QStringLiteral("Tamanho Normal"),    QStringLiteral("10%"),
-            QStringLiteral("25%"),               QStringLiteral("50%"),
-            QStringLiteral("75%"),               QStringLiteral("100%"),
+    return {QStringLiteral("Largura da Página"),
+            QStringLiteral("Página Inteira"),
+            QStringLiteral("Tamanho Normal"),
+            QStringLiteral("10%"),
+            QStringLiteral("25%"),
+            QStringLiteral("50%"),
+            QStringLiteral("75%"),
+            QStringLiteral("100%"),
             QStringLiteral("150%")};
 }
 

@@ -34,7 +34,8 @@ qsizetype linhaDoMarcador(const QStringList &sql, const QString &marcador)
 QStringList Monta(const QString &sqlChamador, bool relatorio)
 {
     QStringList sql;
-    sql.append(relatorio ? QStringLiteral("SELECT T.*  FROM (") : QStringLiteral("SELECT * FROM ("));
+    sql.append(relatorio ? QStringLiteral("SELECT T.*  FROM (")
+                         : QStringLiteral("SELECT * FROM ("));
     sql.append(sqlChamador.split(QLatin1Char('\n')));
     sql.append(relatorio ? QStringLiteral(") T ") : QStringLiteral(")"));
     sql.append(MarcadorWhere);
@@ -44,7 +45,8 @@ QStringList Monta(const QString &sqlChamador, bool relatorio)
 
 QString CampoCitado(const QString &campo)
 {
-    return QLatin1Char('"') + QString(campo).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(campo).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 Predicado MontaPredicado(const QString &operador, const QString &valor)
@@ -58,15 +60,16 @@ Predicado MontaPredicado(const QString &operador, const QString &valor)
         return {like, literal(v) + QLatin1Char('%')};
     if (operador == QLatin1String("Finalizado"))
         return {like, QLatin1Char('%') + literal(v)};
-    static const QStringList comparacoes{QStringLiteral("="),  QStringLiteral("<"),  QStringLiteral("<="),
-                                         QStringLiteral(">"),  QStringLiteral(">="), QStringLiteral("<>")};
+    static const QStringList comparacoes{QStringLiteral("="),  QStringLiteral("<"),
+                                         QStringLiteral("<="), QStringLiteral(">"),
+                                         QStringLiteral(">="), QStringLiteral("<>")};
     if (comparacoes.contains(operador))
         return {operador + QLatin1Char(' ') + parametro, v};
     throw std::invalid_argument("Unknown search operator");
 }
 
-Filtro ComFiltro(const QStringList &sql, const QString &campo, const QString &operador, const QString &valor,
-                 Caixa caixa)
+Filtro ComFiltro(const QStringList &sql, const QString &campo, const QString &operador,
+                 const QString &valor, Caixa caixa)
 {
     QString coluna = CampoCitado(campo);
     QString v = valor;

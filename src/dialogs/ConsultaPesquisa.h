@@ -30,8 +30,8 @@ QStringList Monta(const QString &sqlChamador, bool relatorio);
 QString CampoCitado(const QString &campo);
 
 struct Predicado {
-    QString texto;     // the condition after the column, naming the parameter
-    QString valor;     // what is bound to it
+    QString texto; // the condition after the column, naming the parameter
+    QString valor; // what is bound to it
 };
 // The condition for an operator text ("Contendo", "Iniciado", "Finalizado",
 // "=", "<", "<=", ">", ">=", "<>") and the trimmed value. Patterns match the
@@ -45,8 +45,8 @@ struct Filtro {
     QStringList sql;
     QString valor;
 };
-Filtro ComFiltro(const QStringList &sql, const QString &campo, const QString &operador, const QString &valor,
-                 Caixa caixa);
+Filtro ComFiltro(const QStringList &sql, const QString &campo, const QString &operador,
+                 const QString &valor, Caixa caixa);
 
 // The statement ordered by one field (ascending), replacing any order.
 QStringList ComOrdem(const QStringList &sql, const QString &campo);

@@ -2,7 +2,8 @@
 
 #include "platform/db/FormatSettings.h"
 
-ModeloConsulta::ModeloConsulta(db::Query &query, QObject *parent) : QAbstractTableModel(parent), m_query(query)
+ModeloConsulta::ModeloConsulta(db::Query &query, QObject *parent)
+    : QAbstractTableModel(parent), m_query(query)
 {
 }
 
@@ -122,7 +123,8 @@ bool ModeloConsulta::setData(const QModelIndex &index, const QVariant &value, in
 
 QVariant ModeloConsulta::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_campos.size())
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_campos.size())
         return QVariant();
     return m_titulos.value(section, m_campos[section]);
 }

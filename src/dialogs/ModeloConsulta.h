@@ -24,7 +24,10 @@ public:
     db::Query &consulta() const { return m_query; }
     const QStringList &campos() const { return m_campos; }
     // The field's type as the statement gave it (Unknown without rows).
-    db::FieldType tipo(int coluna) const { return coluna >= 0 && coluna < m_tipos.size() ? m_tipos[coluna] : db::FieldType::Unknown; }
+    db::FieldType tipo(int coluna) const
+    {
+        return coluna >= 0 && coluna < m_tipos.size() ? m_tipos[coluna] : db::FieldType::Unknown;
+    }
     // Column of a field (without regard to case), or -1.
     int colunaDoCampo(const QString &campo) const;
 
@@ -43,7 +46,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:

@@ -32,7 +32,9 @@ QString TextoOrdenadoPorTitulo(const QString &s, const QString &campo)
     const qsizetype w = minusculo.indexOf(QLatin1String("where"));
     const qsizetype o = minusculo.indexOf(QLatin1String("order by"));
     // Up to the end, less the final line break.
-    auto ateOFim = [&](qsizetype from) { return s.mid(from, qMax<qsizetype>(s.size() - 1 - from, 0)); };
+    auto ateOFim = [&](qsizetype from) {
+        return s.mid(from, qMax<qsizetype>(s.size() - 1 - from, 0));
+    };
     QString cabeca = s;
     QString filtro;
     QString ordem;
@@ -51,9 +53,10 @@ QString TextoOrdenadoPorTitulo(const QString &s, const QString &campo)
     if (!filtro.trimmed().isEmpty())
         novo += QStringLiteral(" where ") + filtro.trimmed();
     const QString q = ConsultaPesquisa::CampoCitado(campo);
-    const QString direcao = s.contains(QStringLiteral(" order by ") + q + QStringLiteral(" ASC /* ORDER ASC */"))
-        ? QStringLiteral(" DESC /* ORDER DESC */")
-        : QStringLiteral(" ASC /* ORDER ASC */");
+    const QString direcao =
+        s.contains(QStringLiteral(" order by ") + q + QStringLiteral(" ASC /* ORDER ASC */"))
+            ? QStringLiteral(" DESC /* ORDER DESC */")
+            : QStringLiteral(" ASC /* ORDER ASC */");
     if (ordem != q)
         novo += QStringLiteral(" order by ") + q + direcao;
     return novo;
@@ -77,7 +80,10 @@ bool OrdenaPorTitulo(db::Query &q, const QString &campo)
         q.open();
         return true;
     } catch (const std::exception &) {
-        ui::dialogs().ask({ui::Icon::Error, QStringLiteral("Erro"), QStringLiteral("Erro no filtro!"), {ui::Answer::Ok}});
+        ui::dialogs().ask({ui::Icon::Error,
+                           QStringLiteral("Erro"),
+                           QStringLiteral("Erro no filtro!"),
+                           {ui::Answer::Ok}});
         q.close();
         q.setSql(anterior);
         devolveParametros();

@@ -11,8 +11,8 @@ using report::Band;
 using report::Element;
 using report::TextStyle;
 
-TextStyle arial(qreal points, bool bold = false, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop,
-                bool wrap = false)
+TextStyle arial(qreal points, bool bold = false,
+                Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, bool wrap = false)
 {
     TextStyle s;
     s.pointSize = points;
@@ -31,9 +31,12 @@ struct Coluna {
 
 // Left to right on an A4 page less 10 mm margins (190 mm).
 const Coluna kColunas[] = {
-    {"Empresa", "CODIGO_EMPRESA", 0, 15},   {"Espécie", "ESPECIE", 17, 19},
-    {"Documento", "DOCUMENTO", 38, 26},     {"Descrição", "DESCRICAO_ERRO", 66, 74},
-    {"Data", "DATA", 143, 18},              {"Chave", "CHAVE", 163, 27},
+    {"Empresa", "CODIGO_EMPRESA", 0, 15},
+    {"Espécie", "ESPECIE", 17, 19},
+    {"Documento", "DOCUMENTO", 38, 26},
+    {"Descrição", "DESCRICAO_ERRO", 66, 74},
+    {"Data", "DATA", 143, 18},
+    {"Chave", "CHAVE", 163, 27},
 };
 
 constexpr qreal kLargura = 190;
@@ -76,8 +79,8 @@ QString Total(int linhas)
     return QStringLiteral("Total:") + n;
 }
 
-std::unique_ptr<report::Report> Relatorio(db::Query &q, const QString &empresa, const QString &periodo,
-                                          const QDateTime &emissao)
+std::unique_ptr<report::Report> Relatorio(db::Query &q, const QString &empresa,
+                                          const QString &periodo, const QDateTime &emissao)
 {
     auto r = std::make_unique<report::Report>();
     r->setTitle(QStringLiteral("Relação Inconsistências Contabilização"));
@@ -85,17 +88,19 @@ std::unique_ptr<report::Report> Relatorio(db::Query &q, const QString &empresa, 
     r->setDate(emissao);
 
     Band header(31);
-    header.add(Element::makeText(QRectF(0, 0, kLargura, 8), QStringLiteral("Relação Inconsistências Contabilização"),
+    header.add(Element::makeText(QRectF(0, 0, kLargura, 8),
+                                 QStringLiteral("Relação Inconsistências Contabilização"),
                                  arial(14, true, Qt::AlignHCenter | Qt::AlignTop)));
     header.add(Element::makeText(QRectF(0, 11, 18, 5), QStringLiteral("Empresa:"), arial(9, true)));
     Element pplbEmpresa = Element::makeText(QRectF(18, 11, 110, 5), empresa, arial(9));
     header.add(pplbEmpresa);
-    header.add(Element::makeText(QRectF(130, 11, 17, 5), QStringLiteral("Período:"), arial(9, true)));
+    header.add(
+        Element::makeText(QRectF(130, 11, 17, 5), QStringLiteral("Período:"), arial(9, true)));
     header.add(Element::makeText(QRectF(147, 11, 43, 5), periodo, arial(9)));
     header.add(Element::makeLine(QPointF(0, 23), QPointF(kLargura, 23), 0.75));
     for (const Coluna &c : kColunas)
-        header.add(Element::makeText(QRectF(c.esquerda, 24.5, c.largura, 4), QString::fromUtf8(c.titulo),
-                                     arial(8, true)));
+        header.add(Element::makeText(QRectF(c.esquerda, 24.5, c.largura, 4),
+                                     QString::fromUtf8(c.titulo), arial(8, true)));
     header.add(Element::makeLine(QPointF(0, 29.5), QPointF(kLargura, 29.5), 0.75));
     r->setHeader(header);
 
@@ -117,12 +122,14 @@ std::unique_ptr<report::Report> Relatorio(db::Query &q, const QString &empresa, 
 
     Band footer(8);
     footer.add(Element::makeLine(QPointF(0, 1), QPointF(kLargura, 1), 0.75));
-    footer.add(Element::makeText(QRectF(0, 2.5, 70, 4), QStringLiteral("Zavra - Sistemas Corporativos - RB"),
-                                 arial(8)));
-    footer.add(Element::makeVariable(QRectF(75, 2.5, 50, 4), Element::Variable::Date, QStringLiteral("Emissão: %1"),
+    footer.add(Element::makeText(QRectF(0, 2.5, 70, 4),
+                                 QStringLiteral("Zavra - Sistemas Corporativos - RB"), arial(8)));
+    footer.add(Element::makeVariable(QRectF(75, 2.5, 50, 4), Element::Variable::Date,
+                                     QStringLiteral("Emissão: %1"),
                                      arial(8, false, Qt::AlignHCenter | Qt::AlignTop)));
     footer.add(Element::makeVariable(QRectF(150, 2.5, 40, 4), Element::Variable::PageNumber,
-                                     QStringLiteral("Pag.: %1"), arial(8, false, Qt::AlignRight | Qt::AlignTop)));
+                                     QStringLiteral("Pag.: %1"),
+                                     arial(8, false, Qt::AlignRight | Qt::AlignTop)));
     r->setFooter(footer);
     return r;
 }

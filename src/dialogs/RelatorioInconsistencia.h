@@ -26,7 +26,7 @@ QString Total(int linhas);
 
 // One line per row of `q` (open; its current row is kept), with the full
 // description; `empresa` and `periodo` fill the header's labels.
-std::unique_ptr<report::Report> Relatorio(db::Query &q, const QString &empresa, const QString &periodo,
-                                          const QDateTime &emissao);
+std::unique_ptr<report::Report> Relatorio(db::Query &q, const QString &empresa,
+                                          const QString &periodo, const QDateTime &emissao);
 
 } // namespace RelatorioInconsistencia

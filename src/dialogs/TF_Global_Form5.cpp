@@ -60,8 +60,8 @@ TF_Global_Form5::TF_Global_Form5(QWidget *parent) : QDialog(parent, Qt::Dialog)
     layout->addLayout(m_areaCliente, 1);
 }
 
-QToolButton *TF_Global_Form5::adicionaBotao(const QString &name, const QString &caption, const QString &hint,
-                                            const QIcon &icon)
+QToolButton *TF_Global_Form5::adicionaBotao(const QString &name, const QString &caption,
+                                            const QString &hint, const QIcon &icon)
 {
     auto *b = new QToolButton(ToolBar1);
     b->setObjectName(name);

@@ -17,10 +17,12 @@ TF_PesquisaBase::TF_PesquisaBase(const QString &nomeGrade, QWidget *parent)
     : TF_Global_Form5(parent), Query(QStringLiteral("Data_Base"))
 {
     setWindowTitle(QStringLiteral("Pesquisa "));
-    B_OK = adicionaBotao(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), ui::QtToolIcons::ok());
+    B_OK = adicionaBotao(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
+                         ui::QtToolIcons::ok());
     B_Cancela = adicionaBotao(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
                               ui::QtToolIcons::cancel());
-    B_Tabela = adicionaBotao(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString(), QIcon());
+    B_Tabela =
+        adicionaBotao(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), QString(), QIcon());
     B_Tabela->setVisible(false);
 
     Panel1 = new QFrame(this);

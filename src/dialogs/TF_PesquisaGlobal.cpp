@@ -14,7 +14,8 @@
 
 TF_PesquisaGlobal *F_PesquisaGlobal = nullptr;
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent) : TF_PesquisaBase(QStringLiteral("DBGrid1"), parent)
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
+    : TF_PesquisaBase(QStringLiteral("DBGrid1"), parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
     auto *linha = new QHBoxLayout(Panel1);
@@ -34,11 +35,13 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent) : TF_PesquisaBase(QStringL
     linha->addWidget(Label1);
     RadioButton1 = new QRadioButton(QStringLiteral("Conteúdo"), Panel1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setToolTip(QStringLiteral("Considera o conteúdo do campo para executar a pesquisa"));
+    RadioButton1->setToolTip(
+        QStringLiteral("Considera o conteúdo do campo para executar a pesquisa"));
     RadioButton1->setChecked(true);
     RadioButton2 = new QRadioButton(QStringLiteral("Iniciado por"), Panel1);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setToolTip(QStringLiteral("Considera o início do campo para executar a pesquisa"));
+    RadioButton2->setToolTip(
+        QStringLiteral("Considera o início do campo para executar a pesquisa"));
     RadioButton3 = new QRadioButton(QStringLiteral("Finalizado por"), Panel1);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
     RadioButton3->setToolTip(QStringLiteral("Considera o final do campo para executar a pesquisa"));

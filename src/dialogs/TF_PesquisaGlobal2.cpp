@@ -7,16 +7,17 @@ TF_PesquisaGlobal2 *F_PesquisaGlobal2 = nullptr;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent)
     : TF_PesquisaPorCampo(QStringLiteral("DBGrid1"),
-                          {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-                           QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                           QStringLiteral(">="), QStringLiteral("<>")},
+                          {QStringLiteral("Contendo"), QStringLiteral("Iniciado"),
+                           QStringLiteral("Finalizado"), QStringLiteral("="), QStringLiteral("<"),
+                           QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
+                           QStringLiteral("<>")},
                           false, parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
 }
 
-db::Variant TF_PesquisaGlobal2::Open(const QString &SQL, int resultField, int DefaultField, int DefaultOperator,
-                                     pgStyle Style)
+db::Variant TF_PesquisaGlobal2::Open(const QString &SQL, int resultField, int DefaultField,
+                                     int DefaultOperator, pgStyle Style)
 {
     setResult(0);
     ResultField = resultField;

@@ -9,9 +9,10 @@ TF_PesquisaGlobal5 *F_PesquisaGlobal5 = nullptr;
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
     : TF_PesquisaPorCampo(QStringLiteral("DBGrid1"),
-                          {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                           QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                           QStringLiteral(">="), QStringLiteral("<>")},
+                          {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                           QStringLiteral("Contendo"), QStringLiteral("="), QStringLiteral("<"),
+                           QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
+                           QStringLiteral("<>")},
                           false, parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
@@ -27,8 +28,8 @@ void TF_PesquisaGlobal5::aposAtualizar()
         grade->setColumnHidden(c, DS_Query->campos()[c].toUpper() == QLatin1String("ROWID"));
 }
 
-db::Variant TF_PesquisaGlobal5::Open(const QString &SQL, int resultField, int DefaultField, int DefaultOperator,
-                                     pgStyle Style, const QString &OrderField)
+db::Variant TF_PesquisaGlobal5::Open(const QString &SQL, int resultField, int DefaultField,
+                                     int DefaultOperator, pgStyle Style, const QString &OrderField)
 {
     setResult(0);
     ResultField = resultField;
@@ -36,7 +37,8 @@ db::Variant TF_PesquisaGlobal5::Open(const QString &SQL, int resultField, int De
     montaConsulta(SQL);
     if (!OrderField.trimmed().isEmpty()) {
         Query.close();
-        Query.addSql(QStringLiteral("ORDER BY ") + ConsultaPesquisa::CampoCitado(OrderField.trimmed()));
+        Query.addSql(QStringLiteral("ORDER BY ") +
+                     ConsultaPesquisa::CampoCitado(OrderField.trimmed()));
         Query.open();
         atualizaGrade();
     }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,7 +20,8 @@ namespace {
 // A grid of one selection column and nine data columns.
 constexpr int kColunasDeDados = 9;
 
-QToolButton *botaoSelecao(QWidget *parent, const QString &name, const QString &caption, const QString &hint)
+QToolButton *botaoSelecao(QWidget *parent, const QString &name, const QString &caption,
+                          const QString &hint)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -33,9 +35,10 @@ QToolButton *botaoSelecao(QWidget *parent, const QString &name, const QString &c
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     : TF_PesquisaPorCampo(QStringLiteral("cxGrid1"),
-                          {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                           QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                           QStringLiteral(">="), QStringLiteral("<>")},
+                          {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                           QStringLiteral("Contendo"), QStringLiteral("="), QStringLiteral("<"),
+                           QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
+                           QStringLiteral("<>")},
                           true, parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
@@ -49,8 +52,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
                                       QStringLiteral("Todos"), QStringLiteral("Selecionar Todos"));
     btnDesmarcarTodos = botaoSelecao(pnlMultiplasSelecao, QStringLiteral("btnDesmarcarTodos"),
                                      QStringLiteral("Nenhum"), QStringLiteral("Desmarcar Todos"));
-    btnInverterSelecao = botaoSelecao(pnlMultiplasSelecao, QStringLiteral("btnInverterSelecao"),
-                                      QStringLiteral("Inverter"), QStringLiteral("Inverter Seleção"));
+    btnInverterSelecao =
+        botaoSelecao(pnlMultiplasSelecao, QStringLiteral("btnInverterSelecao"),
+                     QStringLiteral("Inverter"), QStringLiteral("Inverter Seleção"));
     selecao->addWidget(btnSelecionarTodos);
     selecao->addWidget(btnDesmarcarTodos);
     selecao->addWidget(btnInverterSelecao);
@@ -79,7 +83,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     grade->setPalette(cores);
     DS_Query->corDoTexto = [this](int linha) {
         const int c = colunaAtivo();
-        if (pnlAtivo->isVisibleTo(this) && c >= 0 && DS_Query->valor(linha, c).toString() != QLatin1String("1"))
+        if (pnlAtivo->isVisibleTo(this) && c >= 0 &&
+            DS_Query->valor(linha, c).toString() != QLatin1String("1"))
             return QColor(Qt::red);
         return QColor(Qt::black);
     };
@@ -87,9 +92,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     B_Pesquisar->setEnabled(false);
     connect(Word_Search, &QLineEdit::textChanged, this,
             [this](const QString &texto) { B_Pesquisar->setEnabled(!texto.isEmpty()); });
-    connect(btnSelecionarTodos, &QToolButton::clicked, this, &TF_PesquisaGlobal5Report::SelecionarTodos);
-    connect(btnDesmarcarTodos, &QToolButton::clicked, this, &TF_PesquisaGlobal5Report::DesmarcarTodos);
-    connect(btnInverterSelecao, &QToolButton::clicked, this, &TF_PesquisaGlobal5Report::InverterSelecao);
+    connect(btnSelecionarTodos, &QToolButton::clicked, this,
+            &TF_PesquisaGlobal5Report::SelecionarTodos);
+    connect(btnDesmarcarTodos, &QToolButton::clicked, this,
+            &TF_PesquisaGlobal5Report::DesmarcarTodos);
+    connect(btnInverterSelecao, &QToolButton::clicked, this,
+            &TF_PesquisaGlobal5Report::InverterSelecao);
     connect(chkAtivos, &QCheckBox::clicked, this, [this] { B_PesquisarClick(); });
     connect(chkInativos, &QCheckBox::clicked, this, [this] { B_PesquisarClick(); });
     LimpaParametros();
@@ -107,13 +115,16 @@ void TF_PesquisaGlobal5Report::MontaConsulta()
 
 int TF_PesquisaGlobal5Report::colunaSel() const
 {
-    return parametrosPesquisa.utilizaMultiplasSelecao ? DS_Query->colunaDoCampo(QStringLiteral("SEL")) : -1;
+    return parametrosPesquisa.utilizaMultiplasSelecao
+               ? DS_Query->colunaDoCampo(QStringLiteral("SEL"))
+               : -1;
 }
 
 int TF_PesquisaGlobal5Report::colunaAtivo() const
 {
-    return parametrosPesquisa.nomeCampoAtivo.isEmpty() ? -1
-                                                       : DS_Query->colunaDoCampo(parametrosPesquisa.nomeCampoAtivo);
+    return parametrosPesquisa.nomeCampoAtivo.isEmpty()
+               ? -1
+               : DS_Query->colunaDoCampo(parametrosPesquisa.nomeCampoAtivo);
 }
 
 void TF_PesquisaGlobal5Report::aposAtualizar()
@@ -129,7 +140,8 @@ void TF_PesquisaGlobal5Report::aposAtualizar()
         bool oculta = c == ativo;
         if (c != sel && !oculta)
             oculta = ++dados > kColunasDeDados;
-        if (c != sel && campo == QLatin1String("SEL") && !parametrosPesquisa.utilizaMultiplasSelecao)
+        if (c != sel && campo == QLatin1String("SEL") &&
+            !parametrosPesquisa.utilizaMultiplasSelecao)
             oculta = true;
         grade->setColumnHidden(c, oculta);
     }
@@ -144,11 +156,10 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
     std::optional<QStringList> resultado;
     try {
         setResult(0);
-        m_abrindo = true;
         const bool multipla = parametrosPesquisa.utilizaMultiplasSelecao;
         pnlMultiplasSelecao->setVisible(multipla);
-        if (parametrosPesquisa.nomeCampoAtivo.isEmpty()
-            && parametrosPesquisa.Sql.toUpper().contains(QLatin1String("ATIVO")))
+        if (parametrosPesquisa.nomeCampoAtivo.isEmpty() &&
+            parametrosPesquisa.Sql.toUpper().contains(QLatin1String("ATIVO")))
             parametrosPesquisa.nomeCampoAtivo = QStringLiteral("ATIVO");
         pnlAtivo->setVisible(!parametrosPesquisa.nomeCampoAtivo.isEmpty());
 
@@ -164,19 +175,22 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
                 if (ComboBox1->itemText(i).compare(fora, Qt::CaseInsensitive) == 0)
                     ComboBox1->removeItem(i);
         }
-        selecionaPadrao(parametrosPesquisa.DefaultField.isNull() ? 0 : parametrosPesquisa.DefaultField.toInt(),
-                        parametrosPesquisa.DefaultOperator.isNull() ? 0 : parametrosPesquisa.DefaultOperator.toInt());
+        selecionaPadrao(
+            parametrosPesquisa.DefaultField.isNull() ? 0 : parametrosPesquisa.DefaultField.toInt(),
+            parametrosPesquisa.DefaultOperator.isNull()
+                ? 0
+                : parametrosPesquisa.DefaultOperator.toInt());
         preparaExibicao();
         const bool aceito = exibe() == QDialog::Accepted;
-        m_abrindo = false;
         if (aceito) {
             resultado = valoresEscolhidos();
             LimpaParametros();
         }
         Query.close();
         DS_Query->recarrega();
-    } catch (...) {
-        m_abrindo = false;
+    } catch (const std::exception &e) {
+        // The caller gets what was built; the parameters start over.
+        qWarning().noquote() << objectName() << e.what();
         LimpaParametros();
     }
     return resultado;
@@ -206,7 +220,8 @@ void TF_PesquisaGlobal5Report::done(int result)
 
 QStringList TF_PesquisaGlobal5Report::valoresEscolhidos()
 {
-    const int resultField = parametrosPesquisa.ResultField.isNull() ? 1 : parametrosPesquisa.ResultField.toInt();
+    const int resultField =
+        parametrosPesquisa.ResultField.isNull() ? 1 : parametrosPesquisa.ResultField.toInt();
     // Positions count the data fields; with multiple selection the
     // statement's first field is the selection field.
     const int coluna = parametrosPesquisa.utilizaMultiplasSelecao ? resultField : resultField - 1;
@@ -229,7 +244,8 @@ QStringList TF_PesquisaGlobal5Report::valoresEscolhidos()
 void TF_PesquisaGlobal5Report::B_PesquisarClick()
 {
     if (pnlAtivo->isVisibleTo(this) && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        ui::dialogs().ask({ui::Icon::Information, QStringLiteral("Informação"),
+        ui::dialogs().ask({ui::Icon::Information,
+                           QStringLiteral("Informação"),
                            QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"),
                            {ui::Answer::Ok}});
         return;

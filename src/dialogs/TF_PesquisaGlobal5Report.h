@@ -50,7 +50,6 @@ private:
     int colunaAtivo() const;
     // Before showing: the situations and the first search.
     void preparaExibicao();
-    bool m_abrindo = false;
 };
 
 extern TF_PesquisaGlobal5Report *F_PesquisaGlobal5Report;

@@ -21,8 +21,8 @@ struct Ampulheta {
 
 } // namespace
 
-TF_PesquisaPorCampo::TF_PesquisaPorCampo(const QString &nomeGrade, const QStringList &operadores, bool relatorio,
-                                         QWidget *parent)
+TF_PesquisaPorCampo::TF_PesquisaPorCampo(const QString &nomeGrade, const QStringList &operadores,
+                                         bool relatorio, QWidget *parent)
     : TF_PesquisaBase(nomeGrade, parent), m_relatorio(relatorio)
 {
     auto *linha = new QHBoxLayout(Panel1);
@@ -110,8 +110,8 @@ void TF_PesquisaPorCampo::mostraPainel(bool mostra)
 void TF_PesquisaPorCampo::filtra(const QString &linhaFinal)
 {
     Ampulheta ampulheta;
-    ConsultaPesquisa::Filtra(Query, m_camposDaConsulta, ComboBox1->currentText(), ComboBox2->currentText(),
-                             Word_Search->text(), caixa(), linhaFinal);
+    ConsultaPesquisa::Filtra(Query, m_camposDaConsulta, ComboBox1->currentText(),
+                             ComboBox2->currentText(), Word_Search->text(), caixa(), linhaFinal);
     atualizaGrade();
 }
 

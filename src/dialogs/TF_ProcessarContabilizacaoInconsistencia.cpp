@@ -23,8 +23,9 @@ struct ColunaGrade {
     const char *titulo;
 };
 
-const ColunaGrade kGrade[] = {{"CODIGO_EMPRESA", "Empresa"}, {"DATA", "Data"},         {"CHAVE", "Chave"},
-                              {"ESPECIE", "Espécie"},       {"DOCUMENTO", "Documento"}, {"DESCRICAO", "Descrição"}};
+const ColunaGrade kGrade[] = {
+    {"CODIGO_EMPRESA", "Empresa"}, {"DATA", "Data"},           {"CHAVE", "Chave"},
+    {"ESPECIE", "Espécie"},        {"DOCUMENTO", "Documento"}, {"DESCRICAO", "Descrição"}};
 
 } // namespace
 
@@ -61,7 +62,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     sEmpresaContabil = RelatorioInconsistencia::EmpresaContabil();
     sPeriodoContabil = RelatorioInconsistencia::PeriodoContabil();
 
-    connect(B_Imprime, &QToolButton::clicked, this, &TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick);
+    connect(B_Imprime, &QToolButton::clicked, this,
+            &TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick);
 }
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia()

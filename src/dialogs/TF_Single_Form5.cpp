@@ -20,8 +20,8 @@ TF_Single_Form5::TF_Single_Form5(QWidget *parent) : TF_Global_Form5(parent)
 {
     // Resizable, unlike its base.
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    B_Sair = adicionaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"),
-                           ui::QtToolIcons::exit());
+    B_Sair = adicionaBotao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                           QStringLiteral("Fechar a tela"), ui::QtToolIcons::exit());
     PopupMenu3 = new QMenu(this);
     PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
     Sair1 = PopupMenu3->addAction(QStringLiteral("&Sair"));
@@ -79,8 +79,8 @@ bool TF_Single_Form5::eventFilter(QObject *watched, QEvent *event)
 {
     // Only the focused control's own key: a key it ignores travels on to
     // its parents and must not be handled twice.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && watched == QApplication::focusWidget()) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        watched == QApplication::focusWidget()) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this)
             return FormKeyPress(watched, static_cast<QKeyEvent *>(event));

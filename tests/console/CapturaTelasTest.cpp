@@ -46,24 +46,30 @@ QStringList problemas(QWidget *tela)
             continue;
         const bool texto = qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w);
         if (texto && w->width() + 1 < w->sizeHint().width())
-            out.append(QStringLiteral("%1 is %2 px wide for %3").arg(w->objectName()).arg(w->width()).arg(
-                w->sizeHint().width()));
+            out.append(QStringLiteral("%1 is %2 px wide for %3")
+                           .arg(w->objectName())
+                           .arg(w->width())
+                           .arg(w->sizeHint().width()));
         if (texto && w->height() + 1 < w->sizeHint().height())
-            out.append(QStringLiteral("%1 is %2 px high for %3").arg(w->objectName()).arg(w->height()).arg(
-                w->sizeHint().height()));
+            out.append(QStringLiteral("%1 is %2 px high for %3")
+                           .arg(w->objectName())
+                           .arg(w->height())
+                           .arg(w->sizeHint().height()));
         // A picture filling its parent is a background, under everything.
         const bool fundo = w->parentWidget() && w->geometry().contains(w->parentWidget()->rect());
         if (fundo || (!texto && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w)))
             continue;
         for (QWidget *outro : todos) {
-            if (outro == w || !outro->isVisible() || outro->parentWidget() != w->parentWidget()
-                || outro->window() != tela)
+            if (outro == w || !outro->isVisible() || outro->parentWidget() != w->parentWidget() ||
+                outro->window() != tela)
                 continue;
-            const bool controle = qobject_cast<QLabel *>(outro) || qobject_cast<QAbstractButton *>(outro)
-                || qobject_cast<QLineEdit *>(outro) || qobject_cast<QComboBox *>(outro);
+            const bool controle =
+                qobject_cast<QLabel *>(outro) || qobject_cast<QAbstractButton *>(outro) ||
+                qobject_cast<QLineEdit *>(outro) || qobject_cast<QComboBox *>(outro);
             const bool outroFundo = outro->geometry().contains(outro->parentWidget()->rect());
             if (controle && !outroFundo && w < outro && w->geometry().intersects(outro->geometry()))
-                out.append(QStringLiteral("%1 overlaps %2").arg(w->objectName(), outro->objectName()));
+                out.append(
+                    QStringLiteral("%1 overlaps %2").arg(w->objectName(), outro->objectName()));
         }
     }
     return out;
@@ -81,8 +87,8 @@ void paginas(const report::Report &r, const QString &nome)
 {
     r.savePdf(pasta() + QLatin1Char('/') + nome + QStringLiteral(".pdf"));
     for (int p = 0; p < r.pageCount(); ++p)
-        EXPECT_TRUE(r.pageImage(p, 150 / 25.4).save(
-            pasta() + QStringLiteral("/%1-pagina%2.png").arg(nome).arg(p + 1)));
+        EXPECT_TRUE(r.pageImage(p, 150 / 25.4)
+                        .save(pasta() + QStringLiteral("/%1-pagina%2.png").arg(nome).arg(p + 1)));
 }
 
 class CapturaTelasTest : public PlantFixture {
@@ -150,8 +156,10 @@ TEST_F(CapturaTelasTest, SearchOverProducts)
         achados = captura(&d, QStringLiteral("pesquisa-produtos"));
         pesquisa.B_Cancela->click();
     };
-    pesquisa.Open(QStringLiteral("SELECT p.ROWID, p.CODIGO_PRODUTO, p.DESCRICAO, p.ATIVO FROM ZAVRA_VEN.PRODUTO p"),
-                  2, 3, 3, pgStyle::pgWordSearch, QStringLiteral("CODIGO_PRODUTO"));
+    pesquisa.Open(
+        QStringLiteral(
+            "SELECT p.ROWID, p.CODIGO_PRODUTO, p.DESCRICAO, p.ATIVO FROM ZAVRA_VEN.PRODUTO p"),
+        2, 3, 3, pgStyle::pgWordSearch, QStringLiteral("CODIGO_PRODUTO"));
     EXPECT_EQ(achados, QStringList());
 
     TF_PesquisaGlobal5Report relatorio;
@@ -161,7 +169,8 @@ TEST_F(CapturaTelasTest, SearchOverProducts)
     dialogs.aoMostrar = [&](QDialog &d) {
         relatorio.chkInativos->setChecked(true);
         relatorio.B_PesquisarClick();
-        relatorio.DS_Query->setData(relatorio.DS_Query->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        relatorio.DS_Query->setData(relatorio.DS_Query->index(0, 0), Qt::Checked,
+                                    Qt::CheckStateRole);
         achados = captura(&d, QStringLiteral("pesquisa-relatorio"));
         relatorio.B_Cancela->click();
     };
@@ -171,12 +180,15 @@ TEST_F(CapturaTelasTest, SearchOverProducts)
 
 TEST_F(CapturaTelasTest, AccountingInconsistencies)
 {
-    exec(QStringLiteral("INSERT INTO ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO "
-                        "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                        "SELECT 1, SYSDATE, 'NF-1', 'NFE', '000123', 'Conta contábil 3.1.01.002 sem plano de "
-                        "contas vinculado no período; verifique o cadastro do plano e reprocesse a nota' FROM DUAL "
-                        "UNION ALL SELECT 1, SYSDATE - 1, 'NF-2', 'CTE', '000045', 'Centro de custo inativo' FROM DUAL "
-                        "UNION ALL SELECT 1, SYSDATE - 2, 'EST-9', 'EST', '7781', 'Histórico padrão ausente' FROM DUAL"));
+    exec(QStringLiteral(
+        "INSERT INTO ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO "
+        "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+        "SELECT 1, SYSDATE, 'NF-1', 'NFE', '000123', 'Conta contábil 3.1.01.002 sem plano de "
+        "contas vinculado no período; verifique o cadastro do plano e reprocesse a nota' FROM DUAL "
+        "UNION ALL SELECT 1, SYSDATE - 1, 'NF-2', 'CTE', '000045', 'Centro de custo inativo' FROM "
+        "DUAL "
+        "UNION ALL SELECT 1, SYSDATE - 2, 'EST-9', 'EST', '7781', 'Histórico padrão ausente' FROM "
+        "DUAL"));
     TF_ProcessarContabilizacaoInconsistencia tela;
     tela.show();
     EXPECT_EQ(captura(&tela, QStringLiteral("inconsistencias")), QStringList());
@@ -188,7 +200,9 @@ TEST_F(CapturaTelasTest, ErrorDialog)
     TF_Erro erro;
     QStringList achados;
     dialogs.aoMostrar = [&](QDialog &d) { achados = captura(&d, QStringLiteral("erro")); };
-    erro.Translate(nullptr, QStringLiteral("ORA-00001: unique constraint (ZAVRA_PCP.PK_LOTE_ENTRADA) violated"));
+    erro.Translate(
+        nullptr,
+        QStringLiteral("ORA-00001: unique constraint (ZAVRA_PCP.PK_LOTE_ENTRADA) violated"));
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("F_Erro")});
     EXPECT_EQ(achados, QStringList());
 }

@@ -30,7 +30,8 @@ TEST(NumEditRegrasTest, TextReadsAsItsDigitsAndFirstSeparator)
         {QStringLiteral("NumEdit12"), 12},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(TextoParaValor(c.texto, QStringLiteral("NumEdit1"), virgula), c.valor) << c.texto;
+        EXPECT_DOUBLE_EQ(TextoParaValor(c.texto, QStringLiteral("NumEdit1"), virgula), c.valor)
+            << c.texto;
 }
 
 TEST(NumEditRegrasTest, ValuesBecomeFixedOrSeparatedText)
@@ -113,8 +114,8 @@ TEST(NumEditRegrasTest, EachTypedCharacter)
         {"backspace deletes the selection", "1[23]4", '\b', 2, "1|4"},
     };
     for (const Case &c : cases) {
-        const Resultado r = Tecla(edicao(QString::fromUtf8(c.antes)), QLatin1Char(c.tecla), c.decimais,
-                                  virgula, QStringLiteral("NumEdit1"));
+        const Resultado r = Tecla(edicao(QString::fromUtf8(c.antes)), QLatin1Char(c.tecla),
+                                  c.decimais, virgula, QStringLiteral("NumEdit1"));
         if (!c.depois) {
             EXPECT_EQ(r.efeito, Efeito::Recusada) << c.nome;
             continue;

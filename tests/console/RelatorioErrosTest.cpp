@@ -1,5 +1,5 @@
-#include "console/QtTabelaErros.h"
 #include "console/RelatorioErros.h"
+#include "console/QtTabelaErros.h"
 #include "console/TF_Preview.h"
 
 #include "platform/ui/OperatorDialogs.h"
@@ -44,8 +44,10 @@ QList<Row> expectedRows()
     const QString l2 = QStringLiteral("CCCCCCCCCSSSSSSSSSSTPP%12345g");
     auto s = [](const char *t) { return QString::fromUtf8(t); };
     return {
-        {s("ERROR_0001"), s("Não leitura de pré-etiqueta na balança"), semId, s("0000000000000000000000%12345g")},
-        {s("ERROR_0002"), s("Não leitura de peso na balança"), semPeso, s("CCCCCCCCCSSSSSSSSSSTPP%00000g")},
+        {s("ERROR_0001"), s("Não leitura de pré-etiqueta na balança"), semId,
+         s("0000000000000000000000%12345g")},
+        {s("ERROR_0002"), s("Não leitura de peso na balança"), semPeso,
+         s("CCCCCCCCCSSSSSSSSSSTPP%00000g")},
         {s("ERROR_0003"), s("Peso fora do range ou diferente com o primário"), l1, l2},
         {s("ERROR_0004"), s("Código não gerado no encaixotamento (Caixa não existe)"), l1, l2},
         {s("ERROR_0005"), s("Código com etiqueta de caixa gerada (Caixa já utilizada)"), l1, l2},
@@ -53,26 +55,55 @@ QList<Row> expectedRows()
         {s("ERROR_0007"), s("Peso médio não coincide com pesagem"), l1, l2},
         {s("ERROR_0008"), s("Peso abaixo do permitido"), l1, l2},
         {s("ERROR_0009"), s("Peso acima do permitido"), l1, l2},
-        {s("ERROR_0010"), s("ERROR_0010: Não leitura de quantidade de peças"), l1, s("CCCCCCCCCSSSSSSSSSST00%12345g")},
+        {s("ERROR_0010"), s("ERROR_0010: Não leitura de quantidade de peças"), l1,
+         s("CCCCCCCCCSSSSSSSSSST00%12345g")},
         {s("ERROR_0011"), s("Quantidade de peças abaixo do permitido"), {}, {}},
         {s("ERROR_0012"), s("Quantidade de peças acima do permitido"), {}, {}},
         {s("ERROR_0013"), s("Quantidade de OP acima do permitido"), {}, {}},
-        {s("ERROR_0014"), s("Linha de produção não está ativa ou não pertence a linha automática"), {}, {}},
-        {s("ERROR_0015"), s("Utilização de peso padrão fora do limite mínimo e máximo permitidos"), {}, {}},
+        {s("ERROR_0014"),
+         s("Linha de produção não está ativa ou não pertence a linha automática"),
+         {},
+         {}},
+        {s("ERROR_0015"),
+         s("Utilização de peso padrão fora do limite mínimo e máximo permitidos"),
+         {},
+         {}},
         {s("ERROR_0016"), s("Item já concluído!"), {}, {}},
-        {s("ERROR_0017"), s("Quantidade de peça informada ultrapassou a quantidade restante possível em relação a matéria prima que entrou na produção!"), {}, {}},
+        {s("ERROR_0017"),
+         s("Quantidade de peça informada ultrapassou a quantidade restante possível em relação a "
+           "matéria prima que entrou na produção!"),
+         {},
+         {}},
         {s("ERROR_0018"), s("Coleta de amostra não realizada!"), {}, {}},
-        {s("ERROR_0019"), s("Layout de etiqueta com diferença no tamanho de caracteres permitidos."), {}, {}},
+        {s("ERROR_0019"),
+         s("Layout de etiqueta com diferença no tamanho de caracteres permitidos."),
+         {},
+         {}},
         {s("ERROR_0020"), s("Caixa selecionada para Coleta de Amostra."), {}, {}},
-        {s("ERROR_0021"), s("O.P já atingiu a quantidade de peso programada para este produto."), {}, {}},
+        {s("ERROR_0021"),
+         s("O.P já atingiu a quantidade de peso programada para este produto."),
+         {},
+         {}},
         {s("ERROR_0022"), s("Falta pesar o restante da O.P"), {}, {}},
         {s("ERROR_9992"), s("Erro na impressão da etiqueta testeira"), {}, {}},
-        {s("ERROR_9993"), s("Erro ao montar estrutura de leitura: Quantidade de tag's divergente"), {}, {}},
+        {s("ERROR_9993"),
+         s("Erro ao montar estrutura de leitura: Quantidade de tag's divergente"),
+         {},
+         {}},
         {s("ERROR_9994"), s("Erro ao buscar nomes da tag's na tabela de parâmetros"), {}, {}},
         {s("ERROR_9995"), s("Tag referente ao servidor divergente ou não parametrizada"), {}, {}},
-        {s("ERROR_9996"), s("Tag referente ao identificador de leitura divergente ou não parametrizada"), {}, {}},
-        {s("ERROR_9997"), s("Tag referente aos dados da balança divergente ou não parametrizada"), {}, {}},
-        {s("ERROR_9998"), s("Tag referente a confirmação de leitura divergente ou não parametrizada"), {}, {}},
+        {s("ERROR_9996"),
+         s("Tag referente ao identificador de leitura divergente ou não parametrizada"),
+         {},
+         {}},
+        {s("ERROR_9997"),
+         s("Tag referente aos dados da balança divergente ou não parametrizada"),
+         {},
+         {}},
+        {s("ERROR_9998"),
+         s("Tag referente a confirmação de leitura divergente ou não parametrizada"),
+         {},
+         {}},
         {s("ERROR_9999"), s("Erro geral"), {}, {}},
     };
 }
@@ -82,12 +113,13 @@ TEST_F(RelatorioErrosTest, TheStatementListsEveryCodeInOrder)
     RelatorioErros relatorio;
     relatorio.Q_ListError.open();
     EXPECT_EQ(relatorio.Q_ListError.fieldNames(),
-              (QStringList{QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), QStringLiteral("LABEL1"),
-                           QStringLiteral("LABEL2")}));
+              (QStringList{QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"),
+                           QStringLiteral("LABEL1"), QStringLiteral("LABEL2")}));
     const QList<Row> expected = expectedRows();
     ASSERT_EQ(relatorio.Q_ListError.recordCount(), expected.size());
     int i = 0;
-    for (relatorio.Q_ListError.first(); !relatorio.Q_ListError.eof(); relatorio.Q_ListError.next(), ++i) {
+    for (relatorio.Q_ListError.first(); !relatorio.Q_ListError.eof();
+         relatorio.Q_ListError.next(), ++i) {
         const Row &row = expected[i];
         auto field = [&](const char *name) {
             return relatorio.Q_ListError.fieldByName(QString::fromLatin1(name));
@@ -178,7 +210,8 @@ TEST_F(RelatorioErrosTest, TheButtonShowsOnePreviewAtATimeAndReleasesIt)
     QWidget console;
     ExibeTabelaErros(&console);
     ExibeTabelaErros(&console);
-    EXPECT_EQ(dialogs.shown, (QStringList{QStringLiteral("F_Preview"), QStringLiteral("F_Preview")}));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{QStringLiteral("F_Preview"), QStringLiteral("F_Preview")}));
     EXPECT_EQ(F_Preview, nullptr);
     EXPECT_TRUE(console.findChildren<TF_Preview *>().isEmpty());
     // The report's state stays with the console.
@@ -186,7 +219,8 @@ TEST_F(RelatorioErrosTest, TheButtonShowsOnePreviewAtATimeAndReleasesIt)
 
     // A statement that fails shows no preview; the error goes to the caller.
     dialogs.shown.clear();
-    console.findChild<RelatorioErros *>()->Q_ListError.setSql(QStringLiteral("SELECT * FROM TABELA_QUE_NAO_EXISTE"));
+    console.findChild<RelatorioErros *>()->Q_ListError.setSql(
+        QStringLiteral("SELECT * FROM TABELA_QUE_NAO_EXISTE"));
     EXPECT_ANY_THROW(ExibeTabelaErros(&console));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }

@@ -14,7 +14,8 @@ inline QStringList textosQueNaoCabem(const report::Report &r)
     auto check = [&](const report::Band &band, const QString &where) {
         for (int i = 0; i < band.elements().size(); ++i) {
             const report::Element &e = band.elements()[i];
-            if (e.kind != report::Element::Kind::Text || e.variable != report::Element::Variable::None)
+            if (e.kind != report::Element::Kind::Text ||
+                e.variable != report::Element::Variable::None)
                 continue;
             const report::TextBlock &b = band.block(i);
             if (b.naturalWidthMm() > e.rectMm.width() + 0.01)
@@ -23,8 +24,8 @@ inline QStringList textosQueNaoCabem(const report::Report &r)
                                     .arg(b.naturalWidthMm())
                                     .arg(e.rectMm.width()));
             const qreal room = e.grows || e.stretches
-                ? e.rectMm.height() + band.heightMm() - band.baseHeightMm()
-                : e.rectMm.height();
+                                   ? e.rectMm.height() + band.heightMm() - band.baseHeightMm()
+                                   : e.rectMm.height();
             if (b.heightMm() > room + 0.01)
                 problems.append(QStringLiteral("%1: \"%2\" is %3 mm high in %4 mm")
                                     .arg(where, e.text)

@@ -29,13 +29,15 @@ std::unique_ptr<report::Report> fivePages()
     header.add(report::Element::makeText(QRectF(0, 0, 100, 8), QStringLiteral("Cabeçalho"), {}));
     r->setHeader(header);
     report::Band footer(8);
-    footer.add(report::Element::makeVariable(QRectF(0, 1, 40, 6), report::Element::Variable::PageNumber,
+    footer.add(report::Element::makeVariable(QRectF(0, 1, 40, 6),
+                                             report::Element::Variable::PageNumber,
                                              QStringLiteral("Pag.: %1"), {}));
     r->setFooter(footer);
     const int perPage = static_cast<int>((r->bodyMm().height() - 18) / 10);
     for (int i = 0; i < perPage * 5; ++i) {
         report::Band row(10);
-        row.add(report::Element::makeText(QRectF(0, 1, 80, 8), QStringLiteral("linha %1").arg(i + 1), {}));
+        row.add(report::Element::makeText(QRectF(0, 1, 80, 8),
+                                          QStringLiteral("linha %1").arg(i + 1), {}));
         r->addDetail(row);
     }
     return r;
@@ -95,8 +97,9 @@ TEST_F(TF_PreviewTest, PageButtonsAndThePageBoxMoveThroughThePages)
         QToolButton *button;
         int page;
     };
-    const Step steps[] = {{preview.SpeedButton5, 2}, {preview.SpeedButton5, 3}, {preview.SpeedButton6, 5},
-                          {preview.SpeedButton5, 5}, {preview.SpeedButton4, 4}, {preview.SpeedButton3, 1},
+    const Step steps[] = {{preview.SpeedButton5, 2}, {preview.SpeedButton5, 3},
+                          {preview.SpeedButton6, 5}, {preview.SpeedButton5, 5},
+                          {preview.SpeedButton4, 4}, {preview.SpeedButton3, 1},
                           {preview.SpeedButton4, 1}};
     for (const Step &s : steps) {
         s.button->click();
@@ -131,7 +134,8 @@ TEST_F(TF_PreviewTest, ZoomChoicesResizeThePageAndGiveTheFocusBack)
     const qreal whole = preview.ppViewer1->scale();
     EXPECT_LT(whole, width) << "a whole A4 page is smaller than its width in a wide window";
     const QSize page = preview.ppViewer1->widget()->size();
-    EXPECT_LE(page.height(), preview.ppViewer1->viewport()->height()) << "the whole page is in view";
+    EXPECT_LE(page.height(), preview.ppViewer1->viewport()->height())
+        << "the whole page is in view";
     // The page fills the height between the dead space.
     EXPECT_NEAR(whole * preview.ppViewer1->report()->pageSizeMm().height(),
                 preview.ppViewer1->viewport()->height() - 60, 2);
@@ -195,7 +199,8 @@ TEST_F(TF_PreviewTest, MenuEntriesMoveTheFocusAndPrintGoesToTheChosenPrinter)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     key(Qt::Key_P, Qt::ControlModifier);
-    EXPECT_TRUE(dialogs.shown.contains(QStringLiteral("PrintDialog"))) << "the printer is chosen first";
+    EXPECT_TRUE(dialogs.shown.contains(QStringLiteral("PrintDialog")))
+        << "the printer is chosen first";
     const auto text = pdfText(path);
     if (!text)
         GTEST_SKIP() << "pdftotext is not installed";

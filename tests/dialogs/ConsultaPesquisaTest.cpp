@@ -41,8 +41,9 @@ TEST_F(ConsultaPesquisaTest, EachOperatorAndLetterCaseFiltersAsChosen)
         const char *valor;
         QStringList esperados;
     };
-    const QString a100 = QStringLiteral("A100"), a200 = QStringLiteral("A200"), b300 = QStringLiteral("B300"),
-                  b400 = QStringLiteral("B400"), c500 = QStringLiteral("C500"), c600 = QStringLiteral("C600");
+    const QString a100 = QStringLiteral("A100"), a200 = QStringLiteral("A200"),
+                  b300 = QStringLiteral("B300"), b400 = QStringLiteral("B400"),
+                  c500 = QStringLiteral("C500"), c600 = QStringLiteral("C600");
     const Case cases[] = {
         {"DESCRICAO", "Contendo", Caixa::Maiusculas, "picanha", {a100, a200}},
         {"DESCRICAO", "Contendo", Caixa::Minusculas, "PICANHA", {a100, a200}},
@@ -71,11 +72,13 @@ TEST_F(ConsultaPesquisaTest, EachOperatorAndLetterCaseFiltersAsChosen)
     };
     for (const Case &c : cases) {
         const QString valor = QString::fromUtf8(c.valor);
-        ConsultaPesquisa::Filtra(q, campos, QString::fromLatin1(c.campo), QString::fromUtf8(c.operador), valor,
-                                 c.caixa);
-        EXPECT_EQ(codigos(), c.esperados) << c.campo << ' ' << c.operador << " \"" << c.valor << '"';
+        ConsultaPesquisa::Filtra(q, campos, QString::fromLatin1(c.campo),
+                                 QString::fromUtf8(c.operador), valor, c.caixa);
+        EXPECT_EQ(codigos(), c.esperados)
+            << c.campo << ' ' << c.operador << " \"" << c.valor << '"';
         if (valor.trimmed().size() > 3) {
-            EXPECT_FALSE(q.sqlText().contains(valor.trimmed())) << "the text is bound, never written: " << q.sqlText();
+            EXPECT_FALSE(q.sqlText().contains(valor.trimmed()))
+                << "the text is bound, never written: " << q.sqlText();
         }
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZAVRA_VEN.PRODUTO")).toInt(), 6);
@@ -87,10 +90,12 @@ TEST_F(ConsultaPesquisaTest, FieldsAndOperatorsComeOnlyFromTheirLists)
                                           QStringLiteral("1"), Caixa::Identico),
                  std::invalid_argument);
     EXPECT_THROW(ConsultaPesquisa::Filtra(q, campos, QStringLiteral("DESCRICAO\" FROM DUAL --"),
-                                          QStringLiteral("="), QStringLiteral("1"), Caixa::Identico),
+                                          QStringLiteral("="), QStringLiteral("1"),
+                                          Caixa::Identico),
                  std::invalid_argument);
-    EXPECT_THROW(ConsultaPesquisa::Filtra(q, campos, QStringLiteral("DESCRICAO"), QStringLiteral("LIKE"),
-                                          QStringLiteral("1"), Caixa::Identico),
+    EXPECT_THROW(ConsultaPesquisa::Filtra(q, campos, QStringLiteral("DESCRICAO"),
+                                          QStringLiteral("LIKE"), QStringLiteral("1"),
+                                          Caixa::Identico),
                  std::invalid_argument);
     EXPECT_EQ(ConsultaPesquisa::CampoCitado(QStringLiteral("A\"B")), QStringLiteral("\"A\"\"B\""));
 }
@@ -105,13 +110,16 @@ TEST_F(ConsultaPesquisaTest, TheOrderSurvivesLaterSearchesAndTheFilterLaterOrder
     QStringList ordem;
     for (q.first(); !q.eof(); q.next())
         ordem.append(q.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString());
-    EXPECT_EQ(ordem, (QStringList{QStringLiteral("B400"), QStringLiteral("B300"), QStringLiteral("C600"),
-                                  QStringLiteral("A200"), QStringLiteral("A100")}));
+    EXPECT_EQ(ordem,
+              (QStringList{QStringLiteral("B400"), QStringLiteral("B300"), QStringLiteral("C600"),
+                           QStringLiteral("A200"), QStringLiteral("A100")}));
     // A second search replaces the first: one WHERE, one ORDER BY.
     ConsultaPesquisa::Filtra(q, campos, QStringLiteral("DESCRICAO"), QStringLiteral("Iniciado"),
                              QStringLiteral("p"), Caixa::Maiusculas);
-    EXPECT_EQ(q.sql().filter(QRegularExpression(QStringLiteral("^WHERE "))).size(), 1) << q.sqlText();
-    EXPECT_EQ(q.sql().filter(QRegularExpression(QStringLiteral("^ORDER BY "))).size(), 1) << q.sqlText();
+    EXPECT_EQ(q.sql().filter(QRegularExpression(QStringLiteral("^WHERE "))).size(), 1)
+        << q.sqlText();
+    EXPECT_EQ(q.sql().filter(QRegularExpression(QStringLiteral("^ORDER BY "))).size(), 1)
+        << q.sqlText();
     EXPECT_EQ(q.recordCount(), 2);
     q.close();
     q.setSql(ConsultaPesquisa::ComOrdem(q.sql(), QStringLiteral("CODIGO_PRODUTO")));

@@ -16,8 +16,9 @@ TEST_F(ModeloConsultaTest, ShowsTheRowsAndKeepsTheStatementsCursor)
     ModeloConsulta modelo(q);
     QAbstractItemModelTester tester(&modelo, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(modelo.rowCount(), 0) << "closed statement";
-    q.setSql(QStringLiteral("SELECT 0 SEL, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_PRODUTO FROM ZAVRA_VEN.PRODUTO "
-                            "ORDER BY SEQUENCIAL_PRODUTO"));
+    q.setSql(QStringLiteral(
+        "SELECT 0 SEL, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_PRODUTO FROM ZAVRA_VEN.PRODUTO "
+        "ORDER BY SEQUENCIAL_PRODUTO"));
     q.open();
     q.moveTo(3);
     modelo.recarrega();
@@ -39,7 +40,8 @@ TEST_F(ModeloConsultaTest, ShowsTheRowsAndKeepsTheStatementsCursor)
     EXPECT_TRUE(modelo.setData(modelo.index(1, 0), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(modelo.data(modelo.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(modelo.valor(1, 0).toInt(), 1);
-    EXPECT_FALSE(modelo.setData(modelo.index(1, 1), QStringLiteral("X"), Qt::EditRole)) << "data is read-only";
+    EXPECT_FALSE(modelo.setData(modelo.index(1, 1), QStringLiteral("X"), Qt::EditRole))
+        << "data is read-only";
 
     modelo.corDoTexto = [](int linha) { return linha == 2 ? QColor(Qt::red) : QColor(); };
     EXPECT_EQ(modelo.data(modelo.index(2, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));

@@ -52,18 +52,21 @@ TEST_F(OrdenaPorTituloQueryTest, ClicksSortUpThenDownKeepingTheParameters)
     q.paramByName(QStringLiteral("WordSearch")).setAsString(QStringLiteral("%A%"));
     q.open();
     ASSERT_TRUE(OrdenaPorTitulo(q, QStringLiteral("DESCRICAO")));
-    EXPECT_EQ(codigos(), (QStringList{QStringLiteral("B400"), QStringLiteral("B300"), QStringLiteral("C600"),
-                                      QStringLiteral("A200"), QStringLiteral("A100")}));
+    EXPECT_EQ(codigos(),
+              (QStringList{QStringLiteral("B400"), QStringLiteral("B300"), QStringLiteral("C600"),
+                           QStringLiteral("A200"), QStringLiteral("A100")}));
     ASSERT_TRUE(OrdenaPorTitulo(q, QStringLiteral("DESCRICAO")));
-    EXPECT_EQ(codigos(), (QStringList{QStringLiteral("A100"), QStringLiteral("A200"), QStringLiteral("C600"),
-                                      QStringLiteral("B300"), QStringLiteral("B400")}));
+    EXPECT_EQ(codigos(),
+              (QStringList{QStringLiteral("A100"), QStringLiteral("A200"), QStringLiteral("C600"),
+                           QStringLiteral("B300"), QStringLiteral("B400")}));
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
 TEST_F(OrdenaPorTituloQueryTest, AFailingOrderRestoresTheStatement)
 {
     // "where" inside a column alias cuts the statement in the wrong place.
-    const QString sql = QStringLiteral("SELECT CODIGO_PRODUTO AS somewhere_code FROM ZAVRA_VEN.PRODUTO");
+    const QString sql =
+        QStringLiteral("SELECT CODIGO_PRODUTO AS somewhere_code FROM ZAVRA_VEN.PRODUTO");
     q.setSql(sql);
     q.open();
     EXPECT_FALSE(OrdenaPorTitulo(q, QStringLiteral("SOMEWHERE_CODE")));

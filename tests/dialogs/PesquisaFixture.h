@@ -33,7 +33,8 @@ protected:
 
     static QString produtos()
     {
-        return QStringLiteral("SELECT CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_PRODUTO FROM ZAVRA_VEN.PRODUTO");
+        return QStringLiteral(
+            "SELECT CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_PRODUTO FROM ZAVRA_VEN.PRODUTO");
     }
 
     // Shows nothing: runs the test's hands on the dialog, then answers with

@@ -30,16 +30,18 @@ protected:
 
 TEST_F(TF_PesquisaGlobal5ReportTest, MultipleSelectionReturnsTheMarkedRowsInOrder)
 {
-    dialog.parametrosPesquisa.Sql = QStringLiteral(
-        "SELECT 0 SEL, CODIGO_PRODUTO, DESCRICAO FROM ZAVRA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO IN (1, 2, 4) "
-        "ORDER BY SEQUENCIAL_PRODUTO");
+    dialog.parametrosPesquisa.Sql =
+        QStringLiteral("SELECT 0 SEL, CODIGO_PRODUTO, DESCRICAO FROM ZAVRA_VEN.PRODUTO WHERE "
+                       "SEQUENCIAL_PRODUTO IN (1, 2, 4) "
+                       "ORDER BY SEQUENCIAL_PRODUTO");
     dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
     QStringList campos;
     bool selecaoVisivel = false, ativoVisivel = true;
     dialogs.operador = [&](QDialog &) {
         for (int i = 0; i < dialog.ComboBox1->count(); ++i)
             campos.append(dialog.ComboBox1->itemText(i));
-        selecaoVisivel = dialog.pnlMultiplasSelecao->isVisibleTo(&dialog) && !dialog.grade->isColumnHidden(0);
+        selecaoVisivel =
+            dialog.pnlMultiplasSelecao->isVisibleTo(&dialog) && !dialog.grade->isColumnHidden(0);
         ativoVisivel = dialog.pnlAtivo->isVisibleTo(&dialog);
         EXPECT_EQ(dialog.DS_Query->headerData(0, Qt::Horizontal).toString(), QString());
         marca(2);
@@ -94,8 +96,8 @@ TEST_F(TF_PesquisaGlobal5ReportTest, SelectionCommandsAndTheDoubleClick)
 
 TEST_F(TF_PesquisaGlobal5ReportTest, ASingleRowIsReturnedMarkedOrNotAndCancelGivesNothing)
 {
-    dialog.parametrosPesquisa.Sql =
-        QStringLiteral("SELECT 0 SEL, CODIGO_PRODUTO FROM ZAVRA_VEN.PRODUTO WHERE CODIGO_PRODUTO = 'B400'");
+    dialog.parametrosPesquisa.Sql = QStringLiteral(
+        "SELECT 0 SEL, CODIGO_PRODUTO FROM ZAVRA_VEN.PRODUTO WHERE CODIGO_PRODUTO = 'B400'");
     dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
     const auto um = dialog.Open();
     ASSERT_TRUE(um.has_value());
@@ -122,7 +124,8 @@ TEST_F(TF_PesquisaGlobal5ReportTest, ASingleRowIsReturnedMarkedOrNotAndCancelGiv
     };
     const auto atual = dialog.Open();
     ASSERT_TRUE(atual.has_value());
-    EXPECT_EQ(*atual, QStringList{esperado}) << "without multiple selection: the current row's third field";
+    EXPECT_EQ(*atual, QStringList{esperado})
+        << "without multiple selection: the current row's third field";
 }
 
 TEST_F(TF_PesquisaGlobal5ReportTest, TheActivePanelFiltersBySituationAndColoursInactiveRows)
@@ -137,13 +140,16 @@ TEST_F(TF_PesquisaGlobal5ReportTest, TheActivePanelFiltersBySituationAndColoursI
         EXPECT_TRUE(dialog.pnlAtivo->isVisibleTo(&dialog));
         EXPECT_TRUE(dialog.chkAtivos->isChecked());
         EXPECT_FALSE(dialog.chkInativos->isChecked());
-        ativoOculto = dialog.grade->isColumnHidden(dialog.DS_Query->colunaDoCampo(QStringLiteral("ATIVO")));
+        ativoOculto =
+            dialog.grade->isColumnHidden(dialog.DS_Query->colunaDoCampo(QStringLiteral("ATIVO")));
         vistos.append(gradeCodigos());
         dialog.chkInativos->click();
         vistos.append(gradeCodigos());
         const int b300 = static_cast<int>(gradeCodigos().indexOf(QStringLiteral("B300")));
-        inativa = dialog.DS_Query->data(dialog.DS_Query->index(b300, 0), Qt::ForegroundRole).value<QColor>();
-        ativa = dialog.DS_Query->data(dialog.DS_Query->index(0, 0), Qt::ForegroundRole).value<QColor>();
+        inativa = dialog.DS_Query->data(dialog.DS_Query->index(b300, 0), Qt::ForegroundRole)
+                      .value<QColor>();
+        ativa =
+            dialog.DS_Query->data(dialog.DS_Query->index(0, 0), Qt::ForegroundRole).value<QColor>();
         dialog.chkAtivos->click();
         vistos.append(gradeCodigos());
         dialog.chkInativos->click();
@@ -156,14 +162,16 @@ TEST_F(TF_PesquisaGlobal5ReportTest, TheActivePanelFiltersBySituationAndColoursI
     ASSERT_EQ(vistos.size(), 4);
     for (QStringList &v : vistos)
         v.sort();
-    EXPECT_EQ(vistos[0], (QStringList{QStringLiteral("A100"), QStringLiteral("A200"), QStringLiteral("B400")}));
+    EXPECT_EQ(vistos[0], (QStringList{QStringLiteral("A100"), QStringLiteral("A200"),
+                                      QStringLiteral("B400")}));
     EXPECT_EQ(vistos[1].size(), 5) << "both situations";
     EXPECT_EQ(vistos[2], (QStringList{QStringLiteral("B300"), QStringLiteral("C600")}));
     EXPECT_EQ(vistos[3], vistos[2]) << "no situation: nothing searched";
     EXPECT_EQ(inativa, QColor(Qt::red));
     EXPECT_EQ(ativa, QColor(Qt::black));
     ASSERT_EQ(dialogs.asked.size(), 1);
-    EXPECT_EQ(dialogs.asked[0].text, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
+    EXPECT_EQ(dialogs.asked[0].text,
+              QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
     EXPECT_EQ(dialogs.asked[0].icon, ui::Icon::Information);
 }
 

@@ -13,7 +13,8 @@ class TF_PesquisaGlobal5Test : public PesquisaFixture {
 protected:
     static QString comRowid()
     {
-        return QStringLiteral("SELECT p.ROWID, p.CODIGO_PRODUTO, p.DESCRICAO FROM ZAVRA_VEN.PRODUTO p");
+        return QStringLiteral(
+            "SELECT p.ROWID, p.CODIGO_PRODUTO, p.DESCRICAO FROM ZAVRA_VEN.PRODUTO p");
     }
     TF_PesquisaGlobal5 dialog;
 };
@@ -57,8 +58,8 @@ TEST_F(TF_PesquisaGlobal5Test, TheCallersOrderFieldOrdersTheRows)
         dialog.B_OK->click();
     };
     // Described products only: where nulls sort differs between engines.
-    const db::Variant v = dialog.Open(comRowid() + QStringLiteral(" WHERE p.DESCRICAO IS NOT NULL"), 3, 3, 3,
-                                      pgStyle::pgSingle, QStringLiteral(" DESCRICAO "));
+    const db::Variant v = dialog.Open(comRowid() + QStringLiteral(" WHERE p.DESCRICAO IS NOT NULL"),
+                                      3, 3, 3, pgStyle::pgSingle, QStringLiteral(" DESCRICAO "));
     EXPECT_EQ(primeiro, QStringLiteral("B400")) << "Alcatra first";
     EXPECT_EQ(v.toString(), QStringLiteral("Alcatra d'Oeste"));
 }

@@ -24,8 +24,9 @@ protected:
 
 TEST_F(TF_PesquisaGlobalTest, WithoutWordSearchThePanelIsHiddenAndEveryRowShown)
 {
-    dialog.Query.setSql(QStringLiteral("SELECT CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_PRODUTO FROM ZAVRA_VEN.PRODUTO "
-                                       "ORDER BY SEQUENCIAL_PRODUTO"));
+    dialog.Query.setSql(QStringLiteral(
+        "SELECT CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_PRODUTO FROM ZAVRA_VEN.PRODUTO "
+        "ORDER BY SEQUENCIAL_PRODUTO"));
     dialog.WordSearch = false;
     dialog.ResultField = 2;
     int linhas = -1;
@@ -60,8 +61,9 @@ TEST_F(TF_PesquisaGlobalTest, TheTextIsBoundByModeAndCancelGivesNull)
         EXPECT_TRUE(dialog.Panel1->isVisibleTo(&dialog));
         EXPECT_TRUE(dialog.Word_Search->text().isEmpty());
         vistos.append(gradeCodigos());
-        const Passo passos[] = {
-            {dialog.RadioButton1, "bovina"}, {dialog.RadioButton2, " pic"}, {dialog.RadioButton3, "na"}};
+        const Passo passos[] = {{dialog.RadioButton1, "bovina"},
+                                {dialog.RadioButton2, " pic"},
+                                {dialog.RadioButton3, "na"}};
         for (const Passo &p : passos) {
             p.modo->setChecked(true);
             dialog.Word_Search->setText(QString::fromUtf8(p.texto));
@@ -93,7 +95,8 @@ TEST_F(TF_PesquisaGlobalTest, ClickingATitleTwiceSortsUpThenDown)
         }
         dialog.B_OK->click();
     };
-    EXPECT_EQ(dialog.Open().toString(), QStringLiteral("C600")) << "the first row of the last order";
+    EXPECT_EQ(dialog.Open().toString(), QStringLiteral("C600"))
+        << "the first row of the last order";
     ASSERT_EQ(ordens.size(), 2);
     EXPECT_EQ(ordens[0].first(), QStringLiteral("A100"));
     EXPECT_EQ(ordens[1].first(), QStringLiteral("C600"));

@@ -22,8 +22,8 @@ QString variableText(const Element &e, const PageInfo &page)
     case Element::Variable::Date:
         return e.text.arg(db::moduleFormat().formatDate(when));
     case Element::Variable::DateTime:
-        return e.text.arg(db::moduleFormat().formatDate(when) + QLatin1Char(' ')
-                          + db::formatDelphiDateTime(db::moduleFormat().longTimeFormat, when));
+        return e.text.arg(db::moduleFormat().formatDate(when) + QLatin1Char(' ') +
+                          db::formatDelphiDateTime(db::moduleFormat().longTimeFormat, when));
     case Element::Variable::None:
         break;
     }
@@ -47,8 +47,8 @@ void Band::add(const Element &element)
         m_blocks.append(TextBlock(element.text, element.style, element.rectMm.width()));
         if (element.grows) {
             const qreal below = m_baseHeightMm - element.rectMm.bottom();
-            m_heightMm = std::max(m_heightMm,
-                                  element.rectMm.top() + m_blocks.last().heightMm() + below);
+            m_heightMm =
+                std::max(m_heightMm, element.rectMm.top() + m_blocks.last().heightMm() + below);
         }
     } else {
         m_blocks.append(TextBlock());
@@ -65,7 +65,8 @@ QRectF Band::placed(const Element &element) const
     return r;
 }
 
-void Band::draw(QPainter &painter, const QPointF &originMm, qreal pxPerMm, const PageInfo &page) const
+void Band::draw(QPainter &painter, const QPointF &originMm, qreal pxPerMm,
+                const PageInfo &page) const
 {
     for (int i = 0; i < m_elements.size(); ++i) {
         const Element &e = m_elements[i];

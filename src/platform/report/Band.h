@@ -25,7 +25,8 @@ public:
     const TextBlock &block(int index) const { return m_blocks[index]; }
 
     // Draws the band with its top-left corner at `originMm` on the page.
-    void draw(QPainter &painter, const QPointF &originMm, qreal pxPerMm, const PageInfo &page) const;
+    void draw(QPainter &painter, const QPointF &originMm, qreal pxPerMm,
+              const PageInfo &page) const;
 
 private:
     QRectF placed(const Element &element) const;

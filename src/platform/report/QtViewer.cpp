@@ -38,7 +38,8 @@ protected:
             return;
         QPainter p(this);
         const int x = std::max((width() - m_image.width()) / 2, m_deadSpace);
-        p.fillRect(QRect(x + 4, m_deadSpace + 4, m_image.width(), m_image.height()), QColor(64, 64, 64));
+        p.fillRect(QRect(x + 4, m_deadSpace + 4, m_image.width(), m_image.height()),
+                   QColor(64, 64, 64));
         p.drawImage(x, m_deadSpace, m_image);
     }
 

@@ -104,7 +104,8 @@ void Report::drawPage(QPainter &painter, int page, qreal pxPerMm) const
                                QPointF(pageSizeMm().width() * pxPerMm, footerTop * pxPerMm)));
     const Page &p = all[page];
     for (int k = 0; k < p.bands.size(); ++k)
-        m_details[p.bands[k]].draw(painter, QPointF(body.left(), detailTop + p.tops[k]), pxPerMm, info);
+        m_details[p.bands[k]].draw(painter, QPointF(body.left(), detailTop + p.tops[k]), pxPerMm,
+                                   info);
     painter.restore();
     m_footer.draw(painter, QPointF(body.left(), footerTop), pxPerMm, info);
     painter.restore();

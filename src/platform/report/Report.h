@@ -31,7 +31,8 @@ public:
     void setTitle(const QString &title) { m_title = title; }
 
     // A4 portrait with 10 mm margins unless told otherwise.
-    void setPage(const QPageSize &size, QPageLayout::Orientation orientation, const QMarginsF &marginsMm);
+    void setPage(const QPageSize &size, QPageLayout::Orientation orientation,
+                 const QMarginsF &marginsMm);
     const QPageSize &pageSize() const { return m_pageSize; }
     QPageLayout::Orientation orientation() const { return m_orientation; }
     const QMarginsF &marginsMm() const { return m_marginsMm; }

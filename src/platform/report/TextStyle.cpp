@@ -6,8 +6,8 @@ namespace report {
 
 QString installedFamily(const QString &family)
 {
-    if (QFontDatabase::hasFamily(family)
-        || family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0)
+    if (QFontDatabase::hasFamily(family) ||
+        family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0)
         return family;
     for (const char *candidate :
          {"Liberation Sans", "Arimo", "Helvetica", "Nimbus Sans", "DejaVu Sans Condensed"}) {

@@ -57,7 +57,11 @@ TEST(ReportTest, DetailBandsFlowOntoPagesBetweenHeaderAndFooter)
         {"all fit", 100, 10, 10, {20, 20, 20, 20}, {{0, 1, 2, 3}}},
         {"exactly full", 100, 10, 10, {40, 40}, {{0, 1}}},
         {"one over starts a page", 100, 10, 10, {40, 40, 0.5}, {{0, 1}, {2}}},
-        {"header and footer take room on every page", 100, 30, 30, {20, 20, 20, 20, 20},
+        {"header and footer take room on every page",
+         100,
+         30,
+         30,
+         {20, 20, 20, 20, 20},
          {{0, 1}, {2, 3}, {4}}},
         {"a band taller than a page stands alone", 100, 10, 10, {10, 200, 10}, {{0}, {1}, {2}}},
     };
@@ -87,7 +91,8 @@ TEST(ReportTest, WrappedTextGrowsItsBandAndStretchingFramesFollow)
     const report::TextBlock &block = grown.block(0);
     EXPECT_GT(block.lines().size(), 2);
     for (const QString &line : block.lines())
-        EXPECT_LE(report::TextBlock(line, TextStyle{.pointSize = 9}, 0).naturalWidthMm(), 40.01) << line;
+        EXPECT_LE(report::TextBlock(line, TextStyle{.pointSize = 9}, 0).naturalWidthMm(), 40.01)
+            << line;
     EXPECT_EQ(block.lines().join(QLatin1Char(' ')), longText);
     // The text's lines plus the designed space below it.
     EXPECT_NEAR(grown.heightMm(), 1 + block.heightMm() + 1, 1e-9);
@@ -102,10 +107,12 @@ TEST(ReportTest, WrappedTextGrowsItsBandAndStretchingFramesFollow)
 TEST(ReportTest, TextBlocksKeepTheirOwnLineBreaks)
 {
     const report::TextBlock unwrapped(QStringLiteral("primeira\nsegunda"), TextStyle(), 5);
-    EXPECT_EQ(unwrapped.lines(), (QStringList{QStringLiteral("primeira"), QStringLiteral("segunda")}));
+    EXPECT_EQ(unwrapped.lines(),
+              (QStringList{QStringLiteral("primeira"), QStringLiteral("segunda")}));
     EXPECT_NEAR(unwrapped.heightMm(), 2 * unwrapped.lineHeightMm(), 1e-9);
     // Without word wrap a long line stays whole, whatever the box.
-    EXPECT_EQ(report::TextBlock(QStringLiteral("uma linha longa"), TextStyle(), 2).lines().size(), 1);
+    EXPECT_EQ(report::TextBlock(QStringLiteral("uma linha longa"), TextStyle(), 2).lines().size(),
+              1);
 }
 
 // Draws the page and tells whether anything dark lies in a band of the page.
@@ -174,7 +181,8 @@ TEST_F(ReportPdfTest, FooterShowsEachPagesNumberAndTheReportsDate)
 TEST_F(ReportPdfTest, AFileThatCannotBeWrittenIsAnError)
 {
     Report r;
-    EXPECT_THROW(r.savePdf(dir.filePath(QStringLiteral("no/such/folder/r.pdf"))), std::runtime_error);
+    EXPECT_THROW(r.savePdf(dir.filePath(QStringLiteral("no/such/folder/r.pdf"))),
+                 std::runtime_error);
 }
 
 } // namespace
