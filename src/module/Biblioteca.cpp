@@ -1,6 +1,10 @@
 #include "Biblioteca.h"
 
 #include "console/TF_ProducaoAutomatizada.h"
+#include "dialogs/TF_PesquisaGlobal.h"
+#include "dialogs/TF_PesquisaGlobal2.h"
+#include "dialogs/TF_PesquisaGlobal5.h"
+#include "dialogs/TF_PesquisaGlobal5Report.h"
 #include "labels/QtMensagemPadrao.h"
 #include "labels/TrabalhosEtiqueta.h"
 #include "module/ExceptionGuard.h"
@@ -31,6 +35,15 @@ namespace {
 std::unique_ptr<ui::QtOperatorDialogs> g_dialogs;
 // The operator alarm on screen, installed the same way.
 std::unique_ptr<QtMensagemPadrao> g_alarme;
+
+// Clears the module-wide variable, then frees the object.
+template <typename T> void libera(T *&variavel)
+{
+    T *objeto = variavel;
+    variavel = nullptr;
+    delete objeto;
+}
+
 } // namespace
 
 bool inicializada()
@@ -59,6 +72,10 @@ void InicializaBiblioteca()
         InstalarMensagemPadrao(g_alarme.get());
     }
 
+    F_PesquisaGlobal = new TF_PesquisaGlobal();
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2();
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5();
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report();
     F_Erro = new TF_Erro();
     DataModule_Library = new TDataModule_Library(QCoreApplication::applicationDirPath());
     db::moduleFormat().shortDateFormat = config::settings().value(
@@ -146,6 +163,10 @@ void LibExit()
     // Nothing may reach the error dialog once it is gone.
     ui::QtGuardedApplication::setExceptionHandler(nullptr);
     setApplicationExceptionHandler(nullptr);
+    libera(F_PesquisaGlobal);
+    libera(F_PesquisaGlobal2);
+    libera(F_PesquisaGlobal5);
+    libera(F_PesquisaGlobal5Report);
     TF_Erro *erro = F_Erro;
     F_Erro = nullptr;
     delete erro;

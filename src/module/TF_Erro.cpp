@@ -1,5 +1,6 @@
 #include "TF_Erro.h"
 
+#include "dialogs/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 #include "platform/ui/OperatorDialogs.h"
 
@@ -91,30 +92,8 @@ TF_Erro::TF_Erro(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
 
 void TF_Erro::Translate(QObject *, const QString &message)
 {
-    if (message.contains(QLatin1String("CTB_ONLINE")) && mostrarInconsistencias) {
-        db::Query store(QStringLiteral("Data_Base"));
-        store.setSql(QStringLiteral("BEGIN") + QStringLiteral("  ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
-                     + QStringLiteral("END;"));
-        store.execSql();
-        struct Clear {
-            ~Clear() noexcept(false)
-            {
-                db::Query clear(QStringLiteral("Data_Base"));
-                clear.setSql(QStringLiteral("BEGIN")
-                             + QStringLiteral("  ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
-                             + QStringLiteral("  DELETE ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO;")
-                             + QStringLiteral("END;"));
-                if (std::uncaught_exceptions() > 0) {
-                    try {
-                        clear.execSql();
-                    } catch (...) {
-                    }
-                } else {
-                    clear.execSql();
-                }
-            }
-        } clearAfterwards;
-        mostrarInconsistencias();
+    if (message.contains(QLatin1String("CTB_ONLINE"))) {
+        MostraInconsistencias();
         return;
     }
     sMensagemTecnica = message;
@@ -128,6 +107,47 @@ void TF_Erro::Translate(QObject *, const QString &message)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     ui::dialogs().showModal(*this);
+}
+
+void TF_Erro::MostraInconsistencias()
+{
+    db::Query store(QStringLiteral("Data_Base"));
+    store.setSql(QStringLiteral("BEGIN") + QStringLiteral("  ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
+                 + QStringLiteral("END;"));
+    store.execSql();
+
+    // Whatever happens to the report: release it, then clear what was
+    // stored. A failure to clear is reported unless an error is already on
+    // its way out.
+    struct Liberacao {
+        ~Liberacao() noexcept(false)
+        {
+            TF_ProcessarContabilizacaoInconsistencia *form = F_ProcessarContabilizacaoInconsistencia;
+            F_ProcessarContabilizacaoInconsistencia = nullptr;
+            delete form;
+            db::Query clear(QStringLiteral("Data_Base"));
+            clear.setSql(QStringLiteral("BEGIN")
+                         + QStringLiteral("  ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+                         + QStringLiteral("  DELETE ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO;")
+                         + QStringLiteral("END;"));
+            if (std::uncaught_exceptions() > 0) {
+                try {
+                    clear.execSql();
+                } catch (...) {
+                }
+            } else {
+                clear.execSql();
+            }
+        }
+    } liberacao;
+
+    F_ProcessarContabilizacaoInconsistencia = new TF_ProcessarContabilizacaoInconsistencia();
+    TF_ProcessarContabilizacaoInconsistencia &form = *F_ProcessarContabilizacaoInconsistencia;
+    form.Q_Inconsistencia.close();
+    form.Q_Inconsistencia.open();
+    form.atualizaGrade();
+    if (!form.Q_Inconsistencia.isEmpty())
+        ui::dialogs().showModal(form);
 }
 
 void TF_Erro::SpeedButton1Click(QObject *)

@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QLabel;
 class QMenu;
 class QAction;
@@ -24,10 +22,6 @@ public:
     // The text put on the clipboard by Copiarinformaestcnicas1Click.
     QString informacoesTecnicas() const;
 
-    // Shows the accounting-inconsistency report when it has rows; set by the
-    // report's owner. Without one, such errors are shown like any other.
-    std::function<void()> mostrarInconsistencias;
-
     QString sMensagemTecnica;
 
     QLabel *Image1 = nullptr;
@@ -39,7 +33,10 @@ public:
     QAction *Fechar1 = nullptr;
 
 private:
-    void showTranslated(const QString &message);
+    // Errors of the on-line accounting check: the database records its
+    // inconsistencies, the report shows them when there are any, and they
+    // are cleared again.
+    void MostraInconsistencias();
 };
 
 extern TF_Erro *F_Erro;

@@ -4,6 +4,10 @@
 #include "support/PlantFixture.h"
 
 #include "console/TF_ProducaoAutomatizada.h"
+#include "dialogs/TF_PesquisaGlobal.h"
+#include "dialogs/TF_PesquisaGlobal2.h"
+#include "dialogs/TF_PesquisaGlobal5.h"
+#include "dialogs/TF_PesquisaGlobal5Report.h"
 #include "labels/TGeraEtiquetaTesteira.h"
 #include "labels/TrabalhosEtiqueta.h"
 #include "module/ExceptionGuard.h"
@@ -127,10 +131,19 @@ TEST_F(EntryPointsTest, LoadCreatesTheSharedObjectsAndLibExitFreesThem)
 {
     ASSERT_NE(DataModule_Library, nullptr);
     EXPECT_NE(F_Erro, nullptr);
+    EXPECT_NE(F_PesquisaGlobal, nullptr);
+    EXPECT_NE(F_PesquisaGlobal2, nullptr);
+    EXPECT_NE(F_PesquisaGlobal5, nullptr);
+    EXPECT_NE(F_PesquisaGlobal5Report, nullptr);
+    EXPECT_FALSE(F_PesquisaGlobal5Report->isVisible()) << "created, none shown";
     EXPECT_NE(db::Database::find(QStringLiteral("data_base")), nullptr);
     LibExit();
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_EQ(F_Erro, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal2, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal5, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal5Report, nullptr);
     EXPECT_EQ(db::Database::find(QStringLiteral("Data_Base")), nullptr);
 }
 

@@ -1,13 +1,18 @@
 #include "module/TF_Erro.h"
 
+#include "dialogs/TF_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/db/Error.h"
+
 #include "platform/ui/OperatorDialogs.h"
 
 #include "support/PlantFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -41,7 +46,16 @@ protected:
         return scalar(QStringLiteral("SELECT COUNT(*) FROM ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO")).toInt();
     }
 
-    ui::RecordingDialogs dialogs;
+    // Records what was shown, after letting the test look at it.
+    struct Dialogs : ui::RecordingDialogs {
+        std::function<void(QObject &)> onShow;
+        int showModal(QObject &d) override
+        {
+            if (onShow)
+                onShow(d);
+            return RecordingDialogs::showModal(d);
+        }
+    } dialogs;
     TF_Erro dialog;
 };
 
@@ -66,20 +80,65 @@ TEST_F(TF_ErroTest, CopyPutsBothMessagesOnTheClipboard)
                              "****** Mensagem Técnica ******\ntexto bruto\n"));
 }
 
-TEST_F(TF_ErroTest, AccountingErrorsShowTheReportAndClearTheStoredRows)
+TEST_F(TF_ErroTest, AccountingErrorsStoreShowOnlyWithRowsAndClearWithoutTheErrorDialog)
 {
-    exec(QStringLiteral("BEGIN ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ADICIONA_INCONSISTENCIA(1, NULL, 'NF 12'); END;"));
-    int rowsWhenShown = -1;
-    dialog.mostrarInconsistencias = [&] { rowsWhenShown = storedInconsistencies(); };
-    EXPECT_FALSE(translate(QStringLiteral("ORA-20001: CTB_ONLINE conta sem plano")).has_value());
-    EXPECT_EQ(rowsWhenShown, 1); // stored before the report opened
-    EXPECT_EQ(storedInconsistencies(), 0); // and cleared afterwards
+    // The server's steps in the order they run: storing writes `pending`
+    // rows, clearing forgets them (the block deletes the stored rows itself).
+    QStringList steps;
+    int pending = 0;
+    engine->registerRoutine(QStringLiteral("ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0, 0,
+                            [&](db::Engine &e, const QList<db::Variant> &) {
+                                steps << QStringLiteral("store");
+                                for (int i = 0; i < pending; ++i)
+                                    e.queryNative(QStringLiteral(
+                                        "INSERT INTO \"ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" "
+                                        "(CODIGO_EMPRESA, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+                                        "VALUES (1, 'NF', 'NF %1', 'conta sem plano')").arg(i + 1));
+                                return db::Variant();
+                            });
+    engine->registerRoutine(QStringLiteral("ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), 0, 0,
+                            [&](db::Engine &, const QList<db::Variant> &) {
+                                steps << QStringLiteral("clear");
+                                return db::Variant();
+                            });
+    dialogs.onShow = [&](QObject &shown) {
+        auto *form = qobject_cast<TF_ProcessarContabilizacaoInconsistencia *>(&shown);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form, F_ProcessarContabilizacaoInconsistencia);
+        steps << QStringLiteral("show %1 rows, %2").arg(form->DS_Inconsistencia->rowCount()).arg(form->lbTotal->text());
+    };
 
-    // Nothing pending: both blocks still run, nothing is left behind.
-    rowsWhenShown = -1;
-    EXPECT_FALSE(translate(QStringLiteral("CTB_ONLINE")).has_value());
-    EXPECT_EQ(rowsWhenShown, 0);
-    EXPECT_EQ(storedInconsistencies(), 0);
+    struct Case {
+        int pending;
+        QStringList steps;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {0, {QStringLiteral("store"), QStringLiteral("clear")}, {}},
+        {2,
+         {QStringLiteral("store"), QStringLiteral("show 2 rows, Total:2"), QStringLiteral("clear")},
+         {QStringLiteral("F_ProcessarContabilizacaoInconsistencia")}},
+    };
+    for (const Case &c : cases) {
+        pending = c.pending;
+        steps.clear();
+        EXPECT_FALSE(translate(QStringLiteral("ORA-20001: CTB_ONLINE conta sem plano")).has_value());
+        EXPECT_EQ(steps, c.steps) << c.pending;
+        EXPECT_EQ(dialogs.shown, c.shown) << "never the error dialog";
+        EXPECT_EQ(storedInconsistencies(), 0);
+        EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr) << "released";
+    }
+}
+
+TEST_F(TF_ErroTest, AFailingStoreLeavesTheHandlerWithoutAReport)
+{
+    engine->registerRoutine(QStringLiteral("ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0, 0,
+                            [](db::Engine &, const QList<db::Variant> &) -> db::Variant {
+                                throw db::Error(QStringLiteral("ORA-04068: package state discarded"));
+                            });
+    EXPECT_THROW(dialog.Translate(nullptr, QStringLiteral("CTB_ONLINE")), db::Error);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
 }
 
 } // namespace

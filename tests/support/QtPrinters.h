@@ -14,3 +14,9 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
 {
     *os << '[' << l.join(QStringLiteral(" | ")).toStdString() << ']';
 }
+
+// QStrings in the messages streamed onto a failed check.
+inline std::ostream &operator<<(std::ostream &os, const QString &s)
+{
+    return os << s.toStdString();
+}

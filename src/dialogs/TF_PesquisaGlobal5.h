@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dialogs/TF_PesquisaPorCampo.h"
+#include "dialogs/pgStyle.h"
+
+// Search over a caller's statement by one of its fields, with an order of
+// the caller's choosing; ROWID columns stay hidden, and a search that finds
+// one row picks it at once.
+class TF_PesquisaGlobal5 : public TF_PesquisaPorCampo {
+    Q_OBJECT
+public:
+    explicit TF_PesquisaGlobal5(QWidget *parent = nullptr);
+
+    db::Variant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
+                     pgStyle Style, const QString &OrderField);
+    void B_PesquisarClick();
+
+    int ResultField = 1;
+    bool WordSearch = false;
+    QWidget *TableForm = nullptr;
+
+protected:
+    void pesquisa() override { B_PesquisarClick(); }
+    void aposAtualizar() override;
+    void showEvent(QShowEvent *event) override;
+};
+
+extern TF_PesquisaGlobal5 *F_PesquisaGlobal5;
