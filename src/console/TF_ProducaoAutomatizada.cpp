@@ -1,5 +1,7 @@
 #include "TF_ProducaoAutomatizada.h"
 
+#include "QtTabelaErros.h"
+
 #include "console/QtDesenhoCelula.h"
 #include "module/ExceptionGuard.h"
 #include "platform/config/Settings.h"
@@ -457,7 +459,7 @@ void TF_ProducaoAutomatizada::cbMonitorarClick()
 
 void TF_ProducaoAutomatizada::btnTabelaErrosClick()
 {
-    // The error-code report opens here once it exists.
+    ExibeTabelaErros(this);
 }
 
 void TF_ProducaoAutomatizada::Button2Click()

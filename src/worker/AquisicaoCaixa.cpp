@@ -820,8 +820,9 @@ void AquisicaoCaixa::EnviaControlador(TThreadLeitura &, const QString &texto)
             const QList<QTcpSocket *> conexoes = m_ssServerAutomatizacao->connections();
             if (conexoes.isEmpty())
                 qCWarning(lcAquisicao) << "reply lost, the controller left:" << dados;
-            else
-                conexoes.first()->write(dados);
+            else if (conexoes.first()->write(dados) == dados.size())
+                // Out now: the line may be stopped right after this box.
+                conexoes.first()->flush();
         },
         Qt::QueuedConnection);
 }
