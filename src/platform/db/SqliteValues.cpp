@@ -64,6 +64,8 @@ Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
         return Variant::fromInt(v, v >= INT32_MIN && v <= INT32_MAX ? VarType::Integer : VarType::Int64);
     }
     case SQLITE_TEXT:
+        if (sqlite3_column_bytes(st, col) == 0)
+            return {}; // Oracle has no empty text
         return Variant::fromString(QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
     default:

@@ -53,16 +53,60 @@ Statement::Statement(Engine &engine, Translation translation)
         m_prepared.append(st);
         QStringList names;
         QList<FieldType> types;
-        const int columns = st ? sqlite3_column_count(st) : 0;
-        for (int c = 0; c < columns; ++c) {
-            names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
-            FieldType type = declaredType(sqlite3_column_decltype(st, c));
-            if (type == FieldType::Unknown && m_translation.dateColumns.contains(c))
-                type = FieldType::DateTime;
-            types.append(type);
-        }
+        if (st)
+            describeColumns(st, names, types);
         m_columnNames.append(names);
         m_columnTypes.append(types);
+    }
+}
+
+// Oracle's names and types for the result columns: those of the select list
+// where it tells them, the tables' for `*` columns.
+void Statement::describeColumns(sqlite3_stmt *st, QStringList &names, QList<FieldType> &types)
+{
+    const int columns = sqlite3_column_count(st);
+    const QList<ResultColumn> &items = m_translation.columns;
+    int listed = 0;
+    bool star = false;
+    for (const ResultColumn &item : items) {
+        listed += item.star ? 0 : 1;
+        star = star || item.star;
+    }
+    const int fromTables = columns - listed;
+    const bool matches = !items.isEmpty() && fromTables >= 0 && (star || fromTables == 0);
+    auto tableColumn = [&](int c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+        names.append(m_translation.exactNames.contains(name) ? name : name.toUpper());
+        types.append(declaredType(sqlite3_column_decltype(st, c)));
+    };
+    if (!matches) {
+        for (int c = 0; c < columns; ++c)
+            tableColumn(c);
+        return;
+    }
+    int c = 0;
+    bool starDone = false;
+    for (const ResultColumn &item : items) {
+        if (item.star) {
+            // All `*` columns are the tables' alike, whichever `*` gave them.
+            for (int k = 0; !starDone && k < fromTables; ++k)
+                tableColumn(c++);
+            starDone = true;
+            continue;
+        }
+        FieldType type = declaredType(sqlite3_column_decltype(st, c));
+        if (type == FieldType::Unknown)
+            type = item.type == SqlType::Date ? FieldType::DateTime
+                : item.type == SqlType::Text  ? FieldType::String
+                                              : FieldType::Unknown;
+        if (type == FieldType::Unknown && !item.typeOfBind.isEmpty()) {
+            const qsizetype slot = m_translation.bindNames.indexOf(item.typeOfBind);
+            if (slot >= 0)
+                m_bindTypedColumns.append({c, static_cast<int>(slot)});
+        }
+        names.append(item.name);
+        types.append(type);
+        ++c;
     }
 }
 
@@ -83,6 +127,27 @@ Statement::~Statement()
 void Statement::run(const QList<Variant> &values, ResultSet &out)
 {
     std::lock_guard lock(m_engine.mutex());
+    // One SYSDATE for the whole statement; binds visible to the functions
+    // that format a bind by its value's type.
+    struct Running {
+        Engine &e;
+        const QStringList *names;
+        const QList<Variant> *values;
+        Running(Engine &engine, const QStringList &n, const QList<Variant> &v)
+            : e(engine), names(e.m_runningBindNames), values(e.m_runningValues)
+        {
+            if (e.m_running++ == 0)
+                e.m_haveStatementSysdate = false;
+            e.m_runningBindNames = &n;
+            e.m_runningValues = &v;
+        }
+        ~Running()
+        {
+            --e.m_running;
+            e.m_runningBindNames = names;
+            e.m_runningValues = values;
+        }
+    } running(m_engine, m_translation.bindNames, values);
     out.clear();
     if (m_translation.steps.size() == 1 && !m_translation.isBlock) {
         runStep(0, values, &out);
@@ -119,6 +184,10 @@ void Statement::runStep(qsizetype index, const QList<Variant> &values, ResultSet
     if (out && columns > 0) {
         out->columnNames = m_columnNames[index];
         out->columnTypes = m_columnTypes[index];
+        // A bind selected as a column reads back as the type of its value.
+        for (const auto &[column, slot] : m_bindTypedColumns)
+            if (slot < values.size() && values[slot].type() == VarType::DateTime)
+                out->columnTypes[column] = FieldType::DateTime;
     }
     sqlite3 *db = m_engine.handle();
     for (;;) {

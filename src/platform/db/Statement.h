@@ -56,6 +56,7 @@ public:
 
 private:
     void runStep(qsizetype index, const QList<Variant> &values, ResultSet *out);
+    void describeColumns(sqlite3_stmt *st, QStringList &names, QList<FieldType> &types);
 
     Engine &m_engine;
     std::weak_ptr<Engine> m_owner;
@@ -64,6 +65,8 @@ private:
     // Result columns of each step, read once at preparation.
     QList<QStringList> m_columnNames;
     QList<QList<FieldType>> m_columnTypes;
+    // Columns that are a bind: (column, bind slot).
+    QList<std::pair<int, int>> m_bindTypedColumns;
 };
 
 } // namespace db
