@@ -125,7 +125,7 @@ Variant Engine::currentBind(const QString &name) const
     if (!m_runningBindNames || !m_runningValues)
         return {};
     const qsizetype i = m_runningBindNames->indexOf(name.toUpper());
-    return i >= 0 && i < m_runningValues->size() ? m_runningValues->at(i) : Variant();
+    return i >= 0 ? (*m_runningValues)[i] : Variant();
 }
 
 QHash<QString, SqlType> Engine::columnTypes(const QString &storedTable)

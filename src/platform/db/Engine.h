@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BindValues.h"
 #include "DateTime.h"
 #include "OracleAdapter.h"
 #include "Variant.h"
@@ -125,7 +126,7 @@ private:
     bool m_haveStatementSysdate = false;
     DateTime m_statementSysdate;
     const QStringList *m_runningBindNames = nullptr;
-    const QList<Variant> *m_runningValues = nullptr;
+    const BindValues *m_runningValues = nullptr;
 
     friend class Statement;
 };

@@ -248,15 +248,20 @@ QString identName(const SqlToken &t)
     return t.kind == Kind::QuotedIdent ? unquote(t.text) : t.text.toUpper();
 }
 
-// Oracle names an expression column after its text, upper-cased, blanks and
-// comments removed.
+// Oracle names an expression column after its text, upper-cased, blanks
+// (those inside literals too) and comments removed.
 QString expressionName(const QString &original)
 {
     QString out;
     for (const SqlToken &t : tokenizeSql(original)) {
         if (!t.significant())
             continue;
-        out += t.kind == Kind::QuotedIdent ? t.text : t.text.toUpper();
+        if (t.kind == Kind::QuotedIdent)
+            out += t.text;
+        else if (t.kind == Kind::String)
+            out += QString(t.text).remove(QLatin1Char(' ')).toUpper();
+        else
+            out += t.text.toUpper();
     }
     return out;
 }

@@ -56,6 +56,7 @@ void Query::reparseParams()
 {
     m_statement.reset();
     m_lookupMemo.fill({});
+    m_paramMemo.fill({});
     QStringList names;
     try {
         names = OracleAdapter::bindNames(sqlText());
@@ -84,9 +85,23 @@ bool sameName(const QString &a, const QString &b)
 
 Param *Query::findParam(const QString &name)
 {
-    for (Param &p : m_params)
-        if (sameName(p.name(), name))
-            return &p;
+    // As for column names: a literal name keeps its address, so a small memo
+    // spares the comparisons when the same call sets a parameter again.
+    const void *key = name.constData();
+    for (const ParamMemo &m : m_paramMemo)
+        if (m.key == key && m.size == name.size() && m.index < m_params.size()
+            && std::as_const(m_params)[m.index].name().constData() == m.paramName)
+            return &m_params[m.index];
+    for (qsizetype i = 0; i < m_params.size(); ++i) {
+        if (!sameName(m_params[i].name(), name))
+            continue;
+        if (!name.data_ptr().isMutable()) {
+            m_paramMemo[m_nextParamMemo] = {key, name.size(), static_cast<int>(i),
+                                            std::as_const(m_params)[i].name().constData()};
+            m_nextParamMemo = (m_nextParamMemo + 1) % kParamMemo;
+        }
+        return &m_params[i];
+    }
     return nullptr;
 }
 
@@ -114,7 +129,8 @@ Database &Query::database()
 
 void Query::prepareStatement()
 {
-    if (m_statement && Database::registryGeneration() == m_databaseGeneration)
+    static const std::atomic<quint64> &generation = Database::registryGenerationCounter();
+    if (m_statement && generation.load() == m_databaseGeneration)
         return;
     Engine &engine = database().engine();
     if (m_statement && m_statementEngine == &engine)
@@ -130,6 +146,7 @@ void Query::prepareStatement()
                 index = i;
         m_bindToParam.append(index);
     }
+    m_bindValues.resize(m_bindToParam.size());
 }
 
 bool Query::returnsRows()
@@ -155,10 +172,13 @@ void Query::run(bool wantRows)
     prepareStatement();
     if (wantRows && !m_statement->returnsRows())
         throw Error(QStringLiteral("Statement does not return a result set"));
-    m_values.resize(m_bindToParam.size());
-    for (int i = 0; i < m_bindToParam.size(); ++i)
-        m_values[i] = m_bindToParam[i] >= 0 ? m_params[m_bindToParam[i]].value() : Variant();
-    m_statement->run(m_values, m_result);
+    // The statement reads the parameters' values where they are.
+    const QList<int> &map = m_bindToParam;
+    const QList<Param> &params = m_params;
+    const Variant **values = m_bindValues.data();
+    for (qsizetype i = 0; i < map.size(); ++i)
+        values[i] = map[i] >= 0 ? &params[map[i]].value() : nullptr;
+    m_statement->run(BindValues(values, map.size()), m_result);
     if (wantRows) {
         m_active = true;
         if (m_attachedTo != m_database) {
@@ -244,14 +264,18 @@ int Query::columnIndex(const QString &name) const
     return found;
 }
 
+namespace {
+const Variant kNoValue;
+} // namespace
+
 Field Query::field(int index) const
 {
     if (!m_active)
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
     if (index < 0 || index >= m_result.columnCount())
         throw Error(QStringLiteral("Field index out of range"));
-    return Field(m_result.columnNames[index], m_result.columnTypes[index],
-                 m_result.rowCount == 0 ? Variant() : m_result.at(m_row, index));
+    return Field(std::as_const(m_result.columnNames)[index], std::as_const(m_result.columnTypes)[index],
+                 m_result.rowCount == 0 ? kNoValue : m_result.at(m_row, index));
 }
 
 Field Query::fieldByName(const QString &name) const
@@ -261,7 +285,8 @@ Field Query::fieldByName(const QString &name) const
     const int i = columnIndex(name);
     if (i < 0)
         throw Error(QStringLiteral("Field '%1' not found").arg(name));
-    return field(i);
+    return Field(std::as_const(m_result.columnNames)[i], std::as_const(m_result.columnTypes)[i],
+                 m_result.rowCount == 0 ? kNoValue : m_result.at(m_row, i));
 }
 
 } // namespace db

@@ -51,6 +51,7 @@ Statement::Statement(Engine &engine, Translation translation)
             }
         }
         m_prepared.append(st);
+        m_bindCounts.append(st ? sqlite3_bind_parameter_count(st) : 0);
         QStringList names;
         QList<FieldType> types;
         if (st)
@@ -124,7 +125,7 @@ Statement::~Statement()
         sqlite3_finalize(st);
 }
 
-void Statement::run(const QList<Variant> &values, ResultSet &out)
+void Statement::run(BindValues values, ResultSet &out)
 {
     std::lock_guard lock(m_engine.mutex());
     // One SYSDATE for the whole statement; binds visible to the functions
@@ -132,8 +133,8 @@ void Statement::run(const QList<Variant> &values, ResultSet &out)
     struct Running {
         Engine &e;
         const QStringList *names;
-        const QList<Variant> *values;
-        Running(Engine &engine, const QStringList &n, const QList<Variant> &v)
+        const BindValues *values;
+        Running(Engine &engine, const QStringList &n, const BindValues &v)
             : e(engine), names(e.m_runningBindNames), values(e.m_runningValues)
         {
             if (e.m_running++ == 0)
@@ -148,13 +149,14 @@ void Statement::run(const QList<Variant> &values, ResultSet &out)
             e.m_runningValues = values;
         }
     } running(m_engine, m_translation.bindNames, values);
-    out.clear();
-    if (m_translation.steps.size() == 1 && !m_translation.isBlock) {
+    out.clearRows();
+    const QList<TranslatedStep> &steps = m_translation.steps;
+    if (steps.size() == 1 && !m_translation.isBlock) {
         runStep(0, values, &out);
         return;
     }
     m_engine.transaction([&] {
-        for (qsizetype i = 0; i < m_translation.steps.size(); ++i) {
+        for (qsizetype i = 0; i < steps.size(); ++i) {
             ResultSet ignored;
             runStep(i, values, &ignored);
             // rows of steps inside a block are not returned
@@ -163,30 +165,36 @@ void Statement::run(const QList<Variant> &values, ResultSet &out)
     });
 }
 
-void Statement::runStep(qsizetype index, const QList<Variant> &values, ResultSet *out)
+void Statement::runStep(qsizetype index, BindValues values, ResultSet *out)
 {
-    const TranslatedStep &step = m_translation.steps[index];
+    const TranslatedStep &step = std::as_const(m_translation.steps)[index];
     if (step.kind == TranslatedStep::Kind::SetRole) {
         m_engine.setRole(step.role, step.rolePassword);
         return;
     }
-    sqlite3_stmt *st = m_prepared[index];
+    sqlite3_stmt *st = std::as_const(m_prepared)[index];
     // Every slot is bound again on each run, so only the cursor needs a reset.
     struct Reset {
         sqlite3_stmt *s;
         ~Reset() { sqlite3_reset(s); }
     } reset{st};
-    const int count = sqlite3_bind_parameter_count(st);
+    const int count = std::as_const(m_bindCounts)[index];
     for (int i = 1; i <= count; ++i)
-        bindValue(st, i, i - 1 < values.size() ? values[i - 1] : Variant());
+        bindValue(st, i, values[i - 1]);
 
-    const int columns = static_cast<int>(m_columnNames[index].size());
-    if (out && columns > 0) {
-        out->columnNames = m_columnNames[index];
-        out->columnTypes = m_columnTypes[index];
+    const QStringList &names = std::as_const(m_columnNames)[index];
+    const QList<FieldType> &types = std::as_const(m_columnTypes)[index];
+    const int columns = static_cast<int>(names.size());
+    if (out) {
+        // The lists are shared with the statement; a rerun that still shares
+        // them has nothing to copy.
+        if (out->columnNames.constData() != names.constData())
+            out->columnNames = names;
+        if (out->columnTypes.constData() != types.constData())
+            out->columnTypes = types;
         // A bind selected as a column reads back as the type of its value.
-        for (const auto &[column, slot] : m_bindTypedColumns)
-            if (slot < values.size() && values[slot].type() == VarType::DateTime)
+        for (const auto &[column, slot] : std::as_const(m_bindTypedColumns))
+            if (values[slot].type() == VarType::DateTime)
                 out->columnTypes[column] = FieldType::DateTime;
     }
     sqlite3 *db = m_engine.handle();
@@ -198,19 +206,20 @@ void Statement::runStep(qsizetype index, const QList<Variant> &values, ResultSet
             throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
         if (!out || columns == 0)
             continue;
+        // Read the types through a const pointer: they are shared with the
+        // statement and must not be copied unless one changes.
+        const FieldType *known = out->columnTypes.constData();
         for (int c = 0; c < columns; ++c) {
-            // Read through a const reference: the types are shared with the
-            // statement and must not be copied unless one changes.
-            const FieldType known = std::as_const(out->columnTypes)[c];
-            Variant v = columnValue(st, c, known);
-            if (known == FieldType::Unknown && !v.isNull()) {
+            out->cells.push_back(columnValue(st, c, known[c]));
+            const Variant &v = out->cells.back();
+            if (known[c] == FieldType::Unknown && !v.isNull()) {
                 // Expression columns take the type of their first value.
                 out->columnTypes[c] = v.isText() ? FieldType::String
                     : v.type() == VarType::Blob  ? FieldType::Blob
                     : v.type() == VarType::Double ? FieldType::Float
                                                   : FieldType::Integer;
+                known = out->columnTypes.constData();
             }
-            out->cells.append(std::move(v));
         }
         ++out->rowCount;
     }

@@ -262,7 +262,7 @@ TEST_F(AdapterFixture, ResultColumnsAreNamedAsOracleNamesThem)
         {"select nome as \"Nome do item\", id \"id\" from zavra_pcp.item", {"Nome do item", "id"}},
         {"select * from zavra_pcp.item", {"ID", "NOME", "DATA"}},
         {"select i.*, 1 um from zavra_pcp.item i", {"ID", "NOME", "DATA", "UM"}},
-        {"select count(*), nvl(nome, 'x'), trunc(sysdate) + 1, nome || '-' from zavra_pcp.item group by nome",
+        {"select count(*), nvl(nome, 'x'), trunc(sysdate) + 1, nome || ' - ' from zavra_pcp.item group by nome",
          {"COUNT(*)", "NVL(NOME,'X')", "TRUNC(SYSDATE)+1", "NOME||'-'"}},
         {"select * from (select nome apelido, id \"Id\" from zavra_pcp.item)", {"APELIDO", "Id"}},
         {"select zavra_pcp.sq_item.nextval, rownum, rowid, sysdate from dual",
