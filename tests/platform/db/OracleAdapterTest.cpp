@@ -412,6 +412,17 @@ TEST_F(AdapterFixture, ABindReadsBackWithItsValuesType)
                                    QStringLiteral("2.5")}}));
 }
 
+TEST_F(AdapterFixture, RownumTakesItsLimitFromABind)
+{
+    const QString sql = QStringLiteral("SELECT ID FROM ZAVRA_PCP.COR WHERE ITEM_ID = 1 AND ROWNUM <= :N");
+    const QList<QPair<double, int>> cases{{0, 0}, {1, 1}, {1.5, 1}, {2, 2}, {5, 2}, {-1, 0}};
+    for (const auto &[n, count] : cases) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(rows(sql, {{QStringLiteral("N"), db::Variant::fromDouble(n)}}).size(), count);
+    }
+    EXPECT_TRUE(rows(sql, {{QStringLiteral("N"), db::Variant()}}).isEmpty());
+}
+
 TEST_F(AdapterFixture, SysdateIsOneInstantForAWholeStatement)
 {
     // A clock that moves a second on every reading.
