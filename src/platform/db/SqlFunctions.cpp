@@ -686,7 +686,9 @@ qint64 rownumLimit(int argc, sqlite3_value **argv)
     for (int i = 0; i + 1 < argc; i += 2) {
         qint64 n = 0;
         if (!isNull(argv[i])) {
-            const double c = sqlite3_value_double(argv[i]);
+            // Far beyond any table's row count; keeps the casts below defined.
+            const double raw = sqlite3_value_double(argv[i]);
+            const double c = std::isnan(raw) ? 0 : std::clamp(raw, -1e15, 1e15);
             const QString op = text(argv[i + 1]);
             if (op == QLatin1String("<"))
                 n = std::max<qint64>(0, static_cast<qint64>(std::ceil(c)) - 1);
