@@ -241,24 +241,30 @@ bool Query::moveTo(int row)
     return true;
 }
 
-int Query::columnIndex(const QString &name) const
+int Query::columnIndex(const QString &name, bool *exact) const
 {
     // Names written as literals keep their address from call to call: a
     // small memo of those spares the comparisons on reopened statements.
     const void *key = name.constData();
     for (const LookupMemo &m : m_lookupMemo)
-        if (m.key == key && m.size == name.size() && m.names == m_result.columnNames.constData())
+        if (m.key == key && m.size == name.size() && m.names == m_result.columnNames.constData()) {
+            if (exact)
+                *exact = m.exact;
             return m.index;
+        }
     int found = -1;
     for (int i = 0; i < m_result.columnNames.size(); ++i)
         if (sameName(m_result.columnNames[i], name)) {
             found = i;
             break;
         }
+    if (exact)
+        *exact = false;
     // Only literals (static text, no allocation of their own) are memorised:
     // an allocated string may be freed and its address reused.
     if (found >= 0 && !name.data_ptr().isMutable()) {
-        m_lookupMemo[m_nextMemo] = {key, name.size(), m_result.columnNames.constData(), found};
+        m_lookupMemo[m_nextMemo] = {key, name.size(), m_result.columnNames.constData(), found,
+                                    m_result.columnNames[found] == name};
         m_nextMemo = (m_nextMemo + 1) % kLookupMemo;
     }
     return found;
@@ -282,10 +288,13 @@ Field Query::fieldByName(const QString &name) const
 {
     if (!m_active)
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    const int i = columnIndex(name);
+    bool exact = false;
+    const int i = columnIndex(name, &exact);
     if (i < 0)
         throw Error(QStringLiteral("Field '%1' not found").arg(name));
-    return Field(std::as_const(m_result.columnNames)[i], std::as_const(m_result.columnTypes)[i],
+    // A literal spelled as the column is the column's name, and copying it
+    // costs no reference count.
+    return Field(exact ? name : std::as_const(m_result.columnNames)[i], std::as_const(m_result.columnTypes)[i],
                  m_result.rowCount == 0 ? kNoValue : m_result.at(m_row, i));
 }
 

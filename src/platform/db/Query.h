@@ -120,7 +120,7 @@ private:
     class Database &database();
     void prepareStatement();
     void reparseParams();
-    int columnIndex(const QString &name) const;
+    int columnIndex(const QString &name, bool *exact = nullptr) const;
 
     QString m_databaseName;
     QStringList m_sql;
@@ -138,6 +138,7 @@ private:
         qsizetype size = 0;
         const QString *names = nullptr; // the column list it was found in
         int index = -1;
+        bool exact = false; // the literal is the column's name, case and all
     };
     static constexpr int kLookupMemo = 8;
     mutable std::array<LookupMemo, kLookupMemo> m_lookupMemo{};
