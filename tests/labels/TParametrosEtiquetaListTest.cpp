@@ -75,6 +75,28 @@ TEST_F(ImprimirEtiquetaZPLTest, PrintsEveryRowOfTheDataQueryAndStampsEachUse)
     EXPECT_EQ(usos(5), 2);
 }
 
+// A data query as plant staff wrote it for the original server: lower-case
+// aliases, old-style outer joins (one of them finding no row) and ROWNUM.
+TEST_F(ImprimirEtiquetaZPLTest, AQueryWrittenForTheOriginalServerFillsEveryPlaceholder)
+{
+    layoutModelo(7,
+                 QStringLiteral("select p.codigo_produto codigo, e.razao_social empresa,\n"
+                                "       n.imprime_empresa imprime, :NUMERO_CAIXA caixa, rownum linha\n"
+                                "  from zavra_ven.produto p, zavra_pcp.linha_producao l,\n"
+                                "       zavra_fis.empresa e, zavra_pcp.parametro_numero_etiqueta n\n"
+                                " where p.sequencial_produto >= :SEQUENCIAL_PRODUTO\n"
+                                "   and e.codigo_empresa(+) = l.codigo_empresa\n"
+                                "   and n.codigo_empresa(+) = l.codigo_empresa + 1\n"
+                                "   and rownum <= 1"),
+                 QStringLiteral("^XA^FD<<CODIGO>>|<<EMPRESA>>|<<IMPRIME>>|<<CAIXA>>|<<LINHA>>^FS^XZ"));
+    TParametrosEtiquetaList lista = listaProduto(0);
+    auto impressora = std::make_unique<LoopbackReceiver>();
+    EXPECT_TRUE(lista.ImprimirEtiquetaZPL(impressora->address(), QString(), QString(), 7));
+    ASSERT_TRUE(impressora->waitForJobs(1));
+    EXPECT_EQ(impressora->jobs().at(0), QByteArray("^XA^FDP100|Frigorifico Teste||00000040|1^FS^XZ\r\n"));
+    EXPECT_EQ(usos(7), 1); // ROWNUM let one row through: one label
+}
+
 TEST_F(ImprimirEtiquetaZPLTest, TheLayoutAndItsTemplateMustExist)
 {
     layoutModelo(6, QStringLiteral("  "), QStringLiteral("^XA^XZ"));

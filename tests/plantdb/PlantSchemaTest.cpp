@@ -151,12 +151,13 @@ TEST_F(ModuleStatements, ValueListsForServerSideStatements)
     // Text in the module's format arrives typed, as the server converts it.
     auto typed = select({QStringLiteral("select numero, data, caracter from zavra.clausula_in where chave = 7 "
                                         "order by caracter, data, numero")});
+    // (Nulls sort last, as on the server.)
     ASSERT_EQ(typed->recordCount(), 3);
-    EXPECT_DOUBLE_EQ(typed->fieldByName(QStringLiteral("numero")).asFloat(), 1.5);
+    EXPECT_EQ(typed->fieldByName(QStringLiteral("caracter")).asString(), QStringLiteral("abc"));
     typed->next();
     EXPECT_EQ(typed->fieldByName(QStringLiteral("data")).asDateTime(), db::DateTime::fromDate(2024, 3, 15));
     typed->next();
-    EXPECT_EQ(typed->fieldByName(QStringLiteral("caracter")).asString(), QStringLiteral("abc"));
+    EXPECT_DOUBLE_EQ(typed->fieldByName(QStringLiteral("numero")).asFloat(), 1.5);
 
     // The chosen order: the orders of key list 9 visible in the shift.
     auto orders = select({QStringLiteral("select t.id_tabela_pcp from zavra_pcp.tabela_pcp t "

@@ -52,6 +52,11 @@ quint64 Database::registryGeneration()
     return registry().generation.load();
 }
 
+const std::atomic<quint64> &Database::registryGenerationCounter()
+{
+    return registry().generation;
+}
+
 Database *Database::find(const QString &name)
 {
     Registry &r = registry();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,8 @@ public:
     // adopted, opened or closed, so that callers may keep what find() and
     // engine() gave them until it changes.
     static quint64 registryGeneration();
+    // The counter itself, for callers that read it on every statement run.
+    static const std::atomic<quint64> &registryGenerationCounter();
 
 private:
     QString m_name;

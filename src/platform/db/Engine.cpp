@@ -64,6 +64,10 @@ Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_option
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
+    // A double-quoted name is always an identifier, as in Oracle: never a
+    // string when no column has that name.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int *>(nullptr));
     try {
         if (!readOnly && m_options.path != QLatin1String(":memory:") && !m_options.path.isEmpty())
             execNative(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -120,6 +124,49 @@ DateTime Engine::sysdate() const
     // SYSDATE has whole seconds.
     const double days = m_clock().days();
     return DateTime(std::round(days * 86400.0) / 86400.0);
+}
+
+DateTime Engine::statementSysdate()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_running == 0)
+        return sysdate();
+    if (!m_haveStatementSysdate) {
+        m_statementSysdate = sysdate();
+        m_haveStatementSysdate = true;
+    }
+    return m_statementSysdate;
+}
+
+Variant Engine::currentBind(const QString &name) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_runningBindNames || !m_runningValues)
+        return {};
+    const qsizetype i = m_runningBindNames->indexOf(name.toUpper());
+    return i >= 0 ? (*m_runningValues)[i] : Variant();
+}
+
+QHash<QString, SqlType> Engine::columnTypes(const QString &storedTable)
+{
+    QHash<QString, SqlType> types;
+    const auto rows = queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"),
+                                  {Variant::fromString(storedTable)});
+    for (const auto &row : rows) {
+        const QString decl = row[1].toString().toUpper();
+        SqlType t = SqlType::Unknown;
+        if (decl.contains(QLatin1String("DATE")) || decl.contains(QLatin1String("TIME")))
+            t = SqlType::Date;
+        else if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("CLOB"))
+                 || decl.contains(QLatin1String("TEXT")))
+            t = SqlType::Text;
+        else if (decl.contains(QLatin1String("NUM")) || decl.contains(QLatin1String("INT"))
+                 || decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA"))
+                 || decl.contains(QLatin1String("DOUB")) || decl.contains(QLatin1String("DEC")))
+            t = SqlType::Number;
+        types.insert(row[0].toString().toUpper(), t);
+    }
+    return types;
 }
 
 void Engine::registerRoutine(const QString &name, int minArgs, int maxArgs, RoutineFn fn)
@@ -348,7 +395,8 @@ std::shared_ptr<Statement> Engine::prepare(const QString &oracleSql)
     if (auto it = m_cache.constFind(oracleSql); it != m_cache.cend())
         return *it;
     OracleAdapter adapter({[this](const QString &n) { return m_routines.contains(n); },
-                           [this](const QString &n) { return m_packageVariables.contains(n); }});
+                           [this](const QString &n) { return m_packageVariables.contains(n); },
+                           [this](const QString &table) { return columnTypes(table); }});
     auto statement = std::make_shared<Statement>(*this, adapter.translate(oracleSql));
     // Keep the cache bounded: statements built from data (look-ups by table
     // name) would otherwise pile up.

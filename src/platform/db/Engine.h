@@ -1,6 +1,8 @@
 #pragma once
 
+#include "BindValues.h"
 #include "DateTime.h"
+#include "OracleAdapter.h"
 #include "Variant.h"
 
 #include <QHash>
@@ -52,6 +54,8 @@ public:
     // The server's clock (SYSDATE). Replaced by tests.
     void setClock(std::function<DateTime()> clock);
     DateTime sysdate() const;
+    // SYSDATE as SQL reads it: one instant for the whole of a statement.
+    DateTime statementSysdate();
 
     // Server routines and package variables, by dotted upper-case name such as
     // "ZAVRA.PKG_ZAVRA.GET_EMPRESA".
@@ -87,6 +91,13 @@ public:
     // cached by text.
     std::shared_ptr<Statement> prepare(const QString &oracleSql);
 
+    // Declared column types of a table or view, by upper-case column name.
+    QHash<QString, SqlType> columnTypes(const QString &storedTable);
+
+    // The value bound to a name in the statement running now (null when no
+    // statement runs or it has no such bind).
+    Variant currentBind(const QString &name) const;
+
     std::recursive_mutex &mutex() const { return m_mutex; }
     sqlite3 *handle() const { return m_db; }
 
@@ -112,6 +123,13 @@ private:
     QStringList m_enabledRoles;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
     int m_savepointDepth = 0;
+    // Statements running now (a routine may run one inside another), the
+    // instant their SYSDATE reads and the binds of the innermost.
+    int m_running = 0;
+    bool m_haveStatementSysdate = false;
+    DateTime m_statementSysdate;
+    const QStringList *m_runningBindNames = nullptr;
+    const BindValues *m_runningValues = nullptr;
 
     friend class Statement;
 };

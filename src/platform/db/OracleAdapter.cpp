@@ -1,6 +1,8 @@
 #include "OracleAdapter.h"
 
 #include "Error.h"
+#include "OracleForms.h"
+#include "SqlToken.h"
 
 #include <QSet>
 
@@ -8,127 +10,8 @@ namespace db {
 
 namespace {
 
-enum class Tok { Space, Comment, String, QuotedIdent, Bind, Ident, Number, Punct };
-
-struct Token {
-    Tok kind;
-    QString text;
-    QString upper() const { return text.toUpper(); }
-    bool is(const char *word) const
-    {
-        return (kind == Tok::Ident || kind == Tok::Punct)
-            && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-    }
-    bool significant() const { return kind != Tok::Space && kind != Tok::Comment; }
-};
-
-bool isIdentStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_');
-}
-
-bool isIdentPart(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')
-        || c == QLatin1Char('#');
-}
-
-QList<Token> tokenize(const QString &s)
-{
-    QList<Token> out;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    auto push = [&](Tok k, qsizetype from, qsizetype to) { out.append({k, s.mid(from, to - from)}); };
-    while (i < n) {
-        const QChar c = s.at(i);
-        const qsizetype start = i;
-        if (c.isSpace()) {
-            while (i < n && s.at(i).isSpace())
-                ++i;
-            push(Tok::Space, start, i);
-        } else if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && s.at(i) != QLatin1Char('\n'))
-                ++i;
-            push(Tok::Comment, start, i);
-        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-            if (end < 0)
-                throw Error(QStringLiteral("Unterminated comment in SQL"));
-            i = end + 2;
-            push(Tok::Comment, start, i);
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            ++i;
-            for (;;) {
-                if (i >= n)
-                    throw Error(c == QLatin1Char('\'')
-                                    ? QStringLiteral("Unterminated string literal in SQL")
-                                    : QStringLiteral("Unterminated quoted identifier in SQL"));
-                if (s.at(i) == c) {
-                    if (i + 1 < n && s.at(i + 1) == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            push(c == QLatin1Char('\'') ? Tok::String : Tok::QuotedIdent, start, i);
-        } else if (c == QLatin1Char(':')) {
-            if (i + 1 < n && s.at(i + 1) == QLatin1Char(':')) {
-                // "::" is a literal colon in the statement text.
-                out.append({Tok::Punct, QStringLiteral(":")});
-                i += 2;
-            } else if (i + 1 < n && isIdentPart(s.at(i + 1))) {
-                ++i;
-                while (i < n && isIdentPart(s.at(i)))
-                    ++i;
-                push(Tok::Bind, start, i);
-            } else if (i + 1 < n && s.at(i + 1) == QLatin1Char('"')) {
-                const qsizetype end = s.indexOf(QLatin1Char('"'), i + 2);
-                if (end < 0)
-                    throw Error(QStringLiteral("Unterminated quoted bind name in SQL"));
-                out.append({Tok::Bind, QLatin1Char(':') + s.mid(i + 2, end - i - 2)});
-                i = end + 1;
-            } else {
-                ++i;
-                push(Tok::Punct, start, i);
-            }
-        } else if (isIdentStart(c)) {
-            while (i < n && isIdentPart(s.at(i)))
-                ++i;
-            push(Tok::Ident, start, i);
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
-            while (i < n && (s.at(i).isDigit() || s.at(i) == QLatin1Char('.')))
-                ++i;
-            if (i < n && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
-                qsizetype j = i + 1;
-                if (j < n && (s.at(j) == QLatin1Char('+') || s.at(j) == QLatin1Char('-')))
-                    ++j;
-                if (j < n && s.at(j).isDigit()) {
-                    i = j;
-                    while (i < n && s.at(i).isDigit())
-                        ++i;
-                }
-            }
-            push(Tok::Number, start, i);
-        } else {
-            static const char *const twoChar[] = {"||", "<=", ">=", "<>", "!=", "=>", "**"};
-            bool matched = false;
-            for (const char *op : twoChar) {
-                if (s.mid(i, 2) == QLatin1String(op)) {
-                    i += 2;
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched)
-                ++i;
-            push(Tok::Punct, start, i);
-        }
-    }
-    return out;
-}
+using Tok = SqlTokenKind;
+using Token = SqlToken;
 
 const QSet<QString> &schemaNames()
 {
@@ -205,7 +88,6 @@ public:
             out.append(rewriteChain(parts, afterDot, callFollows, in, i));
             i = j - 1;
         }
-        nullSafeConcat(out);
         QString sql;
         for (const Token &t : out)
             sql += t.text;
@@ -323,9 +205,9 @@ private:
                 throw Error(QStringLiteral("Unsupported construct: EXECUTE IMMEDIATE"));
             if (w == QLatin1String("MERGE") && k == 0)
                 throw Error(QStringLiteral("Unsupported construct: MERGE"));
-            static const QSet<QString> words{QStringLiteral("ROWNUM"),  QStringLiteral("ROWID"),
-                                             QStringLiteral("PRIOR"),   QStringLiteral("INTERVAL"),
-                                             QStringLiteral("RETURNING"), QStringLiteral("LEVEL")};
+            static const QSet<QString> words{QStringLiteral("ROWNUM"), QStringLiteral("PRIOR"),
+                                             QStringLiteral("INTERVAL"), QStringLiteral("RETURNING"),
+                                             QStringLiteral("LEVEL")};
             if (words.contains(w)) {
                 const qsizetype pk = k > 0 ? sig[k - 1] : -1;
                 const bool qualified = pk >= 0 && t[pk].text == QLatin1String(".");
@@ -334,128 +216,6 @@ private:
                     throw Error(QStringLiteral("Unsupported construct: %1").arg(w));
             }
         }
-    }
-
-    // Oracle treats a null operand of || as empty text; SQLite makes the whole
-    // result null. Wrap the operands next to each || in IFNULL(…,'').
-    static void nullSafeConcat(QList<Token> &t)
-    {
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            if (t[i].text != QLatin1String("||") || t[i].kind != Tok::Punct)
-                continue;
-            const qsizetype rEnd = operandEnd(t, i + 1);
-            const qsizetype lStart = operandStart(t, i - 1);
-            qsizetype bar = i;
-            if (rEnd >= 0) {
-                const qsizetype rStart = nextSig(t, i + 1);
-                t.insert(rEnd + 1, Token{Tok::Punct, QStringLiteral(",'')")});
-                t.insert(rStart, Token{Tok::Punct, QStringLiteral("IFNULL(")});
-            }
-            if (lStart >= 0) {
-                const qsizetype lEnd = prevSig(t, i - 1);
-                t.insert(lEnd + 1, Token{Tok::Punct, QStringLiteral(",'')")});
-                t.insert(lStart, Token{Tok::Punct, QStringLiteral("IFNULL(")});
-                bar += 2;
-            }
-            i = bar;
-        }
-    }
-
-    static bool isAtom(const Token &tok)
-    {
-        return tok.kind == Tok::Ident || tok.kind == Tok::String || tok.kind == Tok::Number
-            || tok.kind == Tok::QuotedIdent;
-    }
-
-    // Last token index of the operand starting after `from`, or -1 when the
-    // operand is not a simple one.
-    static qsizetype operandEnd(const QList<Token> &t, qsizetype from)
-    {
-        qsizetype i = nextSig(t, from);
-        if (i < 0)
-            return -1;
-        if (t[i].kind == Tok::Ident && isKeyword(t[i]))
-            return -1;
-        if (t[i].text == QLatin1String("(") || t[i].text.endsWith(QLatin1Char('('))) {
-            return matchForward(t, i);
-        }
-        if (!isAtom(t[i]))
-            return -1;
-        // a.b.c, and a call a.b(…)
-        while (i + 2 < t.size() && t[i + 1].text == QLatin1String(".") && isAtom(t[i + 2]))
-            i += 2;
-        const qsizetype n = nextSig(t, i + 1);
-        if (n >= 0 && t[i].kind == Tok::Ident && t[n].text == QLatin1String("("))
-            return matchForward(t, n);
-        return i;
-    }
-
-    static qsizetype operandStart(const QList<Token> &t, qsizetype from)
-    {
-        qsizetype i = prevSig(t, from);
-        if (i < 0)
-            return -1;
-        if (t[i].text == QLatin1String(")") || t[i].text.endsWith(QLatin1String("')"))) {
-            qsizetype open = matchBackward(t, i);
-            if (open < 0)
-                return -1;
-            if (t[open].text != QLatin1String("(")) // e.g. "IFNULL(" or "ora_sysdate()"
-                return open;
-            const qsizetype p = prevSig(t, open - 1);
-            if (p >= 0 && t[p].kind == Tok::Ident && !isKeyword(t[p])) {
-                open = p;
-                while (open >= 2 && t[open - 1].text == QLatin1String(".") && isAtom(t[open - 2]))
-                    open -= 2;
-            }
-            return open;
-        }
-        if (!isAtom(t[i]) || (t[i].kind == Tok::Ident && isKeyword(t[i])))
-            return -1;
-        while (i >= 2 && t[i - 1].text == QLatin1String(".") && isAtom(t[i - 2]))
-            i -= 2;
-        return i;
-    }
-
-    static int depthChange(const Token &tok)
-    {
-        if (tok.kind == Tok::String || tok.kind == Tok::QuotedIdent || tok.kind == Tok::Comment)
-            return 0;
-        return static_cast<int>(tok.text.count(QLatin1Char('('))) - static_cast<int>(tok.text.count(QLatin1Char(')')));
-    }
-
-    static qsizetype matchForward(const QList<Token> &t, qsizetype i)
-    {
-        int depth = 0;
-        for (; i < t.size(); ++i) {
-            depth += depthChange(t[i]);
-            if (depth == 0)
-                return i;
-        }
-        return -1;
-    }
-
-    static qsizetype matchBackward(const QList<Token> &t, qsizetype i)
-    {
-        int depth = 0;
-        for (; i >= 0; --i) {
-            depth += depthChange(t[i]);
-            if (depth == 0)
-                return i;
-        }
-        return -1;
-    }
-
-    static bool isKeyword(const Token &tok)
-    {
-        static const QSet<QString> kw{
-            QStringLiteral("SELECT"), QStringLiteral("FROM"),  QStringLiteral("WHERE"),
-            QStringLiteral("AND"),    QStringLiteral("OR"),    QStringLiteral("NOT"),
-            QStringLiteral("AS"),     QStringLiteral("CASE"),  QStringLiteral("WHEN"),
-            QStringLiteral("THEN"),   QStringLiteral("ELSE"),  QStringLiteral("END"),
-            QStringLiteral("IS"),     QStringLiteral("IN"),    QStringLiteral("LIKE"),
-            QStringLiteral("SET"),    QStringLiteral("VALUES"), QStringLiteral("ON"),
-            QStringLiteral("BY"),     QStringLiteral("DISTINCT")};
-        return kw.contains(tok.upper());
     }
 
     const OracleAdapter::Catalog &m_catalog;
@@ -502,69 +262,6 @@ QString firstWord(const QList<Token> &t)
     return i >= 0 ? t[i].upper() : QString();
 }
 
-// Positions of the first select list whose expression is a date.
-QList<int> dateSelectItems(const QList<Token> &t)
-{
-    qsizetype i = 0;
-    while (i < t.size() && !(t[i].kind == Tok::Ident && t[i].is("SELECT")))
-        ++i;
-    if (i >= t.size())
-        return {};
-    ++i;
-    QList<QList<Token>> items;
-    QList<Token> cur;
-    int depth = 0;
-    for (; i < t.size(); ++i) {
-        const Token &tok = t[i];
-        if (!tok.significant())
-            continue;
-        if (tok.kind == Tok::Punct && tok.text == QLatin1String("("))
-            ++depth;
-        if (tok.kind == Tok::Punct && tok.text == QLatin1String(")"))
-            --depth;
-        if (depth == 0 && tok.kind == Tok::Ident && tok.is("FROM"))
-            break;
-        if (depth == 0 && tok.kind == Tok::Punct && tok.text == QLatin1String(",")) {
-            items.append(cur);
-            cur.clear();
-            continue;
-        }
-        cur.append(tok);
-    }
-    items.append(cur);
-    static const QSet<QString> dateAtoms{QStringLiteral("SYSDATE"), QStringLiteral("TO_DATE"),
-                                         QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY")};
-    static const QSet<QString> numeric{QStringLiteral("TO_CHAR"), QStringLiteral("TO_NUMBER"),
-                                       QStringLiteral("COUNT"), QStringLiteral("SUM"),
-                                       QStringLiteral("AVG"), QStringLiteral("ROUND"),
-                                       QStringLiteral("EXTRACT"), QStringLiteral("MONTHS_BETWEEN")};
-    QList<int> out;
-    for (qsizetype k = 0; k < items.size(); ++k) {
-        int atoms = 0;
-        bool number = false;
-        int d = 0;
-        const QList<Token> &item = items[k];
-        for (qsizetype j = 0; j < item.size(); ++j) {
-            const Token &tok = item[j];
-            if (tok.text == QLatin1String("("))
-                ++d;
-            else if (tok.text == QLatin1String(")"))
-                --d;
-            if (tok.kind == Tok::Ident && dateAtoms.contains(tok.upper()))
-                ++atoms;
-            if (tok.kind == Tok::Ident && numeric.contains(tok.upper()))
-                number = true;
-            // date - date is a number of days
-            if (d == 0 && tok.text == QLatin1String("-") && j + 1 < item.size()
-                && item[j + 1].kind != Tok::Number)
-                number = true;
-        }
-        if (atoms == 1 && !number)
-            out.append(static_cast<int>(k));
-    }
-    return out;
-}
-
 } // namespace
 
 OracleAdapter::OracleAdapter(Catalog catalog) : m_catalog(std::move(catalog)) {}
@@ -589,7 +286,7 @@ QString OracleAdapter::storedTableName(const QString &schema, const QString &tab
 QStringList OracleAdapter::bindNames(const QString &oracleSql)
 {
     QStringList names;
-    for (const Token &t : tokenize(oracleSql)) {
+    for (const Token &t : tokenizeSql(oracleSql)) {
         if (t.kind != Tok::Bind)
             continue;
         const QString n = t.text.mid(1).toUpper();
@@ -603,7 +300,8 @@ Translation OracleAdapter::translate(const QString &oracleSql) const
 {
     Translation tr;
     Rewriter rw(m_catalog, tr.bindNames);
-    const QList<Token> all = trimTokens(tokenize(oracleSql));
+    OracleForms forms(m_catalog);
+    const QList<Token> all = trimTokens(tokenizeSql(oracleSql));
     if (all.isEmpty())
         throw Error(QStringLiteral("Empty SQL statement"));
     const QString head = firstWord(all);
@@ -637,7 +335,7 @@ Translation OracleAdapter::translate(const QString &oracleSql) const
                 QStringLiteral("ROLLBACK"), QStringLiteral("RAISE"),  QStringLiteral("RETURN"),
                 QStringLiteral("GOTO"),   QStringLiteral("EXIT")};
             if (dml.contains(w)) {
-                tr.steps.append({TranslatedStep::Kind::Sql, rw.rewrite(st), {}, {}});
+                tr.steps.append({TranslatedStep::Kind::Sql, rw.rewrite(forms.rewrite(st)), {}, {}});
                 continue;
             }
             if (controlFlow.contains(w))
@@ -664,7 +362,7 @@ Translation OracleAdapter::translate(const QString &oracleSql) const
                     throw Error(QStringLiteral("Unsupported statement in block near ':'"));
                 if (!m_catalog.isPackageVariable || !m_catalog.isPackageVariable(target))
                     throw Error(QStringLiteral("Unknown package variable %1").arg(target));
-                const QString expr = rw.rewrite(st.mid(eq + 1));
+                const QString expr = rw.rewrite(forms.rewrite(st.mid(eq + 1)));
                 tr.steps.append({TranslatedStep::Kind::Sql,
                                  QStringLiteral("SELECT ora_set_pkgvar(%1, %2)")
                                      .arg(quoteLiteral(target), expr),
@@ -674,7 +372,7 @@ Translation OracleAdapter::translate(const QString &oracleSql) const
             if (!m_catalog.isRoutine || !m_catalog.isRoutine(target))
                 throw Error(QStringLiteral("Unknown server routine %1").arg(target));
             tr.steps.append({TranslatedStep::Kind::Sql,
-                             QStringLiteral("SELECT ") + rw.rewrite(st), {}, {}});
+                             QStringLiteral("SELECT ") + rw.rewrite(forms.rewrite(st)), {}, {}});
         }
         return tr;
     }
@@ -707,9 +405,12 @@ Translation OracleAdapter::translate(const QString &oracleSql) const
     }
 
     tr.isQuery = head == QLatin1String("SELECT") || head == QLatin1String("WITH");
-    if (tr.isQuery)
-        tr.dateColumns = dateSelectItems(st);
-    tr.steps.append({TranslatedStep::Kind::Sql, rw.rewrite(st), {}, {}});
+    const QList<Token> rewritten = forms.rewrite(st);
+    if (tr.isQuery) {
+        tr.columns = forms.columns();
+        tr.exactNames = forms.exactNames();
+    }
+    tr.steps.append({TranslatedStep::Kind::Sql, rw.rewrite(rewritten), {}, {}});
     return tr;
 }
 

@@ -1,11 +1,24 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 namespace db {
+
+// The type of a value as far as the statement's text tells it. SQLite keeps
+// dates as numbers, so only the text can tell a date from a number.
+enum class SqlType { Unknown, Number, Text, Date };
+
+// One column of a query's result as Oracle names and types it.
+struct ResultColumn {
+    QString name;      // empty for a `*` item
+    bool star = false; // `*` or `t.*`: the tables give the columns
+    SqlType type = SqlType::Unknown;
+    QString typeOfBind; // upper case; the column has the type of this bind's value
+};
 
 // One statement for the embedded engine, with the bind names its `?N` slots
 // refer to.
@@ -23,9 +36,11 @@ struct Translation {
     bool isBlock = false;
     bool isQuery = false;  // a single SELECT that returns rows
     QStringList bindNames; // upper case, in order of first use
-    // Select-list positions whose expression is a date (SYSDATE, TO_DATE…):
-    // SQLite cannot tell those from numbers by itself.
-    QList<int> dateColumns;
+    // The first select list of a query, item by item.
+    QList<ResultColumn> columns;
+    // Column names the translation spelled out; any other name the engine
+    // reports (a `*` column) is a table's and comes back upper-cased.
+    QStringList exactNames;
     QList<TranslatedStep> steps;
 };
 
@@ -40,6 +55,9 @@ public:
     struct Catalog {
         std::function<bool(const QString &)> isRoutine;
         std::function<bool(const QString &)> isPackageVariable;
+        // Column types of a stored table or view by upper-case column name;
+        // empty when unknown.
+        std::function<QHash<QString, SqlType>(const QString &storedTable)> columnTypes;
     };
 
     explicit OracleAdapter(Catalog catalog);

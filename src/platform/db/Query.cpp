@@ -56,6 +56,7 @@ void Query::reparseParams()
 {
     m_statement.reset();
     m_lookupMemo.fill({});
+    m_paramMemo.fill({});
     QStringList names;
     try {
         names = OracleAdapter::bindNames(sqlText());
@@ -84,9 +85,23 @@ bool sameName(const QString &a, const QString &b)
 
 Param *Query::findParam(const QString &name)
 {
-    for (Param &p : m_params)
-        if (sameName(p.name(), name))
-            return &p;
+    // As for column names: a literal name keeps its address, so a small memo
+    // spares the comparisons when the same call sets a parameter again.
+    const void *key = name.constData();
+    for (const ParamMemo &m : m_paramMemo)
+        if (m.key == key && m.size == name.size() && m.index < m_params.size()
+            && std::as_const(m_params)[m.index].name().constData() == m.paramName)
+            return &m_params[m.index];
+    for (qsizetype i = 0; i < m_params.size(); ++i) {
+        if (!sameName(m_params[i].name(), name))
+            continue;
+        if (!name.data_ptr().isMutable()) {
+            m_paramMemo[m_nextParamMemo] = {key, name.size(), static_cast<int>(i),
+                                            std::as_const(m_params)[i].name().constData()};
+            m_nextParamMemo = (m_nextParamMemo + 1) % kParamMemo;
+        }
+        return &m_params[i];
+    }
     return nullptr;
 }
 
@@ -114,7 +129,8 @@ Database &Query::database()
 
 void Query::prepareStatement()
 {
-    if (m_statement && Database::registryGeneration() == m_databaseGeneration)
+    static const std::atomic<quint64> &generation = Database::registryGenerationCounter();
+    if (m_statement && generation.load() == m_databaseGeneration)
         return;
     Engine &engine = database().engine();
     if (m_statement && m_statementEngine == &engine)
@@ -130,6 +146,7 @@ void Query::prepareStatement()
                 index = i;
         m_bindToParam.append(index);
     }
+    m_bindValues.resize(m_bindToParam.size());
 }
 
 bool Query::returnsRows()
@@ -155,10 +172,13 @@ void Query::run(bool wantRows)
     prepareStatement();
     if (wantRows && !m_statement->returnsRows())
         throw Error(QStringLiteral("Statement does not return a result set"));
-    m_values.resize(m_bindToParam.size());
-    for (int i = 0; i < m_bindToParam.size(); ++i)
-        m_values[i] = m_bindToParam[i] >= 0 ? m_params[m_bindToParam[i]].value() : Variant();
-    m_statement->run(m_values, m_result);
+    // The statement reads the parameters' values where they are.
+    const QList<int> &map = m_bindToParam;
+    const QList<Param> &params = m_params;
+    const Variant **values = m_bindValues.data();
+    for (qsizetype i = 0; i < map.size(); ++i)
+        values[i] = map[i] >= 0 ? &params[map[i]].value() : nullptr;
+    m_statement->run(BindValues(values, map.size()), m_result);
     if (wantRows) {
         m_active = true;
         if (m_attachedTo != m_database) {
@@ -221,28 +241,38 @@ bool Query::moveTo(int row)
     return true;
 }
 
-int Query::columnIndex(const QString &name) const
+int Query::columnIndex(const QString &name, bool *exact) const
 {
     // Names written as literals keep their address from call to call: a
     // small memo of those spares the comparisons on reopened statements.
     const void *key = name.constData();
     for (const LookupMemo &m : m_lookupMemo)
-        if (m.key == key && m.size == name.size() && m.names == m_result.columnNames.constData())
+        if (m.key == key && m.size == name.size() && m.names == m_result.columnNames.constData()) {
+            if (exact)
+                *exact = m.exact;
             return m.index;
+        }
     int found = -1;
     for (int i = 0; i < m_result.columnNames.size(); ++i)
         if (sameName(m_result.columnNames[i], name)) {
             found = i;
             break;
         }
+    if (exact)
+        *exact = false;
     // Only literals (static text, no allocation of their own) are memorised:
     // an allocated string may be freed and its address reused.
     if (found >= 0 && !name.data_ptr().isMutable()) {
-        m_lookupMemo[m_nextMemo] = {key, name.size(), m_result.columnNames.constData(), found};
+        m_lookupMemo[m_nextMemo] = {key, name.size(), m_result.columnNames.constData(), found,
+                                    m_result.columnNames[found] == name};
         m_nextMemo = (m_nextMemo + 1) % kLookupMemo;
     }
     return found;
 }
+
+namespace {
+const Variant kNoValue;
+} // namespace
 
 Field Query::field(int index) const
 {
@@ -250,18 +280,22 @@ Field Query::field(int index) const
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
     if (index < 0 || index >= m_result.columnCount())
         throw Error(QStringLiteral("Field index out of range"));
-    return Field(m_result.columnNames[index], m_result.columnTypes[index],
-                 m_result.rowCount == 0 ? Variant() : m_result.at(m_row, index));
+    return Field(std::as_const(m_result.columnNames)[index], std::as_const(m_result.columnTypes)[index],
+                 m_result.rowCount == 0 ? kNoValue : m_result.at(m_row, index));
 }
 
 Field Query::fieldByName(const QString &name) const
 {
     if (!m_active)
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    const int i = columnIndex(name);
+    bool exact = false;
+    const int i = columnIndex(name, &exact);
     if (i < 0)
         throw Error(QStringLiteral("Field '%1' not found").arg(name));
-    return field(i);
+    // A literal spelled as the column is the column's name, and copying it
+    // costs no reference count.
+    return Field(exact ? name : std::as_const(m_result.columnNames)[i], std::as_const(m_result.columnTypes)[i],
+                 m_result.rowCount == 0 ? kNoValue : m_result.at(m_row, i));
 }
 
 } // namespace db

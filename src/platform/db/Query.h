@@ -40,8 +40,8 @@ private:
 // One column of the current row of an open query.
 class Field {
 public:
-    Field(QString name, FieldType type, Variant value)
-        : m_name(std::move(name)), m_type(type), m_value(std::move(value))
+    Field(const QString &name, FieldType type, const Variant &value)
+        : m_name(name), m_type(type), m_value(value)
     {
     }
     const QString &fieldName() const { return m_name; }
@@ -120,7 +120,7 @@ private:
     class Database &database();
     void prepareStatement();
     void reparseParams();
-    int columnIndex(const QString &name) const;
+    int columnIndex(const QString &name, bool *exact = nullptr) const;
 
     QString m_databaseName;
     QStringList m_sql;
@@ -128,7 +128,7 @@ private:
     std::shared_ptr<Statement> m_statement;
     class Engine *m_statementEngine = nullptr;
     QList<int> m_bindToParam; // per bind name of the statement: index in m_params or -1
-    QList<Variant> m_values;
+    QList<const Variant *> m_bindValues; // per bind name: the value it takes
     class Database *m_database = nullptr; // found for m_databaseGeneration
     quint64 m_databaseGeneration = 0;
     class Database *m_attachedTo = nullptr;
@@ -138,10 +138,20 @@ private:
         qsizetype size = 0;
         const QString *names = nullptr; // the column list it was found in
         int index = -1;
+        bool exact = false; // the literal is the column's name, case and all
     };
     static constexpr int kLookupMemo = 8;
     mutable std::array<LookupMemo, kLookupMemo> m_lookupMemo{};
     mutable int m_nextMemo = 0;
+    struct ParamMemo {
+        const void *key = nullptr;
+        qsizetype size = 0;
+        int index = -1;
+        const QChar *paramName = nullptr; // still the parameter found
+    };
+    static constexpr int kParamMemo = 4;
+    std::array<ParamMemo, kParamMemo> m_paramMemo{};
+    int m_nextParamMemo = 0;
     int m_row = 0;
     bool m_active = false;
     bool m_eof = true;

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -22,6 +23,8 @@ Variant sqlValueToVariant(sqlite3_value *value)
     case SQLITE_FLOAT:
         return Variant::fromDouble(sqlite3_value_double(value));
     case SQLITE_TEXT:
+        if (sqlite3_value_bytes(value) == 0)
+            return {}; // Oracle has no empty text
         return Variant::fromString(QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value)));
     case SQLITE_BLOB:
@@ -252,6 +255,48 @@ QString dateToChar(const DateTime &value, const QString &mask)
     return out;
 }
 
+// Oracle's text for a number without a format: shortest form, no trailing
+// zeros, no leading zero before the decimal character.
+QString numberText(double x, QChar decimal)
+{
+    QString s = QString::number(x, 'g', 15);
+    if (s.contains(QLatin1Char('e'))) {
+        s = QString::number(x, 'f', 10);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
+    s.replace(QLatin1Char('.'), decimal);
+    return s;
+}
+
+// An argument where Oracle wants text: numbers turn into text the way the
+// session writes them (its decimal character).
+QString textArg(sqlite3_value *v, Engine *e)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return numberText(sqlite3_value_double(v), nlsDecimal(sessionNls(e)));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return text(v);
+    }
+}
+
+QString sessionDateFormat(Engine *e)
+{
+    const Variant v = e->sessionValue(QStringLiteral("NLS_DATE_FORMAT"));
+    return v.isNull() ? QStringLiteral("DD/MM/YYYY") : v.toString();
+}
+
 } // namespace
 
 QString oracleToChar(const Variant &value, const QString &mask, const QString &nlsParams)
@@ -262,24 +307,8 @@ QString oracleToChar(const Variant &value, const QString &mask, const QString &n
         return dateToChar(value.toDateTime(), mask.isEmpty() ? QStringLiteral("DD/MM/YYYY") : mask);
 
     const double x = value.toDouble();
-    if (mask.isEmpty()) {
-        // Oracle's shortest form: no trailing zeros, no leading zero before
-        // the decimal character.
-        QString s = QString::number(x, 'g', 15);
-        if (s.contains(QLatin1Char('e'))) {
-            s = QString::number(x, 'f', 10);
-            while (s.endsWith(QLatin1Char('0')))
-                s.chop(1);
-            if (s.endsWith(QLatin1Char('.')))
-                s.chop(1);
-        }
-        if (s.startsWith(QLatin1String("0.")))
-            s.remove(0, 1);
-        else if (s.startsWith(QLatin1String("-0.")))
-            s.remove(1, 1);
-        s.replace(QLatin1Char('.'), dec);
-        return s;
-    }
+    if (mask.isEmpty())
+        return numberText(x, dec);
 
     QString m = mask.toUpper();
     bool fm = false;
@@ -484,9 +513,9 @@ void padFn(sqlite3_context *c, int argc, sqlite3_value **argv, bool right)
         sqlite3_result_null(c);
         return;
     }
-    const QString s = text(argv[0]);
+    const QString s = textArg(argv[0], engineOf(c));
     const qsizetype n = static_cast<qsizetype>(sqlite3_value_double(argv[1]));
-    const QString pad = argc > 2 ? text(argv[2]) : QStringLiteral(" ");
+    const QString pad = argc > 2 ? textArg(argv[2], engineOf(c)) : QStringLiteral(" ");
     if (n <= 0 || pad.isEmpty()) {
         sqlite3_result_null(c);
         return;
@@ -524,7 +553,160 @@ void extremeFn(sqlite3_context *c, int argc, sqlite3_value **argv, bool greatest
         if ((greatest && cmp > 0) || (!greatest && cmp < 0))
             best = i;
     }
-    sqlite3_result_value(c, argv[best]);
+    // Oracle returns the type of the first argument.
+    const bool textFirst = sqlite3_value_type(argv[0]) == SQLITE_TEXT;
+    const bool textBest = sqlite3_value_type(argv[best]) == SQLITE_TEXT;
+    if (textFirst && !textBest)
+        resultText(c, textArg(argv[best], engineOf(c)));
+    else if (!textFirst && textBest)
+        sqlite3_result_double(c, sqlite3_value_double(argv[best]));
+    else
+        sqlite3_result_value(c, argv[best]);
+}
+
+void trimSide(sqlite3_context *c, int argc, sqlite3_value **argv, bool left)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const QString s = textArg(argv[0], engineOf(c));
+    const QString set = argc > 1 ? textArg(argv[1], engineOf(c)) : QStringLiteral(" ");
+    qsizetype a = 0, b = s.size();
+    if (left)
+        while (a < b && set.contains(s.at(a)))
+            ++a;
+    else
+        while (b > a && set.contains(s.at(b - 1)))
+            --b;
+    resultText(c, s.mid(a, b - a));
+}
+
+// Oracle's ADD_MONTHS: the last day of a month gives the last day of the
+// result's month; a day the result's month lacks gives its last day.
+DateTime addMonths(DateTime value, int months)
+{
+    const QDateTime dt = value.toQDateTime();
+    const QDate d = dt.date();
+    const QDate first = QDate(d.year(), d.month(), 1).addMonths(months);
+    const int day = d.day() == d.daysInMonth() ? first.daysInMonth() : std::min(d.day(), first.daysInMonth());
+    return DateTime::fromQDateTime(QDateTime(QDate(first.year(), first.month(), day), dt.time()));
+}
+
+double monthsBetween(DateTime later, DateTime earlier)
+{
+    const QDateTime a = later.toQDateTime(), b = earlier.toQDateTime();
+    const QDate da = a.date(), db = b.date();
+    const double months = (da.year() - db.year()) * 12.0 + (da.month() - db.month());
+    const bool lastDays = da.day() == da.daysInMonth() && db.day() == db.daysInMonth();
+    if (da.day() == db.day() || lastDays)
+        return months;
+    // The rest counts in 31-day months, time of day included.
+    const double ta = a.time().msecsSinceStartOfDay() / 86400000.0;
+    const double tb = b.time().msecsSinceStartOfDay() / 86400000.0;
+    return months + ((da.day() + ta) - (db.day() + tb)) / 31.0;
+}
+
+// Day of the week (1 Monday … 7 Sunday) named in English or Portuguese, by
+// its abbreviation or any longer form of it; 0 when none.
+int weekdayNamed(const QString &name)
+{
+    QString n = name.trimmed().toUpper();
+    n.replace(QChar(0x00C1), QLatin1Char('A')); // Á of SÁBADO
+    static const char *const english[] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+    static const char *const portuguese[] = {"SEG", "TER", "QUA", "QUI", "SEX", "SAB", "DOM"};
+    for (int d = 0; d < 7; ++d)
+        if (n.startsWith(QLatin1String(english[d])) || n.startsWith(QLatin1String(portuguese[d])))
+            return d + 1;
+    return 0;
+}
+
+// CHR: codes up to 255 are the plant server's single-byte character set
+// (WE8MSWIN1252); larger ones the bytes of a UTF-8 character.
+bool characterOf(qint64 code, QString &out)
+{
+    static const char16_t cp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    if (code < 0)
+        return false;
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+        out = QString(QChar(static_cast<char16_t>(code)));
+        return true;
+    }
+    if (code < 0xA0) {
+        const char16_t u = cp1252[code - 0x80];
+        out = u ? QString(QChar(u)) : QString();
+        return u != 0;
+    }
+    QByteArray bytes;
+    for (qint64 v = code; v > 0; v >>= 8)
+        bytes.prepend(static_cast<char>(v & 0xFF));
+    out = QString::fromUtf8(bytes);
+    return out.size() >= 1 && out.size() <= 2 && !out.contains(QChar::ReplacementCharacter)
+        && out.toUtf8() == bytes;
+}
+
+// Oracle's INSTR: position counts from the end when negative and the search
+// then runs backwards; occurrences may overlap.
+qsizetype instr(const QString &s, const QString &sub, qsizetype position, qsizetype occurrence)
+{
+    if (position == 0 || sub.isEmpty())
+        return 0;
+    if (position > 0) {
+        qsizetype from = position - 1;
+        for (qsizetype k = 1;; ++k) {
+            const qsizetype at = s.indexOf(sub, from);
+            if (at < 0)
+                return 0;
+            if (k == occurrence)
+                return at + 1;
+            from = at + 1;
+        }
+    }
+    qsizetype from = s.size() + position;
+    for (qsizetype k = 1; from >= 0; ++k) {
+        const qsizetype at = s.lastIndexOf(sub, from);
+        if (at < 0)
+            return 0;
+        if (k == occurrence)
+            return at + 1;
+        from = at - 1;
+    }
+    return 0;
+}
+
+// How many rows a set of ROWNUM conditions lets through; -1 for all. ROWNUM
+// counts the rows that passed, so the first row that fails stops the count
+// for good.
+qint64 rownumLimit(int argc, sqlite3_value **argv)
+{
+    qint64 limit = -1;
+    for (int i = 0; i + 1 < argc; i += 2) {
+        qint64 n = 0;
+        if (!isNull(argv[i])) {
+            // Far beyond any table's row count; keeps the casts below defined.
+            const double raw = sqlite3_value_double(argv[i]);
+            const double c = std::isnan(raw) ? 0 : std::clamp(raw, -1e15, 1e15);
+            const QString op = text(argv[i + 1]);
+            if (op == QLatin1String("<"))
+                n = std::max<qint64>(0, static_cast<qint64>(std::ceil(c)) - 1);
+            else if (op == QLatin1String("<="))
+                n = std::max<qint64>(0, static_cast<qint64>(std::floor(c)));
+            else if (op == QLatin1String("="))
+                n = c == 1 ? 1 : 0;
+            else if (op == QLatin1String(">"))
+                n = c < 1 ? -1 : 0;
+            else if (op == QLatin1String(">="))
+                n = c <= 1 ? -1 : 0;
+            else // <> and !=
+                n = c == 1 ? 0 : (c >= 2 && c == std::floor(c) ? static_cast<qint64>(c) - 1 : -1);
+        }
+        if (n >= 0)
+            limit = limit < 0 ? n : std::min(limit, n);
+    }
+    return limit;
 }
 
 bool valuesEqual(sqlite3_value *a, sqlite3_value *b)
@@ -553,7 +735,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
     // throw turns the error into an SQL error.
     registerFn(db, "ora_sysdate", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
         try {
-            sqlite3_result_double(c, engineOf(c)->sysdate().days());
+            sqlite3_result_double(c, engineOf(c)->statementSysdate().days());
         } catch (const std::exception &e) {
             sqlite3_result_error(c, e.what(), -1);
         }
@@ -661,12 +843,16 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
                 sqlite3_result_value(c, argv[0]);
                 return;
             }
+            if (argc > 1 && isNull(argv[1])) {
+                sqlite3_result_null(c);
+                return;
+            }
             double x = 0;
             if (!numberArg(argv[0], engineOf(c), x)) {
                 fail(c, QStringLiteral("invalid number in TO_CHAR"));
                 return;
             }
-            const QString mask = argc > 1 && !isNull(argv[1]) ? text(argv[1]) : QString();
+            const QString mask = argc > 1 ? text(argv[1]) : QString();
             const QString nls = argc > 2 ? text(argv[2]) : sessionNls(engineOf(c));
             resultText(c, oracleToChar(Variant::fromDouble(x), mask, nls));
         } catch (const std::exception &e) {
@@ -722,7 +908,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             sqlite3_result_null(c);
             return;
         }
-        const QString s = text(argv[0]);
+        const QString s = textArg(argv[0], engineOf(c));
         qsizetype pos = static_cast<qsizetype>(sqlite3_value_double(argv[1]));
         if (pos == 0)
             pos = 1; // Oracle reads position 0 as 1
@@ -748,13 +934,13 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         if (isNull(argv[0]))
             sqlite3_result_null(c);
         else
-            resultText(c, text(argv[0]).toUpper());
+            resultText(c, textArg(argv[0], engineOf(c)).toUpper());
     });
     registerFn(db, "LOWER", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
         if (isNull(argv[0]))
             sqlite3_result_null(c);
         else
-            resultText(c, text(argv[0]).toLower());
+            resultText(c, textArg(argv[0], engineOf(c)).toLower());
     });
     registerFn(db, "TRIM", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
         if (isNull(argv[0])) {
@@ -762,7 +948,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             return;
         }
         // Oracle trims blanks only.
-        QString s = text(argv[0]);
+        const QString s = textArg(argv[0], engineOf(c));
         qsizetype a = 0, b = s.size();
         while (a < b && s.at(a) == QLatin1Char(' '))
             ++a;
@@ -801,9 +987,159 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             sqlite3_result_null(c);
             return;
         }
-        const DateTime d(sqlite3_value_double(argv[0]));
-        const QDateTime dt = d.toQDateTime();
-        sqlite3_result_double(c, DateTime::fromQDateTime(dt.addMonths(sqlite3_value_int(argv[1]))).days());
+        const double months = std::trunc(sqlite3_value_double(argv[1]));
+        sqlite3_result_double(c, addMonths(DateTime(sqlite3_value_double(argv[0])), static_cast<int>(months)).days());
+    });
+    registerFn(db, "MONTHS_BETWEEN", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        sqlite3_result_double(c, monthsBetween(DateTime(sqlite3_value_double(argv[0])),
+                                               DateTime(sqlite3_value_double(argv[1]))));
+    });
+    registerFn(db, "LAST_DAY", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const QDateTime dt = DateTime(sqlite3_value_double(argv[0])).toQDateTime();
+        const QDate d = dt.date();
+        sqlite3_result_double(
+            c, DateTime::fromQDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time())).days());
+    });
+    registerFn(db, "NEXT_DAY", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const int weekday = weekdayNamed(text(argv[1]));
+        if (weekday == 0) {
+            fail(c, QStringLiteral("not a valid day of the week: %1").arg(text(argv[1])));
+            return;
+        }
+        const double day = sqlite3_value_double(argv[0]);
+        const int today = DateTime(day).date().dayOfWeek();
+        const int ahead = (weekday - today + 6) % 7 + 1;
+        sqlite3_result_double(c, day + ahead);
+    });
+    registerFn(db, "CHR", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        QString ch;
+        if (!characterOf(sqlite3_value_int64(argv[0]), ch)) {
+            fail(c, QStringLiteral("invalid character code in CHR: %1").arg(sqlite3_value_int64(argv[0])));
+            return;
+        }
+        resultText(c, ch);
+    });
+    auto instrFn = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        for (int i = 0; i < argc; ++i)
+            if (isNull(argv[i])) {
+                sqlite3_result_null(c);
+                return;
+            }
+        const qsizetype position = argc > 2 ? static_cast<qsizetype>(sqlite3_value_double(argv[2])) : 1;
+        const qsizetype occurrence = argc > 3 ? static_cast<qsizetype>(sqlite3_value_double(argv[3])) : 1;
+        if (occurrence < 1) {
+            fail(c, QStringLiteral("argument '%1' is out of range in INSTR").arg(occurrence));
+            return;
+        }
+        sqlite3_result_int64(c, instr(textArg(argv[0], engineOf(c)), textArg(argv[1], engineOf(c)), position,
+                                      occurrence));
+    };
+    registerFn(db, "INSTR", 2, engine, instrFn);
+    registerFn(db, "INSTR", 3, engine, instrFn);
+    registerFn(db, "INSTR", 4, engine, instrFn);
+    auto replaceFn = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        QString s = textArg(argv[0], engineOf(c));
+        if (!isNull(argv[1]))
+            s.replace(textArg(argv[1], engineOf(c)), argc > 2 ? textArg(argv[2], engineOf(c)) : QString());
+        resultText(c, s);
+    };
+    registerFn(db, "REPLACE", 2, engine, replaceFn);
+    registerFn(db, "REPLACE", 3, engine, replaceFn);
+    auto ltrim = [](sqlite3_context *c, int argc, sqlite3_value **argv) { trimSide(c, argc, argv, true); };
+    auto rtrim = [](sqlite3_context *c, int argc, sqlite3_value **argv) { trimSide(c, argc, argv, false); };
+    registerFn(db, "LTRIM", 1, engine, ltrim);
+    registerFn(db, "LTRIM", 2, engine, ltrim);
+    registerFn(db, "RTRIM", 1, engine, rtrim);
+    registerFn(db, "RTRIM", 2, engine, rtrim);
+    registerFn(db, "LENGTH", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]))
+            sqlite3_result_null(c);
+        else
+            sqlite3_result_int64(c, textArg(argv[0], engineOf(c)).size());
+    });
+
+    // Helpers of the adapter's rewrites.
+    registerFn(db, "ora_concat", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        // Oracle's ||: null operands count as empty text, an empty result is null.
+        QString out;
+        for (int i = 0; i < argc; ++i)
+            out += textArg(argv[i], engineOf(c));
+        resultText(c, out);
+    });
+    registerFn(db, "ora_date_text", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]) || sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+            sqlite3_result_value(c, argv[0]);
+            return;
+        }
+        try {
+            resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(engineOf(c))));
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    });
+    auto toCharDate = [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        try {
+            resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), text(argv[1])));
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    };
+    registerFn(db, "ora_to_char_date", 2, engine, toCharDate);
+    registerFn(db, "ora_to_char_date", 3, engine, toCharDate);
+    // A bind turned into text: a date bind as a date, anything else as TO_CHAR would.
+    registerFn(db, "ora_bind_text", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        try {
+            Engine *e = engineOf(c);
+            if (sqlite3_value_type(argv[0]) != SQLITE_TEXT
+                && e->currentBind(text(argv[1])).type() == VarType::DateTime)
+                resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(e)));
+            else
+                resultText(c, textArg(argv[0], e));
+        } catch (const std::exception &e) {
+            sqlite3_result_error(c, e.what(), -1);
+        }
+    }, false);
+    registerFn(db, "ora_extract", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
+        if (isNull(argv[1])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const QDate d = DateTime(sqlite3_value_double(argv[1])).date();
+        const QString field = text(argv[0]);
+        sqlite3_result_int(c, field == QLatin1String("YEAR") ? d.year()
+                               : field == QLatin1String("MONTH") ? d.month()
+                                                                 : d.day());
+    });
+    registerFn(db, "ora_rownum_limit", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
+        sqlite3_result_int64(c, rownumLimit(argc, argv));
     });
 }
 

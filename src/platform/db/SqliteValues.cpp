@@ -48,28 +48,17 @@ void bindValue(sqlite3_stmt *st, int index, const Variant &v)
         throw Error(QStringLiteral("Cannot bind value: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
-Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
+Variant textValue(sqlite3_value *value, int storage)
 {
-    const int storage = sqlite3_column_type(st, col);
-    switch (storage) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: {
-        if (type == FieldType::DateTime)
-            return Variant::fromDateTime(DateTime(sqlite3_column_double(st, col)));
-        if (type == FieldType::Float || storage == SQLITE_FLOAT)
-            return Variant::fromDouble(sqlite3_column_double(st, col));
-        const qint64 v = sqlite3_column_int64(st, col);
-        return Variant::fromInt(v, v >= INT32_MIN && v <= INT32_MAX ? VarType::Integer : VarType::Int64);
+    if (storage == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const int bytes = sqlite3_value_bytes(value);
+        if (bytes == 0)
+            return {}; // Oracle has no empty text
+        return Variant::fromString(QString::fromUtf8(text, bytes));
     }
-    case SQLITE_TEXT:
-        return Variant::fromString(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
-    default:
-        return Variant::fromBlob(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)),
-                                            sqlite3_column_bytes(st, col)));
-    }
+    return Variant::fromBlob(
+        QByteArray(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
 }
 
 } // namespace db

@@ -3,7 +3,7 @@
 #include "Statement.h"
 #include "Variant.h"
 
-struct sqlite3_stmt;
+#include <sqlite3.h>
 
 // Conversions between Variants and SQLite's values, shared by the engine's
 // own queries and the translated statements.
@@ -11,7 +11,30 @@ namespace db {
 
 // Binds a value; empty text goes in as NULL, as Oracle stores it.
 void bindValue(sqlite3_stmt *st, int index, const Variant &v);
-// Reads a column, typed by its declared or inferred field type.
-Variant columnValue(sqlite3_stmt *st, int col, FieldType type);
+// Text or bytes of a column value.
+Variant textValue(sqlite3_value *value, int storage);
+
+// Reads a column, typed by its declared or inferred field type. Inline:
+// every cell of every result passes here.
+inline Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
+{
+    sqlite3_value *value = sqlite3_column_value(st, col);
+    const int storage = sqlite3_value_type(value);
+    switch (storage) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        if (type == FieldType::DateTime)
+            return Variant::fromDateTime(DateTime(sqlite3_value_double(value)));
+        if (type == FieldType::Float || storage == SQLITE_FLOAT)
+            return Variant::fromDouble(sqlite3_value_double(value));
+        const qint64 v = sqlite3_value_int64(value);
+        return Variant::fromInt(v, v >= INT32_MIN && v <= INT32_MAX ? VarType::Integer : VarType::Int64);
+    }
+    default:
+        return textValue(value, storage);
+    }
+}
 
 } // namespace db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BindValues.h"
 #include "OracleAdapter.h"
 #include "Variant.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -21,7 +23,7 @@ enum class FieldType { Unknown, Integer, Float, DateTime, String, Blob };
 struct ResultSet {
     QStringList columnNames;
     QList<FieldType> columnTypes;
-    QList<Variant> cells;
+    std::vector<Variant> cells;
     int rowCount = 0;
     int rowsAffected = 0;
 
@@ -33,7 +35,12 @@ struct ResultSet {
         // (clear() on a shared list would allocate a fresh one).
         columnNames = QStringList();
         columnTypes = QList<FieldType>();
-        cells.resize(0); // keeps the capacity for the next run
+        clearRows();
+    }
+    // Rows only: a statement run again keeps the column lists it shares.
+    void clearRows()
+    {
+        cells.clear(); // keeps the capacity for the next run
         rowCount = 0;
         rowsAffected = 0;
     }
@@ -52,18 +59,22 @@ public:
     bool returnsRows() const { return m_translation.isQuery; }
 
     // Runs with one value per bind name (same order as bindNames()).
-    void run(const QList<Variant> &values, ResultSet &out);
+    void run(BindValues values, ResultSet &out);
 
 private:
-    void runStep(qsizetype index, const QList<Variant> &values, ResultSet *out);
+    void runStep(qsizetype index, BindValues values, ResultSet *out);
+    void describeColumns(sqlite3_stmt *st, QStringList &names, QList<FieldType> &types);
 
     Engine &m_engine;
     std::weak_ptr<Engine> m_owner;
     Translation m_translation;
     QList<sqlite3_stmt *> m_prepared;
+    QList<int> m_bindCounts; // bind slots of each prepared step
     // Result columns of each step, read once at preparation.
     QList<QStringList> m_columnNames;
     QList<QList<FieldType>> m_columnTypes;
+    // Columns that are a bind: (column, bind slot).
+    QList<std::pair<int, int>> m_bindTypedColumns;
 };
 
 } // namespace db

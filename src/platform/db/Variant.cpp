@@ -16,22 +16,6 @@ Variant Variant::fromBool(bool v)
     return r;
 }
 
-Variant Variant::fromInt(qint64 v, VarType type)
-{
-    Variant r;
-    r.m_type = type;
-    r.m_value = v;
-    return r;
-}
-
-Variant Variant::fromDouble(double v, VarType type)
-{
-    Variant r;
-    r.m_type = type;
-    r.m_value = v;
-    return r;
-}
-
 Variant Variant::fromDateTime(DateTime v)
 {
     Variant r;
@@ -83,7 +67,7 @@ bool Variant::toBool() const
     return toDouble() != 0.0;
 }
 
-double Variant::toDouble() const
+double Variant::convertToDouble() const
 {
     return std::visit(
         [this](const auto &v) -> double {
@@ -110,10 +94,8 @@ double Variant::toDouble() const
         m_value);
 }
 
-qint64 Variant::toInt64() const
+qint64 Variant::convertToInt64() const
 {
-    if (auto i = std::get_if<qint64>(&m_value))
-        return *i;
     if (isText()) {
         bool ok = false;
         const qint64 v = std::get<QString>(m_value).trimmed().toLongLong(&ok);

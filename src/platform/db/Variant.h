@@ -38,8 +38,8 @@ public:
     Variant() = default;
     static Variant null() { return {}; }
     static Variant fromBool(bool v);
-    static Variant fromInt(qint64 v, VarType type = VarType::Integer);
-    static Variant fromDouble(double v, VarType type = VarType::Double);
+    static Variant fromInt(qint64 v, VarType type = VarType::Integer) { return Variant(type, v); }
+    static Variant fromDouble(double v, VarType type = VarType::Double) { return Variant(type, v); }
     static Variant fromDateTime(DateTime v);
     static Variant fromString(const QString &v, VarType type = VarType::UString);
     static Variant fromBlob(const QByteArray &v);
@@ -50,9 +50,22 @@ public:
     bool isText() const;
 
     bool toBool() const;
-    qint64 toInt64() const;
+    // Numbers read straight; other values convert out of line.
+    qint64 toInt64() const
+    {
+        if (const qint64 *i = std::get_if<qint64>(&m_value))
+            return *i;
+        return convertToInt64();
+    }
     int toInt() const;
-    double toDouble() const;
+    double toDouble() const
+    {
+        if (const double *d = std::get_if<double>(&m_value))
+            return *d;
+        if (const qint64 *i = std::get_if<qint64>(&m_value))
+            return static_cast<double>(*i);
+        return convertToDouble();
+    }
     DateTime toDateTime() const;
     QString toString() const; // module's formatting settings
     QString toString(const FormatSettings &format) const;
@@ -62,6 +75,13 @@ public:
     friend bool operator==(const Variant &a, const Variant &b);
 
 private:
+    template <typename T>
+    Variant(VarType type, T value) : m_type(type), m_value(value)
+    {
+    }
+    qint64 convertToInt64() const;
+    double convertToDouble() const;
+
     VarType m_type = VarType::Null;
     std::variant<std::monostate, bool, qint64, double, QString, QByteArray> m_value;
 };

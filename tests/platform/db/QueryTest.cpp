@@ -54,6 +54,12 @@ TEST_F(QueryFixture, TypedValuesRoundTrip)
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
     EXPECT_EQ(q.fieldByName(QStringLiteral("id")).value().type(), db::VarType::Integer);
+    // The field keeps the column's own name whatever the spelling asked
+    // for, also when the look-up is remembered.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(q.fieldByName(QStringLiteral("id")).fieldName(), QStringLiteral("ID"));
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).fieldName(), QStringLiteral("NOME"));
+    }
     EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).value().type(), db::VarType::Double);
     EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("VALOR")).asFloat(), 12.5);
     EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("ação"));
