@@ -425,6 +425,14 @@ TEST_F(TF_ProducaoAutomatizadaTest, MonitoringBoxShowsAndHidesTheLog)
     EXPECT_FALSE(memo->isVisibleTo(form.get()));
 }
 
+TEST_F(TF_ProducaoAutomatizadaTest, TheErrorTableButtonOpensTheReportPreview)
+{
+    abrirConsole();
+    w<QToolButton>("btnTabelaErros")->click();
+    EXPECT_TRUE(dialogos.shown.contains(QStringLiteral("F_Preview")))
+        << dialogos.shown.join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(TF_ProducaoAutomatizadaTest, HiddenProbeSaysWhetherTheEndpointAnswers)
 {
     QTcpServer servidor;

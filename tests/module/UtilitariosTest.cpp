@@ -179,13 +179,14 @@ TEST_F(UtilitariosTest, ClausulaInSendsTheServersFormatWhateverTheDisplayFormat)
         db::Query q;
         q.setSql(QStringLiteral("SELECT DATA, NUMERO FROM ZAVRA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY DATA, NUMERO"));
         q.open();
+        // Nulls sort last, as on the server: the number's row (no date) ends.
         ASSERT_EQ(q.recordCount(), 3);
         q.first();
-        EXPECT_EQ(q.fieldByName(QStringLiteral("NUMERO")).asFloat(), 1234.5);
-        q.next();
         EXPECT_EQ(q.fieldByName(QStringLiteral("DATA")).asDateTime(), day);
         q.next();
         EXPECT_EQ(q.fieldByName(QStringLiteral("DATA")).asDateTime(), moment);
+        q.next();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NUMERO")).asFloat(), 1234.5);
     }
 }
 

@@ -19,7 +19,8 @@ TEST_F(ConsultasIndexadas, NoStatementOfABoxScansTheHistory)
 {
     const db::OracleAdapter adaptador(
         {[this](const QString &n) { return engine->isRoutine(n); },
-         [this](const QString &n) { return engine->isPackageVariable(n); }});
+         [this](const QString &n) { return engine->isPackageVariable(n); },
+         {}});
     const QList<std::pair<const char *, QStringList>> consultas = {
         {"Q_OrdemProducaoDefault", ConsultasOrdem::Q_OrdemProducaoDefault()},
         {"Q_Prioridade_OP", ConsultasOrdem::Q_Prioridade_OP()},
