@@ -1,7 +1,8 @@
 // CPU a started line spends while it waits for boxes: `producao run-line` as
 // a child process, its user and system time (/proc/<pid>/stat) over five
 // seconds of wall time after a warm-up. A "Torfresma" line with no controller
-// connected, and an "Asuan" line against asuan_sim presenting no box.
+// connected, an "Asuan" line against asuan_sim presenting no box and an
+// "Aplipack" line connected to an aplipack_sim that sends nothing.
 // Target: at most 1 % of a core each.
 
 #include "LinhaDemo.h"
@@ -71,6 +72,12 @@ int main(int argc, char **argv)
                     {QStringLiteral("--port"), QString::number(kPortaAsuan)});
         QThread::msleep(300);
         medir("Asuan, asuan_sim with no box", pasta.path(), kLinhaAsuan);
+    }
+    {
+        Filho aplipack(pasta.path(), programa("aplipack_sim"),
+                       {QStringLiteral("--port"), QString::number(kPortaAplipack)});
+        QThread::msleep(300);
+        medir("Aplipack, aplipack_sim sending nothing", pasta.path(), kLinhaAplipack);
     }
     return 0;
 }

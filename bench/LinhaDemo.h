@@ -29,6 +29,8 @@ namespace linhademo {
 // answer in our place.
 constexpr int kPortaTorfresma = 19102;
 constexpr int kPortaAsuan = 19103;
+constexpr int kPortaAplipack = 19101;
+constexpr int kLinhaAplipack = 1;
 constexpr int kPortaImpressora = 19100;
 constexpr int kLinhaTorfresma = 2;
 constexpr int kLinhaAsuan = 3;
@@ -64,6 +66,10 @@ inline void criarPlanta(const QString &arquivo, int preEtiquetasExtra)
                                           "PORT_AUTOMATIZACAO = %1 WHERE ID_LINHA_PRODUCAO = %2")
                                .arg(kPortaAsuan)
                                .arg(kLinhaAsuan));
+        engine->execNative(QStringLiteral("UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET "
+                                          "PORT_AUTOMATIZACAO = %1 WHERE ID_LINHA_PRODUCAO = %2")
+                               .arg(kPortaAplipack)
+                               .arg(kLinhaAplipack));
         engine->execNative(QStringLiteral("UPDATE \"ZAVRA_PCP.PARAMETRO_BALANCA\" SET "
                                           "PORTA_IMPRESSORA_1 = 'socket://127.0.0.1:%1', "
                                           "PLC_TAG_SERVER = '127.0.0.1:%2'")
