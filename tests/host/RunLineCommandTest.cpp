@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -36,6 +38,10 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
         env.insert(QStringLiteral("ClientName"), QStringLiteral("DEMO"));
+        env.insert(QStringLiteral("PRODUCAO_TAG_LIBRARY"),
+                   QStringLiteral(PRODUCAO_TAG_LIBRARY_PATH));
+        env.insert(QStringLiteral("PRODUCAO_TAG_MAP"),
+                   QStringLiteral(PRODUCAO_SOURCE_DIR "/config/asuan-tags.ini"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(PRODUCAO_HOST_PATH), args);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -185,6 +191,99 @@ TEST_F(RunLineCommandTest, SigtermStopsAWaitingLine)
     EXPECT_EQ(p.exitCode(), 0);
     erro += QString::fromUtf8(p.readAllStandardError());
     EXPECT_TRUE(erro.contains(QStringLiteral("Parado"))) << erro.toStdString();
+}
+
+TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
+{
+    struct Caso {
+        const char *fornecedor;
+        int linha;
+        const char *programa;
+        QStringList argumentos; // the port is added
+        QString caixa;
+    };
+    const QList<Caso> casos = {
+        {"Torfresma",
+         2,
+         "torfresma_sim",
+         {QStringLiteral("--box"), QStringLiteral("0000123450000002001R1010%21000g")},
+         QStringLiteral("0000123450000002001R1010%21000g")},
+        {"Aplipack",
+         1,
+         "aplipack_sim",
+         {QStringLiteral("--message"), QStringLiteral("01PL01001 012345010 21.00")},
+         QStringLiteral("0000123450000001001R1010%21000g")},
+        {"Asuan",
+         3,
+         "asuan_sim",
+         {QStringLiteral("--map"), QStringLiteral(PRODUCAO_SOURCE_DIR "/config/asuan-tags.ini"),
+          QStringLiteral("--box"), QStringLiteral("0000234560000003011R1005%10500g")},
+         QStringLiteral("0000234560000003011R1005%10500g")},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.fornecedor);
+        QFile::remove(dbFile);
+        ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
+        const quint16 porta = portaLivre();
+        const quint16 impressora = portaLivre();
+        ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+                       QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
+                                      "WHERE ID_LINHA_PRODUCAO = %2")
+                           .arg(porta)
+                           .arg(c.linha),
+                       QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = "
+                                      "'socket://127.0.0.1:%1', PLC_TAG_SERVER = '127.0.0.1:%2'")
+                           .arg(impressora)
+                           .arg(porta)})
+                      .codigo,
+                  0);
+        QTemporaryDir etiquetas;
+        QProcess printer;
+        printer.start(QStringLiteral(PRODUCAO_BINARY_DIR "/bin/zpl_printer_sim"),
+                      {QStringLiteral("--port"), QString::number(impressora),
+                       QStringLiteral("--dir"), etiquetas.path()});
+        ASSERT_TRUE(printer.waitForStarted(5000));
+        QProcess controlador;
+        controlador.start(
+            QStringLiteral(PRODUCAO_BINARY_DIR "/bin/") + QString::fromLatin1(c.programa),
+            QStringList{QStringLiteral("--port"), QString::number(porta)} + c.argumentos);
+        ASSERT_TRUE(controlador.waitForStarted(5000));
+        QThread::msleep(300); // the controllers that listen are up
+
+        const Saida r = run({QStringLiteral("run-line"), QStringLiteral("--db"), dbFile,
+                             QStringLiteral("--line"), QString::number(c.linha),
+                             QStringLiteral("--boxes"), QStringLiteral("1")});
+        controlador.kill();
+        controlador.waitForFinished(5000);
+        EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.trimmed().endsWith(c.caixa + QStringLiteral("\tGerado Lote Entrada")))
+            << r.out.toStdString() << r.err.toStdString();
+
+        // The box's label reached the printer with the box's number.
+        const Saida numero =
+            run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+                 QStringLiteral("SELECT le.NUMERO_CAIXA FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA pa "
+                                "JOIN ZAVRA_PCP.LOTE_ENTRADA le "
+                                "ON le.ID_LOTE_ENTRADA = pa.ID_LOTE_ENTRADA")});
+        const QStringList linhas = numero.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(linhas.size(), 2) << numero.out.toStdString();
+        QString trabalhos;
+        const QDeadlineTimer prazo(10000);
+        while (!trabalhos.contains(linhas.at(1)) && !prazo.hasExpired()) {
+            QThread::msleep(50);
+            trabalhos.clear();
+            for (const QString &f : QDir(etiquetas.path()).entryList(QDir::Files)) {
+                QFile job(QDir(etiquetas.path()).filePath(f));
+                if (job.open(QIODevice::ReadOnly))
+                    trabalhos += QString::fromUtf8(job.readAll());
+            }
+        }
+        EXPECT_TRUE(
+            trabalhos.contains(QStringLiteral("^FD") + linhas.at(1) + QStringLiteral("^FS")))
+            << trabalhos.toStdString();
+        printer.kill();
+        printer.waitForFinished(5000);
+    }
 }
 
 } // namespace
