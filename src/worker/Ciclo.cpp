@@ -5,6 +5,7 @@
 #include "ConsultasLinha.h"
 #include "ErrosProducao.h"
 #include "EtapasCaixa.h"
+#include "LeituraPeso.h"
 #include "TThreadLeitura.h"
 #include "module/Utilitarios.h"
 #include "platform/db/FormatSettings.h"
@@ -22,16 +23,6 @@ const QString kTorfresma = QStringLiteral("Torfresma");
 // How long a source that keeps failing without a box is left alone before
 // it is tried again.
 constexpr std::chrono::milliseconds kPausaFalhaDaFonte(300);
-
-// A number in a box string field; nothing when the text is not one.
-std::optional<double> numero(const QString &texto)
-{
-    bool ok = false;
-    const double v = texto.trimmed().toDouble(&ok);
-    if (!ok || texto.trimmed().isEmpty())
-        return std::nullopt;
-    return v;
-}
 
 double comoNumero(const db::Variant &v, double padrao = 0)
 {
@@ -122,7 +113,7 @@ void TThreadLeitura::ValidaCaixa()
     FNumeroCaixa = FRetorno.mid(9, 10);
     if (vERRO.isEmpty() && (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000")))
         erro(1);
-    const double idPreEtiqueta = numero(FNumeroCaixa).value_or(0);
+    const double idPreEtiqueta = LeituraPeso::TextoParaReal(FNumeroCaixa, 0);
 
     if (vERRO.isEmpty()) {
         Q_Aux.close();
@@ -210,7 +201,7 @@ void TThreadLeitura::ValidaCaixa()
                               : !daLinha.isNull() ? comoNumero(daLinha)
                                                   : comoNumero(codigoAlmoxarifadoOrdem);
 
-        const double pecas = numero(FPecas).value_or(0);
+        const double pecas = LeituraPeso::TextoParaReal(FPecas, 0);
         if (pecas < peca_minima)
             erro(11);
         else if (pecas > peca_maxima)
@@ -235,7 +226,7 @@ void TThreadLeitura::ValidaCaixa()
     }
 
     if (vERRO.isEmpty() && !FCodigoProduto.trimmed().isEmpty() && utilizaControlePC &&
-        numero(FPecas).value_or(0) > m_etapas.pecasRestantes(*this))
+        LeituraPeso::TextoParaReal(FPecas, 0) > m_etapas.pecasRestantes(*this))
         erro(17);
 
     if (vERRO.isEmpty())
