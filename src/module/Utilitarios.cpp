@@ -87,6 +87,12 @@ double ProximoSequencial(const QString &sequencia)
         q.setSql(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         q.open();
         return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
+    } catch (const db::Error &e) {
+        // A database that cannot take the write now is not a missing
+        // sequence: the caller may try again later.
+        if (e.storageFault())
+            throw;
+        throw db::Error(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
     } catch (const std::exception &) {
         throw db::Error(QStringLiteral("Sequence ") + name + QStringLiteral(" não existe!"));
     }

@@ -23,12 +23,14 @@ std::shared_ptr<db::Engine> openWith(const db::Engine::Options &options)
 
 } // namespace
 
-std::shared_ptr<db::Engine> open(const QString &path, const QString &sessionName, const QString &user)
+std::shared_ptr<db::Engine> open(const QString &path, const QString &sessionName, const QString &user,
+                                 const QString &vfs)
 {
     db::Engine::Options options;
     options.path = path;
     options.sessionName = sessionName;
     options.user = user;
+    options.vfs = vfs;
     return openWith(options);
 }
 

@@ -14,10 +14,12 @@ namespace plantdb {
 
 // Opens an engine on a plant database file (or ":memory:") and installs the
 // server routines. Every engine on a plant database is opened this way: the
-// schema's triggers and views use the routines' package state.
+// schema's triggers and views use the routines' package state. vfs names a
+// registered SQLite VFS to open the file through (empty: the default).
 std::shared_ptr<db::Engine> open(const QString &path,
                                  const QString &sessionName = QStringLiteral("Default"),
-                                 const QString &user = QStringLiteral("ZAVRA"));
+                                 const QString &user = QStringLiteral("ZAVRA"),
+                                 const QString &vfs = QString());
 // The same for reading only: nothing is created or written, so it serves to
 // look at a file before trusting it, and to query a write-protected plant.
 std::shared_ptr<db::Engine> openReadOnly(const QString &path);

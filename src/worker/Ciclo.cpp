@@ -8,6 +8,7 @@
 #include "LeituraPeso.h"
 #include "TThreadLeitura.h"
 #include "module/Utilitarios.h"
+#include "platform/db/Error.h"
 #include "platform/db/FormatSettings.h"
 
 #include <QLoggingCategory>
@@ -57,18 +58,47 @@ void TThreadLeitura::run()
         }
         ExecutaBotaoAtualizar();
     }
+    if (!m_errosRetidos.isEmpty()) {
+        try {
+            GravaErrosRetidos();
+        } catch (const std::exception &e) {
+            qCWarning(lcCiclo) << "held error rows not written:" << e.what();
+        }
+        // Each one is in the diagnostics since it was held.
+        if (!m_errosRetidos.isEmpty())
+            qCWarning(lcCiclo) << m_errosRetidos.size()
+                               << "held error rows not written: the database still refuses them";
+    }
     FimDoTrabalho();
 }
 
 void TThreadLeitura::CicloCaixa()
 {
     LimpaDadosCaixa();
+    m_caixaGravada = false;
+    m_bancoRecusou = false;
     FRetorno = m_etapas.LeCaixa(*this);
-    if (!FRetorno.isEmpty())
-        ValidaCaixa();
+    if (!FRetorno.isEmpty()) {
+        try {
+            ValidaCaixa();
+        } catch (const db::Error &falha) {
+            // A database that cannot take the box now (another writer holds
+            // it past the busy time-out, the disk is full or failing) rejects
+            // this box, which left nothing behind, and the line goes on.
+            // Anything else, or a failure after the box was recorded, still
+            // ends the worker.
+            if (!falha.storageFault() || m_caixaGravada)
+                throw;
+            BancoRecusouCaixa(falha.message());
+        }
+    }
     if (vERRO.isEmpty()) {
-        if (!FRetorno.isEmpty())
+        if (!FRetorno.isEmpty()) {
             m_falhaDaFonte.clear();
+            // The database takes writes again: rows it refused go in now.
+            if (!m_errosRetidos.isEmpty())
+                GravaErrosRetidos();
+        }
         return;
     }
     // A source that keeps failing without a box (a tag that cannot be read)
@@ -84,7 +114,8 @@ void TThreadLeitura::CicloCaixa()
         m_falhaDaFonte.clear();
     }
     const double idErro = GravaErroProducao(VarianteErro::CaixaRejeitada);
-    if (vImprimiEtiquetaErro == 1)
+    // A held row has no id yet to print.
+    if (vImprimiEtiquetaErro == 1 && idErro > 0)
         m_etapas.ImpressaoErro(*this, 1, db::moduleFormat().formatFloat(idErro), idioma_padrao);
     if (vEsteira == kTorfresma)
         m_etapas.EnviaControlador(*this, QStringLiteral("400: ") + vERRO);
@@ -234,12 +265,23 @@ void TThreadLeitura::ValidaCaixa()
 
     if (vERRO.isEmpty()) {
         m_etapas.GravaCaixa(*this);
+        m_caixaGravada = true;
         m_etapas.ImprimeEtiquetaCaixa(*this, 1, numeroCaixaGerado);
         if (vEsteira == kTorfresma)
             m_etapas.EnviaControlador(*this, QStringLiteral("200: Transação OK"));
         Aguardando();
         ExecutaBotaoAtualizar();
     }
+}
+
+void TThreadLeitura::BancoRecusouCaixa(const QString &motivo)
+{
+    m_bancoRecusou = true;
+    vIdLoteEntrada = 0;
+    vERRO = ErrosProducao::texto(9999) + QStringLiteral(": ") + motivo;
+    qCWarning(lcCiclo).noquote() << "box" << FRetorno
+                                 << "not recorded, the database refused it:" << motivo;
+    m_console.status(QStringLiteral("Banco de dados indisponível - caixa não gravada: ") + motivo);
 }
 
 void TThreadLeitura::Aguardando()

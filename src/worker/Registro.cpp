@@ -5,53 +5,140 @@
 #include "ConsultasLinha.h"
 #include "ErrosProducao.h"
 #include "TThreadLeitura.h"
+#include "platform/db/Error.h"
+
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcRegistro, "producao.worker.events")
+
+const QString kIdProducao = QStringLiteral("id_producao_automatica");
+
+// Held rows beyond this many (a database refusing writes for a whole shift)
+// are dropped oldest first; each was logged in full when it was held.
+constexpr qsizetype kMaximoErrosRetidos = 1000;
 
 db::Variant numeroOuNulo(double v, bool nulo)
 {
     return nulo ? db::Variant() : db::Variant::fromDouble(v);
 }
 
+QString valor(const QList<std::pair<QString, db::Variant>> &valores, const QString &nome)
+{
+    for (const auto &[chave, v] : valores)
+        if (chave.compare(nome, Qt::CaseInsensitive) == 0)
+            return v.isNull() ? QString() : v.toString();
+    return {};
+}
+
 } // namespace
 
 double TThreadLeitura::GravaErroProducao(VarianteErro variante, const db::Variant &linha)
+{
+    db::Query &q = Q_InsereProducao_Automatica;
+    auto param = [&q](const char *nome) -> db::Param & {
+        return q.paramByName(QString::fromLatin1(nome));
+    };
+    param("mensagem_erro").setAsString(vERRO);
+    if (variante == VarianteErro::Construcao) {
+        // Only the line and the message: the rest keeps what it was bound to.
+        param("id_linha_producao").setValue(linha);
+    } else {
+        bool ok = false;
+        const double preEtiqueta = FNumeroCaixa.trimmed().toDouble(&ok);
+        const bool semPreEtiqueta =
+            !ok || FNumeroCaixa.trimmed().isEmpty() ||
+            (variante == VarianteErro::CaixaRejeitada && vERRO == ErrosProducao::texto(4));
+        param("id_linha_producao")
+            .setValue(numeroOuNulo(vLinhaProducao,
+                                   variante == VarianteErro::CaixaRejeitada && vLinhaProducao == 0));
+        param("id_pre_etiqueta").setValue(numeroOuNulo(preEtiqueta, semPreEtiqueta));
+        param("id_lote_entrada").setValue(numeroOuNulo(vIdLoteEntrada, vIdLoteEntrada <= 0));
+        param("data_producao").setValue(data_producao);
+        param("string_plc").setAsString(FRetorno);
+        if (variante == VarianteErro::FalhaNaEtiqueta)
+            param("mensagem_erro").setAsString(ErrosProducao::texto(9992));
+        if (variante == VarianteErro::CaixaRejeitada)
+            param("id_tabela_pcp")
+                .setValue(numero_op.isEmpty() ? db::Variant() : db::Variant::fromString(numero_op));
+    }
+
+    ValoresErro valores;
+    for (const db::Param &p : q.params())
+        if (p.name().compare(kIdProducao, Qt::CaseInsensitive) != 0)
+            valores.append({p.name(), p.value()});
+    if (m_bancoRecusou) {
+        RetemErro(valores, QStringLiteral("o banco de dados recusou a caixa"));
+        return 0;
+    }
+    // Rows held earlier go first, so the line's events keep their order.
+    if (!GravaErrosRetidos()) {
+        RetemErro(valores, QStringLiteral("registros anteriores ainda retidos"));
+        return 0;
+    }
+    try {
+        return InsereErro(valores);
+    } catch (const db::Error &falha) {
+        if (!falha.storageFault())
+            throw;
+        RetemErro(valores, falha.message());
+        return 0;
+    }
+}
+
+double TThreadLeitura::InsereErro(const ValoresErro &valores)
 {
     Q_Aux.close();
     Q_Aux.setSql(ConsultasLinha::ProximaProducaoAutomatica());
     Q_Aux.open();
     const double id = Q_Aux.field(0).value().toDouble();
-
     db::Query &q = Q_InsereProducao_Automatica;
-    auto param = [&q](const char *nome) -> db::Param & {
-        return q.paramByName(QString::fromLatin1(nome));
-    };
-    param("id_producao_automatica").setAsFloat(id);
-    param("mensagem_erro").setAsString(vERRO);
-    if (variante == VarianteErro::Construcao) {
-        // Only the line and the message: the rest keeps what it was bound to.
-        param("id_linha_producao").setValue(linha);
-        q.execSql();
-        return id;
-    }
-
-    bool ok = false;
-    const double preEtiqueta = FNumeroCaixa.trimmed().toDouble(&ok);
-    const bool semPreEtiqueta =
-        !ok || FNumeroCaixa.trimmed().isEmpty() ||
-        (variante == VarianteErro::CaixaRejeitada && vERRO == ErrosProducao::texto(4));
-    param("id_linha_producao")
-        .setValue(numeroOuNulo(vLinhaProducao,
-                               variante == VarianteErro::CaixaRejeitada && vLinhaProducao == 0));
-    param("id_pre_etiqueta").setValue(numeroOuNulo(preEtiqueta, semPreEtiqueta));
-    param("id_lote_entrada").setValue(numeroOuNulo(vIdLoteEntrada, vIdLoteEntrada <= 0));
-    param("data_producao").setValue(data_producao);
-    param("string_plc").setAsString(FRetorno);
-    if (variante == VarianteErro::FalhaNaEtiqueta)
-        param("mensagem_erro").setAsString(ErrosProducao::texto(9992));
-    if (variante == VarianteErro::CaixaRejeitada)
-        param("id_tabela_pcp")
-            .setValue(numero_op.isEmpty() ? db::Variant() : db::Variant::fromString(numero_op));
+    for (const auto &[nome, v] : valores)
+        q.paramByName(nome).setValue(v);
+    q.paramByName(kIdProducao).setAsFloat(id);
     q.execSql();
     return id;
+}
+
+void TThreadLeitura::RetemErro(const ValoresErro &valores, const QString &motivo)
+{
+    const QString mensagem = valor(valores, QStringLiteral("mensagem_erro"));
+    const QString caixa = valor(valores, QStringLiteral("string_plc"));
+    qCWarning(lcRegistro).noquote()
+        << QStringLiteral("error row held, the database refused it (%1): line %2, box %3, %4")
+               .arg(motivo, valor(valores, QStringLiteral("id_linha_producao")), caixa, mensagem);
+    m_console.Monitoragem(QStringLiteral("Banco de dados indisponível - registro retido: ") +
+                          mensagem + QStringLiteral(" [") + caixa + QStringLiteral("] (") +
+                          motivo + QLatin1Char(')'));
+    if (m_errosRetidos.size() >= kMaximoErrosRetidos) {
+        qCWarning(lcRegistro) << "too many held error rows: the oldest is dropped";
+        m_errosRetidos.removeFirst();
+    }
+    m_errosRetidos.append(valores);
+}
+
+bool TThreadLeitura::GravaErrosRetidos()
+{
+    int gravados = 0;
+    while (!m_errosRetidos.isEmpty()) {
+        try {
+            InsereErro(m_errosRetidos.first());
+        } catch (const db::Error &falha) {
+            if (falha.storageFault())
+                return false;
+            // A row that can never be written would hold back every later
+            // one; it is in the diagnostics already.
+            qCWarning(lcRegistro) << "a held error row is dropped:" << falha.what();
+        }
+        m_errosRetidos.removeFirst();
+        ++gravados;
+    }
+    if (gravados > 0) {
+        qCInfo(lcRegistro) << gravados << "held error rows written";
+        m_console.Monitoragem(
+            QStringLiteral("Banco de dados disponível - registros retidos gravados: %1").arg(gravados));
+        ExecutaBotaoAtualizar();
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/db/Variant.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QThread>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class ConsoleLinha;
 class EtapasCaixa;
@@ -56,9 +58,14 @@ public:
     void EscreveTag(int item, const QString &texto);
 
     // An error row in zavra_pcp.producao_automatica for the box in
-    // progress; returns the row's id.
+    // progress; returns the row's id. A row the database cannot take now
+    // (locked by another writer, disk full, I/O error) is not lost: it goes
+    // to the diagnostics and is held, to be written, oldest first, once the
+    // database takes writes again; the result is then 0.
     enum class VarianteErro { CaixaRejeitada, FalhaDoTrabalho, FalhaNaEtiqueta, Construcao };
     double GravaErroProducao(VarianteErro variante, const db::Variant &linha = {});
+    // Error rows held because the database could not take them.
+    int errosRetidos() const { return static_cast<int>(m_errosRetidos.size()); }
 
     ConsoleLinha &console() { return m_console; }
     // Sleeps up to `duracao` or until Terminate().
@@ -228,6 +235,14 @@ private:
     void Aguardando();
     void ExecutaBotaoAtualizar();
     void FalhaDeConfiguracao(const QString &erro, const db::Variant &linha);
+    void BancoRecusouCaixa(const QString &motivo);
+    // The values of one error row, by parameter name (its id excepted).
+    using ValoresErro = QList<std::pair<QString, db::Variant>>;
+    double InsereErro(const ValoresErro &valores);
+    void RetemErro(const ValoresErro &valores, const QString &motivo);
+    // Writes the held error rows, oldest first; false while the database
+    // still refuses them.
+    bool GravaErrosRetidos();
 
     ConsoleLinha &m_console;
     EtapasCaixa &m_etapas;
@@ -235,6 +250,12 @@ private:
     // The error of the last cycle in which the box source failed without a
     // box, so that a failure that persists is recorded once.
     QString m_falhaDaFonte;
+    // The box in progress was recorded (its transaction committed).
+    bool m_caixaGravada = false;
+    // The database refused the box in progress: its error row is held at
+    // once rather than made to wait for the database a second time.
+    bool m_bancoRecusou = false;
+    QList<ValoresErro> m_errosRetidos;
     std::mutex m_mutexPausa;
     std::condition_variable m_fimDaPausa;
 };

@@ -55,12 +55,14 @@ Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_option
     // only add cost.
     const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
+    const QByteArray vfs = m_options.vfs.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, flags,
+                                   vfs.isEmpty() ? nullptr : vfs.constData());
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? lastError(m_db) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        throw Error(QStringLiteral("Cannot open database %1: %2").arg(m_options.path, msg));
+        throw Error(QStringLiteral("Cannot open database %1: %2").arg(m_options.path, msg), rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
@@ -199,7 +201,7 @@ void Engine::registerRoutine(const QString &name, int minArgs, int maxArgs, Rout
             try {
                 setSqlResult(c, x->routine->fn(*x->engine, args));
             } catch (const std::exception &e) {
-                sqlite3_result_error(c, e.what(), -1);
+                setSqlError(c, e);
             }
         },
         nullptr, nullptr, [](void *p) { delete static_cast<Ctx *>(p); });
@@ -333,10 +335,10 @@ void Engine::execNative(const QString &sql)
     std::lock_guard lock(m_mutex);
     char *err = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : lastError(m_db);
         sqlite3_free(err);
-        throw Error(msg);
+        throw Error(msg, rc);
     }
 }
 
@@ -345,9 +347,10 @@ QList<QList<Variant>> Engine::queryNative(const QString &sql, const QList<Varian
     std::lock_guard lock(m_mutex);
     sqlite3_stmt *st = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, nullptr)
-        != SQLITE_OK)
-        throw Error(lastError(m_db));
+    if (const int rc =
+            sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        rc != SQLITE_OK)
+        throw Error(lastError(m_db), rc);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
     for (int i = 0; i < args.size(); ++i)
         bindValue(st, i + 1, args[i]);
@@ -357,7 +360,7 @@ QList<QList<Variant>> Engine::queryNative(const QString &sql, const QList<Varian
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw Error(lastError(m_db));
+            throw Error(lastError(m_db), rc);
         QList<Variant> row;
         const int n = sqlite3_column_count(st);
         row.reserve(n);

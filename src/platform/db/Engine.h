@@ -39,6 +39,9 @@ public:
         // Opens an existing file for reading only: nothing is created or
         // written, and a file the user may not write can still be queried.
         bool readOnly = false;
+        // A SQLite VFS registered by that name (a test's fault-injecting
+        // one); empty for the default.
+        QString vfs;
     };
 
     static std::shared_ptr<Engine> open(const Options &options);

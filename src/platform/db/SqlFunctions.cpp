@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "Error.h"
+#include "SqliteValues.h"
 
 #include <QDateTime>
 
@@ -737,7 +738,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         try {
             sqlite3_result_double(c, engineOf(c)->statementSysdate().days());
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     }, false);
     registerFn(db, "ora_user", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
@@ -747,21 +748,21 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         try {
             sqlite3_result_int64(c, engineOf(c)->nextValue(text(argv[0])));
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     }, false);
     registerFn(db, "ora_currval", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
         try {
             sqlite3_result_int64(c, engineOf(c)->currentValue(text(argv[0])));
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     }, false);
     registerFn(db, "ora_pkgvar", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
         try {
             setSqlResult(c, engineOf(c)->packageVariable(text(argv[0])));
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     }, false);
     registerFn(db, "ora_set_pkgvar", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
@@ -769,7 +770,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             engineOf(c)->setPackageVariable(text(argv[0]), sqlValueToVariant(argv[1]));
             sqlite3_result_null(c);
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     }, false);
 
@@ -856,7 +857,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             const QString nls = argc > 2 ? text(argv[2]) : sessionNls(engineOf(c));
             resultText(c, oracleToChar(Variant::fromDouble(x), mask, nls));
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     };
     registerFn(db, "TO_CHAR", 1, engine, toChar);
@@ -880,7 +881,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             }
             sqlite3_result_double(c, out.days());
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     };
     registerFn(db, "TO_DATE", 1, engine, toDate);
@@ -1094,7 +1095,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         try {
             resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(engineOf(c))));
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     });
     auto toCharDate = [](sqlite3_context *c, int, sqlite3_value **argv) {
@@ -1105,7 +1106,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         try {
             resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), text(argv[1])));
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     };
     registerFn(db, "ora_to_char_date", 2, engine, toCharDate);
@@ -1124,7 +1125,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             else
                 resultText(c, textArg(argv[0], e));
         } catch (const std::exception &e) {
-            sqlite3_result_error(c, e.what(), -1);
+            setSqlError(c, e);
         }
     }, false);
     registerFn(db, "ora_extract", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {

@@ -61,4 +61,11 @@ Variant textValue(sqlite3_value *value, int storage)
         QByteArray(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
 }
 
+void setSqlError(sqlite3_context *context, const std::exception &e)
+{
+    sqlite3_result_error(context, e.what(), -1);
+    if (const auto *failure = dynamic_cast<const Error *>(&e); failure && failure->code() != 0)
+        sqlite3_result_error_code(context, failure->code());
+}
+
 } // namespace db

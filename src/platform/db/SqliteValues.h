@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <exception>
+
 // Conversions between Variants and SQLite's values, shared by the engine's
 // own queries and the translated statements.
 namespace db {
@@ -13,6 +15,10 @@ namespace db {
 void bindValue(sqlite3_stmt *st, int index, const Variant &v);
 // Text or bytes of a column value.
 Variant textValue(sqlite3_value *value, int storage);
+// Fails the SQL function being called with the exception's text. A database
+// failure keeps its result code, so the statement that called the function
+// fails with it (a busy database stays busy, not a generic error).
+void setSqlError(sqlite3_context *context, const std::exception &e);
 
 // Reads a column, typed by its declared or inferred field type. Inline:
 // every cell of every result passes here.

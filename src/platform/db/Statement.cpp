@@ -40,14 +40,15 @@ Statement::Statement(Engine &engine, Translation translation)
         sqlite3_stmt *st = nullptr;
         if (step.kind == TranslatedStep::Kind::Sql) {
             const QByteArray text = step.sql.toUtf8();
-            if (sqlite3_prepare_v3(engine.handle(), text.constData(), static_cast<int>(text.size()),
-                                   SQLITE_PREPARE_PERSISTENT, &st, nullptr)
-                != SQLITE_OK) {
+            if (const int rc = sqlite3_prepare_v3(engine.handle(), text.constData(),
+                                                  static_cast<int>(text.size()),
+                                                  SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+                rc != SQLITE_OK) {
                 const QString msg = QString::fromUtf8(sqlite3_errmsg(engine.handle()));
                 for (sqlite3_stmt *p : m_prepared)
                     sqlite3_finalize(p);
                 m_prepared.clear();
-                throw Error(msg);
+                throw Error(msg, rc);
             }
         }
         m_prepared.append(st);
@@ -203,7 +204,7 @@ void Statement::runStep(qsizetype index, BindValues values, ResultSet *out)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw Error(QString::fromUtf8(sqlite3_errmsg(db)));
+            throw Error(QString::fromUtf8(sqlite3_errmsg(db)), rc);
         if (!out || columns == 0)
             continue;
         // Read the types through a const pointer: they are shared with the
