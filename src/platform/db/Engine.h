@@ -41,7 +41,7 @@ public:
         bool readOnly = false;
         // A SQLite VFS registered by that name (a test's fault-injecting
         // one); empty for the default.
-        QString vfs;
+        QString vfs = {};
     };
 
     static std::shared_ptr<Engine> open(const Options &options);

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -177,6 +179,68 @@ TEST_F(TransactionFixture, CommitIsSyncedWhateverTheConnectionsSetting)
         t.commit();
     }
     EXPECT_EQ(synchronous(), 3);
+}
+
+// Another writer on the same file: what cannot get the write lock within
+// the busy time-out fails as a storage fault, also when the write is a
+// sequence read inside a query, so a caller can tell it from a statement
+// that can never run. Once the lock is given back, writes work again.
+TEST_F(TransactionFixture, AnotherWritersLockIsAStorageFaultUntilItEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    open(dir.filePath(QStringLiteral("plant.db")));
+    engine->createSequence(QStringLiteral("ZAVRA.SQ_T"));
+    engine->execNative(QStringLiteral("PRAGMA busy_timeout=100"));
+    std::shared_ptr<db::Engine> outro = db::Engine::open({dir.filePath(QStringLiteral("plant.db"))});
+    outro->execNative(QStringLiteral("BEGIN EXCLUSIVE"));
+
+    auto falha = [](const std::function<void()> &acao) -> std::optional<db::Error> {
+        try {
+            acao();
+        } catch (const db::Error &e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    const struct {
+        const char *nome;
+        std::function<void()> acao;
+    } casos[] = {
+        {"transaction", [this] { db::Transaction t(*engine); }},
+        {"insert", [] { insert(1, QStringLiteral("box")); }},
+        {"sequence inside a query",
+         [] {
+             db::Query q;
+             q.setSql(QStringLiteral("SELECT ZAVRA.SQ_T.NEXTVAL FROM DUAL"));
+             q.open();
+         }},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const std::optional<db::Error> e = falha(caso.acao);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_TRUE(e->storageFault()) << e->code() << " " << e->what();
+        EXPECT_EQ(e->code() & 0xff, 5) << "SQLITE_BUSY";
+    }
+    // Reading goes on meanwhile, and a statement that cannot run is no
+    // storage fault.
+    EXPECT_EQ(ids(), QList<int>{});
+    const std::optional<db::Error> semTabela = falha([] {
+        db::Query q;
+        q.setSql(QStringLiteral("SELECT * FROM ZAVRA.NENHUMA"));
+        q.open();
+    });
+    ASSERT_TRUE(semTabela.has_value());
+    EXPECT_FALSE(semTabela->storageFault());
+
+    outro->execNative(QStringLiteral("ROLLBACK"));
+    {
+        db::Transaction t(*engine);
+        insert(2, QStringLiteral("box"));
+        t.commit();
+    }
+    EXPECT_EQ(ids(), QList<int>{2});
 }
 
 } // namespace
