@@ -7,12 +7,7 @@
 #include "BancoFixture.h"
 #include "VfsFalha.h"
 
-#include <sqlite3.h>
-
-#include <poll.h>
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/OutroEscritor.h"
 
 #include <thread>
 
@@ -20,91 +15,6 @@ using namespace banco::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Another process on the plant's file that takes and gives back the write
-// lock when told. It is forked before this process opens the file, so it
-// shares none of this process's SQLite state.
-class OutroEscritor {
-public:
-    explicit OutroEscritor(const QString &caminho)
-    {
-        int ordens[2];
-        int respostas[2];
-        if (::pipe(ordens) != 0 || ::pipe(respostas) != 0)
-            return;
-        const QByteArray arquivo = caminho.toUtf8();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::alarm(120);
-            ::close(ordens[1]);
-            ::close(respostas[0]);
-            ::_exit(servir(arquivo.constData(), ordens[0], respostas[1]));
-        }
-        ::close(ordens[0]);
-        ::close(respostas[1]);
-        m_ordens = ordens[1];
-        m_respostas = respostas[0];
-    }
-    ~OutroEscritor()
-    {
-        if (m_pid <= 0)
-            return;
-        ::close(m_ordens);
-        ::close(m_respostas);
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                return;
-            ::usleep(50000);
-        }
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    OutroEscritor(const OutroEscritor &) = delete;
-    OutroEscritor &operator=(const OutroEscritor &) = delete;
-
-    // Takes the write lock (BEGIN EXCLUSIVE); whether it holds it now.
-    bool trava() { return pede('L') == 'l'; }
-    // Gives it back; whether it did.
-    bool libera() { return pede('U') == 'u'; }
-
-private:
-    // The child: a plain SQLite connection of its own.
-    static int servir(const char *arquivo, int ordens, int respostas)
-    {
-        sqlite3 *db = nullptr;
-        char ordem = 0;
-        while (::read(ordens, &ordem, 1) == 1) {
-            char resposta = '!';
-            if (!db && sqlite3_open_v2(arquivo, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-                return 1;
-            sqlite3_busy_timeout(db, 10000);
-            if (ordem == 'L' && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) ==
-                                    SQLITE_OK)
-                resposta = 'l';
-            if (ordem == 'U' && sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK)
-                resposta = 'u';
-            if (::write(respostas, &resposta, 1) != 1)
-                break;
-        }
-        sqlite3_close(db);
-        return 0;
-    }
-
-    char pede(char ordem)
-    {
-        if (m_pid <= 0 || ::write(m_ordens, &ordem, 1) != 1)
-            return 0;
-        pollfd p{m_respostas, POLLIN, 0};
-        char resposta = 0;
-        if (::poll(&p, 1, 15000) == 1 && ::read(m_respostas, &resposta, 1) == 1)
-            return resposta;
-        return 0;
-    }
-
-    pid_t m_pid = -1;
-    int m_ordens = -1;
-    int m_respostas = -1;
-};
 
 class BancoIndisponivel : public BancoFixture {};
 
@@ -164,9 +74,8 @@ TEST_F(BancoIndisponivel, ALockedDatabaseDelaysOrRejectsTheBoxAndTheLineGoesOn)
     verificaArquivo(3);
 }
 
-// An error row that cannot be written while the lock lasts is held, shown
-// and written later; it also survives a worker that is stopped before the
-// database takes writes again, in the diagnostics.
+// A rejected box's error row that cannot be written while the lock lasts
+// is held and shown, and written once the database takes the next box.
 TEST_F(BancoIndisponivel, ARejectedBoxsErrorRowWaitsForTheDatabase)
 {
     OutroEscritor outro(m_pasta.filePath(QStringLiteral("planta.db")));

@@ -1,10 +1,13 @@
-// "producao run-line" killed outright while a "Torfresma" controller sends
-// it boxes, and started again, round after round: every box the controller
-// was told "200: Transação OK" is in the database, none is there in part,
-// and none twice.
+// "producao run-line" under faults while a "Torfresma" controller sends it
+// boxes: killed outright and started again, round after round, every box
+// the controller was told "200: Transação OK" is in the database, none is
+// there in part and none twice; with another program holding the
+// database's write lock, the line answers "400", keeps running and records
+// the boxes once the lock is gone.
 
 #include "plantdb/PlantDatabase.h"
 #include "platform/db/Engine.h"
+#include "support/OutroEscritor.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,7 @@ QString caixa(int preEtiqueta)
     return QStringLiteral("000012345%1R1010%21000g").arg(preEtiqueta, 10, 10, QLatin1Char('0'));
 }
 
-class QuedaRunLineTest : public ::testing::Test {
+class RunLineFalhasTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -121,7 +124,7 @@ protected:
     quint16 m_porta = 0;
 };
 
-TEST_F(QuedaRunLineTest, EveryAcknowledgedBoxIsRecordedOnceAfterKillsMidBox)
+TEST_F(RunLineFalhasTest, EveryAcknowledgedBoxIsRecordedOnceAfterKillsMidBox)
 {
     std::mt19937 sorte(20240315);
     SCOPED_TRACE("seed 20240315");
@@ -216,6 +219,47 @@ TEST_F(QuedaRunLineTest, EveryAcknowledgedBoxIsRecordedOnceAfterKillsMidBox)
     EXPECT_GE(caixas, confirmadas.size());
     // Some kills must have hit a box before its answer.
     EXPECT_GT(mortesComCaixa, 0) << historia;
+}
+
+TEST_F(RunLineFalhasTest, ALockHeldPastTheBusyTimeOutIsAnswered400AndTheLineGoesOn)
+{
+    OutroEscritor outro(m_db);
+    QProcess linha;
+    QTcpSocket controlador;
+    ASSERT_TRUE(inicia(linha, controlador)) << linha.readAllStandardError().toStdString();
+    auto envia = [&](int p) {
+        controlador.write(caixa(p).toLatin1());
+        controlador.waitForBytesWritten(5000);
+        return resposta(controlador, 20000);
+    };
+
+    ASSERT_TRUE(outro.trava());
+    EXPECT_EQ(envia(kPrimeiraExtra),
+              QStringLiteral("400: ERROR_9999: Erro geral: database is locked"));
+    EXPECT_EQ(linha.state(), QProcess::Running);
+    ASSERT_TRUE(outro.libera());
+    EXPECT_EQ(envia(kPrimeiraExtra + 1), QString::fromUtf8("200: Transação OK"));
+    // The refused box, sent again.
+    EXPECT_EQ(envia(kPrimeiraExtra), QString::fromUtf8("200: Transação OK"));
+
+    linha.terminate();
+    ASSERT_TRUE(linha.waitForFinished(15000));
+    EXPECT_EQ(linha.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(linha.exitCode(), 0);
+    const QString saida = QString::fromUtf8(linha.readAllStandardOutput());
+    const QString erro = QString::fromUtf8(linha.readAllStandardError());
+    // The operator saw why, and the refused box's error row reached the
+    // database once the lock was gone.
+    EXPECT_TRUE(erro.contains(
+        QString::fromUtf8("Banco de dados indisponível - caixa não gravada: database is locked")))
+        << erro.toStdString();
+    EXPECT_TRUE(erro.contains(QString::fromUtf8("Banco de dados indisponível - registro retido: "
+                                                "ERROR_9999: Erro geral: database is locked")))
+        << erro.toStdString();
+    EXPECT_TRUE(saida.contains(caixa(kPrimeiraExtra) +
+                               QStringLiteral("\tERROR_9999: Erro geral: database is locked")))
+        << saida.toStdString();
+    EXPECT_EQ(saida.count(QStringLiteral("\tGerado Lote Entrada")), 2) << saida.toStdString();
 }
 
 } // namespace
