@@ -64,8 +64,6 @@ public:
     // database takes writes again; the result is then 0.
     enum class VarianteErro { CaixaRejeitada, FalhaDoTrabalho, FalhaNaEtiqueta, Construcao };
     double GravaErroProducao(VarianteErro variante, const db::Variant &linha = {});
-    // Error rows held because the database could not take them.
-    int errosRetidos() const { return static_cast<int>(m_errosRetidos.size()); }
 
     ConsoleLinha &console() { return m_console; }
     // Sleeps up to `duracao` or until Terminate().
