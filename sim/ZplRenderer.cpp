@@ -97,7 +97,8 @@ QFont qtFont(QChar fontName, int height)
 {
     QFont f;
     if (scalable(fontName)) {
-        f.setFamilies({QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Liberation Sans Narrow"),
+        f.setFamilies({QStringLiteral("Nimbus Sans Narrow"),
+                       QStringLiteral("Liberation Sans Narrow"),
                        QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Sans Serif")});
         f.setBold(true);
     } else {
@@ -155,7 +156,8 @@ void setInk(QPainter &p, bool reverse, bool white = false)
 
 // Splits a block's text into its lines: "\&" breaks, words wrap at the
 // block's width.
-QStringList wrap(const QString &text, const Block &block, const QFontMetricsF &metrics, qreal scaleX)
+QStringList wrap(const QString &text, const Block &block, const QFontMetricsF &metrics,
+                 qreal scaleX)
 {
     QStringList lines;
     for (const QString &paragraph : text.split(QStringLiteral("\\&"))) {
@@ -329,7 +331,8 @@ void Job::command(const QString &name, const QByteArray &raw)
         m_field.typeset = name == QLatin1String("FT");
     } else if (name == QLatin1String("A")) {
         // ^Afo,h,w: the font's name is the first character.
-        const QString all = QString::fromLatin1(raw).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        const QString all =
+            QString::fromLatin1(raw).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         Font f = m_defaultFont;
         f.name = all.isEmpty() ? f.name : all.at(0).toUpper();
         QStringList q = all.mid(1).split(m_delimiter);
@@ -471,9 +474,10 @@ void Job::drawText(const Field &f, const QString &text)
     m_drawings.append([f, font, text](QPainter &p) {
         const QFont q = qtFont(font.name, font.height);
         const QFontMetricsF metrics(q);
-        const qreal scaleX = scalable(font.name)
-                                 ? static_cast<qreal>(font.width) / font.height
-                                 : font.width / std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
+        const qreal scaleX =
+            scalable(font.name)
+                ? static_cast<qreal>(font.width) / font.height
+                : font.width / std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
         QStringList lines;
         Block block;
         if (f.block) {
@@ -556,8 +560,8 @@ void Job::drawBox(const Field &f)
 {
     const Box b = *f.box;
     m_drawings.append([f, b](QPainter &p) {
-        const QTransform place = placement(QLatin1Char('N'), QSizeF(b.width, b.height), b.height,
-                                           f.x, f.y, f.typeset);
+        const QTransform place =
+            placement(QLatin1Char('N'), QSizeF(b.width, b.height), b.height, f.x, f.y, f.typeset);
         const qreal radius = b.rounding / 8.0 * std::min(b.width, b.height) / 2.0;
         QPainterPath outer;
         outer.addRoundedRect(QRectF(0, 0, b.width, b.height), radius, radius);

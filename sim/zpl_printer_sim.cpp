@@ -128,8 +128,8 @@ int main(int argc, char **argv)
     const QCommandLineOption jobsOption(QStringLiteral("jobs"),
                                         QStringLiteral("End after this many jobs (0 = never)."),
                                         QStringLiteral("count"), QStringLiteral("0"));
-    const QCommandLineOption pngOption(QStringLiteral("png"),
-                                       QStringLiteral("Also draw each job as a PNG picture beside it."));
+    const QCommandLineOption pngOption(
+        QStringLiteral("png"), QStringLiteral("Also draw each job as a PNG picture beside it."));
     parser.addOptions({portOption, dirOption, jobsOption, pngOption});
     parser.process(app);
 

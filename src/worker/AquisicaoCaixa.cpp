@@ -586,8 +586,7 @@ void AquisicaoCaixa::contaClientes()
                                 : 0;
 }
 
-void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo,
-                             quint64 conexao)
+void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo, quint64 conexao)
 {
     for (const QString &mensagem : mensagens) {
         {
@@ -943,8 +942,7 @@ void AquisicaoCaixa::EnviaControlador(TThreadLeitura &w, const QString &texto)
     // The sockets belong to the user-interface thread. The reply is kept
     // even when nobody can take it now: the controller may come back for it.
     QMetaObject::invokeMethod(
-        this, [this, caixa = w.FRetorno, dados] { responde(caixa, dados); },
-        Qt::QueuedConnection);
+        this, [this, caixa = w.FRetorno, dados] { responde(caixa, dados); }, Qt::QueuedConnection);
     if (m_clientesControlador.load() <= 0)
         throw std::runtime_error("Nenhum controlador Torfresma conectado para receber a resposta");
 }

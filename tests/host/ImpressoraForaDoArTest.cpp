@@ -154,12 +154,14 @@ TEST_F(ImpressoraForaDoArTest, BoxesAreKeptWhileThePrinterIsOfflineAndLabelledOn
     const QStringList linhas = saida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(linhas.size(), 4) << saida.toStdString() << erros.toStdString();
     for (int i = 1; i <= 4; ++i)
-        EXPECT_TRUE(linhas.at(i - 1).endsWith(caixa(2000 + i) + QStringLiteral("\tGerado Lote Entrada")))
+        EXPECT_TRUE(
+            linhas.at(i - 1).endsWith(caixa(2000 + i) + QStringLiteral("\tGerado Lote Entrada")))
             << linhas.at(i - 1).toStdString();
     const QStringList numeros =
-        sql({QStringLiteral("SELECT le.NUMERO_CAIXA FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA pa "
-                            "JOIN ZAVRA_PCP.LOTE_ENTRADA le ON le.ID_LOTE_ENTRADA = pa.ID_LOTE_ENTRADA "
-                            "ORDER BY pa.ID_PRODUCAO_AUTOMATICA")})
+        sql({QStringLiteral(
+                "SELECT le.NUMERO_CAIXA FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA pa "
+                "JOIN ZAVRA_PCP.LOTE_ENTRADA le ON le.ID_LOTE_ENTRADA = pa.ID_LOTE_ENTRADA "
+                "ORDER BY pa.ID_PRODUCAO_AUTOMATICA")})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
             .mid(1);
     ASSERT_EQ(numeros.size(), 4);
@@ -167,8 +169,9 @@ TEST_F(ImpressoraForaDoArTest, BoxesAreKeptWhileThePrinterIsOfflineAndLabelledOn
     EXPECT_EQ(caixasGuardadas(), guardadasAntes + 4);
 
     // The labels of the offline boxes failed, and the operator was told.
-    const QString falha = QStringLiteral("Problemas ao abrir conexão com a porta socket://127.0.0.1:%1")
-                              .arg(impressora);
+    const QString falha =
+        QStringLiteral("Problemas ao abrir conexão com a porta socket://127.0.0.1:%1")
+            .arg(impressora);
     EXPECT_EQ(erros.count(falha), 2) << erros.toStdString();
     // The later boxes' labels reached the printer, one each.
     QString trabalhos;

@@ -1,5 +1,5 @@
-#include "Code128.h"
 #include "ZplRenderer.h"
+#include "Code128.h"
 
 #include "support/PlantFixture.h"
 
@@ -58,25 +58,36 @@ TEST(Code128Test, ValuesAndModulesFollowThePublishedTable)
     };
     const QList<Case> cases = {
         // "0" in subset B is value 16; check (104 + 16) mod 103 = 17.
-        {QStringLiteral("0"), Code128::Mode::Normal, {104, 16, 17, 106},
-         QString::fromLatin1(kStartB) + QStringLiteral("10011101100") + QStringLiteral("10011100110") +
-             QString::fromLatin1(kStop)},
+        {QStringLiteral("0"),
+         Code128::Mode::Normal,
+         {104, 16, 17, 106},
+         QString::fromLatin1(kStartB) + QStringLiteral("10011101100") +
+             QStringLiteral("10011100110") + QString::fromLatin1(kStop)},
         // Subset C by invocation: pairs 12 and 34; check (105 + 12 + 2 * 34) mod 103 = 82.
-        {QStringLiteral(">;1234"), Code128::Mode::Normal, {105, 12, 34, 82, 106},
-         QString::fromLatin1(kStartC) + QStringLiteral("10110011100") + QStringLiteral("10001011000") +
-             QStringLiteral("10010011110") + QString::fromLatin1(kStop)},
+        {QStringLiteral(">;1234"),
+         Code128::Mode::Normal,
+         {105, 12, 34, 82, 106},
+         QString::fromLatin1(kStartC) + QStringLiteral("10110011100") +
+             QStringLiteral("10001011000") + QStringLiteral("10010011110") +
+             QString::fromLatin1(kStop)},
         // The same digits without invocation stay in subset B, as the printer's normal mode does.
-        {QStringLiteral("1234"), Code128::Mode::Normal, {104, 17, 18, 19, 20, (104 + 17 + 36 + 57 + 80) % 103, 106}, {}},
+        {QStringLiteral("1234"),
+         Code128::Mode::Normal,
+         {104, 17, 18, 19, 20, (104 + 17 + 36 + 57 + 80) % 103, 106},
+         {}},
         // Automatic mode packs the digits in pairs.
         {QStringLiteral("1234"), Code128::Mode::Automatic, {105, 12, 34, 82, 106}, {}},
         // Letters in B, then four digits in C, the odd one back in B.
-        {QStringLiteral("AB12345"), Code128::Mode::Automatic,
+        {QStringLiteral("AB12345"),
+         Code128::Mode::Automatic,
          {104, 33, 34, 99, 12, 34, 100, 21,
           (104 + 33 + 2 * 34 + 3 * 99 + 4 * 12 + 5 * 34 + 6 * 100 + 7 * 21) % 103, 106},
          {}},
         // Switching inside the data: ">5" to subset C, ">6" back to B.
-        {QStringLiteral("X>51234>6Y"), Code128::Mode::Normal,
-         {104, 56, 99, 12, 34, 100, 57, (104 + 56 + 2 * 99 + 3 * 12 + 4 * 34 + 5 * 100 + 6 * 57) % 103, 106},
+        {QStringLiteral("X>51234>6Y"),
+         Code128::Mode::Normal,
+         {104, 56, 99, 12, 34, 100, 57,
+          (104 + 56 + 2 * 99 + 3 * 12 + 4 * 34 + 5 * 100 + 6 * 57) % 103, 106},
          {}},
     };
     for (const Case &c : cases) {
@@ -163,8 +174,8 @@ TEST(ZplRendererTest, BoxesAndReversedFields)
 TEST(ZplRendererTest, BarsFollowTheModulesAtTheModuleWidth)
 {
     const QImage image = one("^XA^PW400^LL100^FO10,5^BY3^BCN,50,N,N,N^FD>;1234^FS^XZ");
-    const QString modules = Code128::modules(*Code128::encode(QStringLiteral(">;1234"),
-                                                              Code128::Mode::Normal));
+    const QString modules =
+        Code128::modules(*Code128::encode(QStringLiteral(">;1234"), Code128::Mode::Normal));
     QString drawn;
     for (int x = 10; x < 10 + modules.size() * 3; x += 3)
         drawn += black(image, x + 1, 30) ? QLatin1Char('1') : QLatin1Char('0');
@@ -185,16 +196,24 @@ TEST(ZplRendererTest, BarsFollowTheModulesAtTheModuleWidth)
 TEST(ZplRendererTest, EscapesCharacterSetsAndPrefixesGiveTheSameText)
 {
     const QByteArray same[] = {
-        "^XA^CI28^PW400^LL100^FO10,10^A0N,40,40^FDA\xc3\xa7" "B^FS^XZ",
-        "^XA^PW400^LL100^FO10,10^A0N,40,40^FD" "A\xe7" "B^FS^XZ",
+        "^XA^CI28^PW400^LL100^FO10,10^A0N,40,40^FDA\xc3\xa7"
+        "B^FS^XZ",
+        "^XA^PW400^LL100^FO10,10^A0N,40,40^FD"
+        "A\xe7"
+        "B^FS^XZ",
         "^XA^CI28^PW400^LL100^FO10,10^A0N,40,40^FH^FD_41_C3_A7_42^FS^XZ",
         "^XA^PW400^LL100^FO10,10^A0N,40,40^FH#^FDA#e7B^FS^XZ",
-        "^XA^CC!!PW400!LL100!FO10,10!A0N,40,40!FDA\xe7" "B!FS!XZ",
-        "~CC!!XA!PW400!LL100!FO10,10!A0N,40,40!FDA\xe7" "B!FS!XZ",
-        "^XA^CD;^PW400^LL100^FO10;10^A0N;40;40^FDA\xe7" "B^FS^XZ",
-        "^XA^PW400^LL100^FO10,10^FX a comment ^A0N,40,40^ZZ9^FDA\xe7" "B^FS^XZ",
+        "^XA^CC!!PW400!LL100!FO10,10!A0N,40,40!FDA\xe7"
+        "B!FS!XZ",
+        "~CC!!XA!PW400!LL100!FO10,10!A0N,40,40!FDA\xe7"
+        "B!FS!XZ",
+        "^XA^CD;^PW400^LL100^FO10;10^A0N;40;40^FDA\xe7"
+        "B^FS^XZ",
+        "^XA^PW400^LL100^FO10,10^FX a comment ^A0N,40,40^ZZ9^FDA\xe7"
+        "B^FS^XZ",
     };
-    const QImage utf8 = one("^XA^CI28^PW400^LL100^FO10,10^A0N,40,40^FDA\xc3\xa7" "B^FS^XZ");
+    const QImage utf8 = one("^XA^CI28^PW400^LL100^FO10,10^A0N,40,40^FDA\xc3\xa7"
+                            "B^FS^XZ");
     ASSERT_FALSE(inkBounds(utf8).isNull());
     for (const QByteArray &zpl : same) {
         SCOPED_TRACE(zpl.toStdString());
@@ -270,9 +289,9 @@ TEST(ZplPrinterSimPictureTest, EachJobGetsItsPicture)
     ASSERT_TRUE(QFile::exists(program));
     QTemporaryDir dir;
     QProcess sim;
-    sim.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
-                        dir.path(), QStringLiteral("--jobs"), QStringLiteral("1"),
-                        QStringLiteral("--png")});
+    sim.start(program,
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), dir.path(),
+               QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--png")});
     ASSERT_TRUE(sim.waitForStarted(10000));
     ASSERT_TRUE(sim.waitForReadyRead(10000));
     const QString first = QString::fromUtf8(sim.readLine()).trimmed();

@@ -270,7 +270,8 @@ protected:
         EXPECT_EQ(avisos(), QStringList());
         w->start();
         ASSERT_TRUE(processEventsUntil([&] {
-            return console->statusVistos().contains(QStringLiteral("ERP Disponível - Aguardando..."));
+            return console->statusVistos().contains(
+                QStringLiteral("ERP Disponível - Aguardando..."));
         }));
         le(4001);
         ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 1; }));
@@ -284,19 +285,18 @@ protected:
         EXPECT_EQ(etapas->gravadas().size(), 1);
 
         tomada.liga(23500);
-        ASSERT_TRUE(processEventsUntil(tomada.ligada,
-                                       static_cast<int>(AquisicaoCaixa::kIntervaloReconexao.count()) *
-                                               3 + 2000))
+        ASSERT_TRUE(processEventsUntil(
+            tomada.ligada,
+            static_cast<int>(AquisicaoCaixa::kIntervaloReconexao.count()) * 3 + 2000))
             << "the line did not take the scale again";
         espera(100);
         le(4003);
         ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 2; }));
         le(4002);
         ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 3; }));
-        EXPECT_EQ(etapas->gravadas(),
-                  (QStringList{codigo(4001) + QStringLiteral("21000g"),
-                               codigo(4003) + QStringLiteral("23500g"),
-                               codigo(4002) + QStringLiteral("23500g")}));
+        EXPECT_EQ(etapas->gravadas(), (QStringList{codigo(4001) + QStringLiteral("21000g"),
+                                                   codigo(4003) + QStringLiteral("23500g"),
+                                                   codigo(4002) + QStringLiteral("23500g")}));
         EXPECT_EQ(linhasErro(codigo(4002), erro), 1);
         linhaSegue(w);
     }

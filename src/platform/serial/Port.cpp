@@ -62,12 +62,13 @@ QSerialPort::StopBits toQt(StopBits s)
 Port::Port(QObject *parent) : Device(parent), m_port(std::make_unique<QSerialPort>())
 {
     connect(m_port.get(), &QSerialPort::readyRead, this, &Port::onReadyRead);
-    connect(m_port.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError && m_port->isOpen()) {
-            m_error = m_port->errorString();
-            emit failed(m_error);
-        }
-    });
+    connect(m_port.get(), &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) {
+                if (e == QSerialPort::ResourceError && m_port->isOpen()) {
+                    m_error = m_port->errorString();
+                    emit failed(m_error);
+                }
+            });
 }
 
 Port::~Port()
