@@ -31,6 +31,12 @@ QString caixaTorfresma(int preEtiqueta)
 
 const QString kOk = QStringLiteral("200: Transação OK");
 
+// The bar code of a pre-label of the demo's reader line.
+QString codigo(int preEtiqueta)
+{
+    return QStringLiteral("000012345%1R1010%").arg(preEtiqueta, 10, 10, QLatin1Char('0'));
+}
+
 class FalhasDispositivosTest : public AquisicaoFixture {
 protected:
     // The worker is still running the line (it did not end on a failure).
@@ -255,10 +261,6 @@ protected:
         tempoPesagem(kLinhaLeitor, 300);
     }
 
-    static QString codigo(int preEtiqueta)
-    {
-        return QStringLiteral("000012345%1R1010%").arg(preEtiqueta, 10, 10, QLatin1Char('0'));
-    }
     void le(int preEtiqueta) { leitor.send(codigo(preEtiqueta).toLatin1() + "\r"); }
 
     // Runs a shift through the outage: a box before, one during and one
@@ -347,6 +349,69 @@ TEST_F(BalancaFalhaTest, ATcpScaleThatRestarts)
                aquisicao->ssClientBalanca()->isConnected();
     };
     turnoComQueda(tomada);
+}
+
+// The scale leaves while a box is weighed: the weight it gave before is not
+// the box's.
+TEST_F(BalancaFalhaTest, AScaleThatLeavesDuringTheWeighingGivesNoWeight)
+{
+    tempoPesagem(kLinhaLeitor, 1500);
+    auto balanca = std::make_unique<BalancaTcp>();
+    ASSERT_TRUE(balanca->escuta());
+    balancaTcpEm(balanca->porta());
+    balanca->peso(21000);
+    QPointer<TThreadLeitura> w = trabalhoCompleto(kLinhaLeitor);
+    w->start();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return console->statusVistos().contains(QStringLiteral("ERP Disponível - Aguardando..."));
+    }));
+    le(4001);
+    ASSERT_TRUE(processEventsUntil([&] { return w->pesagemAtiva.load(); }));
+    espera(300);
+    balanca.reset();
+    EXPECT_TRUE(
+        processEventsUntil([&] { return linhasErro(codigo(4001), ErrosProducao::texto(2)) == 1; }));
+    EXPECT_EQ(etapas->gravadas(), QStringList());
+    linhaSegue(w);
+}
+
+// The reader's pseudo-terminal is closed and a new one appears at the same
+// name: the codes it reads afterwards are boxes again.
+TEST_F(FalhasDispositivosTest, ASerialReaderUnpluggedAndPluggedBack)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString nome = pasta.filePath(QStringLiteral("leitor"));
+    auto leitor = std::make_unique<PtyPair>();
+    ASSERT_TRUE(QFile::link(leitor->slavePath(), nome));
+    leitorEm(nome);
+    BalancaPty balanca;
+    balanca.peso(21000);
+    balancaSerialEm(balanca.caminho());
+    tempoPesagem(kLinhaLeitor, 300);
+    QPointer<TThreadLeitura> w = trabalhoCompleto(kLinhaLeitor);
+    EXPECT_EQ(avisos(), QStringList());
+    w->start();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return console->statusVistos().contains(QStringLiteral("ERP Disponível - Aguardando..."));
+    }));
+    leitor->send(codigo(4001).toLatin1() + "\r");
+    ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 1; }));
+
+    leitor.reset();
+    ASSERT_TRUE(processEventsUntil([&] { return !aquisicao->ComPortLeitor()->isOpen(); }));
+    leitor = std::make_unique<PtyPair>();
+    QFile::remove(nome);
+    ASSERT_TRUE(QFile::link(leitor->slavePath(), nome));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return aquisicao->ComPortLeitor()->isOpen(); },
+        static_cast<int>(AquisicaoCaixa::kIntervaloReconexao.count()) * 3 + 2000))
+        << "the line did not take the reader again";
+    leitor->send(codigo(4002).toLatin1() + "\r");
+    ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 2; }));
+    EXPECT_EQ(etapas->gravadas(), (QStringList{codigo(4001) + QStringLiteral("21000g"),
+                                               codigo(4002) + QStringLiteral("21000g")}));
+    linhaSegue(w);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ public:
 signals:
     void dataReceived(const QByteArray &data);
     // The device went away while open (unplugged, its pseudo-terminal
-    // closed): nothing more will arrive until it is opened again.
+    // closed) and was closed: nothing more arrives until it is opened again.
     void failed(const QString &error);
 };
 
