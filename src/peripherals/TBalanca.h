@@ -70,6 +70,9 @@ public:
     bool PesoEstavel() const { return FPesoEstavel; }
     // Received text not yet cut into frames (for diagnostics).
     const QString &StringSerial() const { return FStringSerial; }
+    // Drops the received text not yet cut: a scale that went away and came
+    // back must not be read from what it sent before.
+    void descartaStringSerial() { FStringSerial.clear(); }
 
     // Reading state, carried from frame to frame.
     qint32 QuantidadeVezesPesoVerificado = 0;

@@ -139,6 +139,8 @@ AquisicaoCaixa::AquisicaoCaixa(ConsoleLinha &console, QObject *parent)
     m_silencio.setSingleShot(true);
     m_silencio.setInterval(kSilencioAplipack);
     connect(&m_silencio, &QTimer::timeout, this, &AquisicaoCaixa::silencioAplipack);
+    m_reconexao.setInterval(kIntervaloReconexao);
+    connect(&m_reconexao, &QTimer::timeout, this, &AquisicaoCaixa::reconecta);
 }
 
 AquisicaoCaixa::~AquisicaoCaixa()
@@ -225,6 +227,10 @@ void AquisicaoCaixa::fechaDispositivos()
     DesconectaDispositivo(m_ssServerAutomatizacao);
     m_separadoresTorfresma.clear();
     m_clientesControlador = 0;
+    // Closing the links above is no reason to open them again.
+    m_reconexao.stop();
+    m_leitorCaido = nullptr;
+    m_balancaCaida = nullptr;
 }
 
 void AquisicaoCaixa::descartaDispositivos()
@@ -234,6 +240,10 @@ void AquisicaoCaixa::descartaDispositivos()
     m_donoDispositivos = new QObject(this);
     m_FListaDeBalanca = ListaDeBalanca();
     m_separadorAplipack.limpar();
+    m_balancaTcp = false;
+    m_caixaRespondida.clear();
+    m_respostas.clear();
+    m_conexaoRespondida = 0;
     const std::lock_guard trava(m_mutexFila);
     m_fila.clear();
 }
@@ -296,6 +306,11 @@ void AquisicaoCaixa::ConectaAplipack(TThreadLeitura &w, db::Query *todasAsLinhas
         ui::deviceWarning(aviso(QString::fromUtf8(e.what())));
     }
     VerificaConexaoSocket(*cliente);
+    // A controller that is not there yet, or leaves later, is looked for
+    // again while the line runs.
+    vigiaCliente(cliente);
+    if (!cliente->isActive())
+        m_reconexao.start();
 }
 
 void AquisicaoCaixa::ConectaTorfresma(TThreadLeitura &w)
@@ -307,7 +322,10 @@ void AquisicaoCaixa::ConectaTorfresma(TThreadLeitura &w)
     connect(servidor, &net::TcpServer::clientError, this, [](QTcpSocket *, const QString &texto) {
         qCInfo(lcAquisicao) << "Torfresma link:" << texto;
     });
-    connect(servidor, &net::TcpServer::clientConnected, this, &AquisicaoCaixa::contaClientes);
+    connect(servidor, &net::TcpServer::clientConnected, this, [this](QTcpSocket *socket) {
+        m_separadoresTorfresma.try_emplace(socket, ++m_ultimaConexao);
+        contaClientes();
+    });
     connect(servidor, &net::TcpServer::clientDisconnected, this, [this](QTcpSocket *socket) {
         m_separadoresTorfresma.erase(socket);
         contaClientes();
@@ -327,6 +345,7 @@ void AquisicaoCaixa::ConectaTorfresma(TThreadLeitura &w)
 void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
 {
     m_ComPortLeitor = new serial::Port(m_donoDispositivos);
+    vigiaSerial(m_ComPortLeitor, false);
     m_DataPacketLeitor = new serial::PacketSplitter(m_donoDispositivos);
     connect(m_DataPacketLeitor, &serial::PacketSplitter::packet, this,
             &AquisicaoCaixa::DataPacketLeitorPacket);
@@ -355,6 +374,10 @@ void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
             [](QAbstractSocket::SocketError, const QString &texto) {
                 qCInfo(lcAquisicao) << "scale link:" << texto;
             });
+    connect(m_ssClientBalanca, &net::TcpClient::disconnected, this, [this] {
+        if (m_balancaTcp)
+            balancaCaiu();
+    });
     w.objBalanca = TBalanca();
 
     w.parametrizado = true;
@@ -399,15 +422,97 @@ void AquisicaoCaixa::SetarConfiguracaoBalanca(TThreadLeitura &w)
         ConectaBalanca(dispositivo, p);
         p.id_parametro_balanca_item = db::Variant::fromDouble(
             Q_Balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asFloat());
-        if (porta)
+        if (porta) {
             DetectaPortaSerialBalanca(p, *porta);
+            vigiaSerial(porta, true);
+        }
     } else if (p.balancaComunicacao == QLatin1String("I")) {
         if (!m_ssClientBalanca->isActive()) {
             DesconectaDispositivo(m_ComPortBalanca);
             ConectaBalanca(m_ssClientBalanca, p);
             VerificaConexaoSocket(*m_ssClientBalanca);
         }
+        m_balancaTcp = true;
+        vigiaCliente(m_ssClientBalanca);
+        if (!m_ssClientBalanca->isActive())
+            m_reconexao.start();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Devices that go away (user-interface thread)
+
+void AquisicaoCaixa::vigiaCliente(net::TcpClient *cliente)
+{
+    auto caiu = [this] {
+        if (!m_reconexao.isActive())
+            m_reconexao.start();
+    };
+    connect(cliente, &net::TcpClient::disconnected, this, caiu);
+    connect(cliente, &net::TcpClient::errorOccurred, this, caiu);
+}
+
+void AquisicaoCaixa::vigiaSerial(serial::Device *porta, bool balanca)
+{
+    connect(porta, &serial::Device::failed, this, [this, porta, balanca](const QString &erro) {
+        qCWarning(lcAquisicao) << (balanca ? "the scale" : "the reader") << porta->portName()
+                               << "went away:" << erro;
+        porta->close();
+        if (balanca) {
+            m_balancaCaida = porta;
+            balancaCaiu();
+        } else {
+            m_leitorCaido = porta;
+        }
+        if (!m_reconexao.isActive())
+            m_reconexao.start();
+    });
+}
+
+void AquisicaoCaixa::balancaCaiu()
+{
+    // What the scale sent before is no weight of the boxes to come.
+    ++m_quedasBalanca;
+    m_console.vRetornoComPortBalanca.definir(QString());
+    m_console.vRetornossClientBalanca.definir(QString());
+    if (m_DataPacketBalanca)
+        m_DataPacketBalanca->reset();
+}
+
+void AquisicaoCaixa::reconecta()
+{
+    bool falta = false;
+    for (net::TcpClient *cliente :
+         {m_ssClientAutomatizacao.data(), m_balancaTcp ? m_ssClientBalanca.data() : nullptr}) {
+        if (!cliente || cliente->isActive())
+            continue;
+        falta = true;
+        cliente->open();
+    }
+    if (m_leitorCaido) {
+        if (m_leitorCaido->open()) {
+            qCInfo(lcAquisicao) << "the reader" << m_leitorCaido->portName() << "is back";
+            m_leitorCaido->clear();
+            if (m_DataPacketLeitor)
+                m_DataPacketLeitor->reset();
+            m_leitorCaido = nullptr;
+        } else {
+            falta = true;
+        }
+    }
+    if (m_balancaCaida) {
+        if (m_balancaCaida->open()) {
+            qCInfo(lcAquisicao) << "the scale" << m_balancaCaida->portName() << "is back";
+            m_balancaCaida->clear();
+            if (m_DataPacketBalanca)
+                m_DataPacketBalanca->reset();
+            m_balancaCaida = nullptr;
+        } else {
+            falta = true;
+        }
+    }
+    if (!falta)
+        m_reconexao.stop();
 }
 
 // ---------------------------------------------------------------------------
@@ -456,12 +561,13 @@ void AquisicaoCaixa::silencioAplipack()
 
 void AquisicaoCaixa::ssServerAutomatizacaoClientRead(QTcpSocket *socket)
 {
-    const auto it =
-        m_separadoresTorfresma.try_emplace(socket, SeparadorMensagens::Regra::CaixaTorfresma).first;
-    SeparadorMensagens &separador = it->second;
+    auto it = m_separadoresTorfresma.find(socket);
+    if (it == m_separadoresTorfresma.end())
+        it = m_separadoresTorfresma.try_emplace(socket, ++m_ultimaConexao).first;
+    SeparadorMensagens &separador = it->second.separador;
     const int descartes = separador.descartes();
     entrega(separador.receber(QString::fromLatin1(socket->readAll())),
-            m_console.vRetornossServerAutomatizacao);
+            m_console.vRetornossServerAutomatizacao, it->second.id);
     if (separador.descartes() != descartes) {
         // A peer that sends no box strings is dropped; a controller connects
         // again and starts afresh.
@@ -480,14 +586,15 @@ void AquisicaoCaixa::contaClientes()
                                 : 0;
 }
 
-void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo)
+void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo, quint64 conexao)
 {
     for (const QString &mensagem : mensagens) {
         {
             const std::lock_guard trava(m_mutexFila);
-            m_fila.push_back(mensagem);
+            m_fila.push_back({mensagem, conexao});
             if (m_fila.size() > kMaximoFila) {
-                qCWarning(lcAquisicao) << "controller message dropped unread:" << m_fila.front();
+                qCWarning(lcAquisicao)
+                    << "controller message dropped unread:" << m_fila.front().texto;
                 m_fila.pop_front();
             }
         }
@@ -542,12 +649,12 @@ QString AquisicaoCaixa::aguardaTexto(TThreadLeitura &w, TextoRecebido &campo)
     }
 }
 
-std::optional<QString> AquisicaoCaixa::retiraMensagem()
+std::optional<AquisicaoCaixa::Mensagem> AquisicaoCaixa::retiraMensagem()
 {
     const std::lock_guard trava(m_mutexFila);
     if (m_fila.empty())
         return std::nullopt;
-    QString mensagem = m_fila.front();
+    Mensagem mensagem = m_fila.front();
     m_fila.pop_front();
     return mensagem;
 }
@@ -558,12 +665,23 @@ std::optional<QString> AquisicaoCaixa::aguardaMensagem(TThreadLeitura &w, TextoR
         const quint64 vista = campo.geracao();
         if (w.Terminated())
             return std::nullopt;
-        while (std::optional<QString> mensagem = retiraMensagem()) {
-            if (*mensagem == m_console.vControleValor.texto()) {
-                qCDebug(lcAquisicao) << "repeated controller message ignored:" << *mensagem;
+        while (std::optional<Mensagem> mensagem = retiraMensagem()) {
+            if (mensagem->texto == m_console.vControleValor.texto()) {
+                qCDebug(lcAquisicao) << "repeated controller message ignored:" << mensagem->texto;
+                // A controller that lost the reply sends the box again on its
+                // new connection: it gets the reply, the box stays recorded
+                // once. The replies are written on the user-interface
+                // thread, in order, so this looks after the last of them.
+                if (w.vEsteira == kTorfresma)
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, texto = mensagem->texto, conexao = mensagem->conexao] {
+                            respondeDeNovo(texto, conexao);
+                        },
+                        Qt::QueuedConnection);
                 continue;
             }
-            return mensagem;
+            return mensagem->texto;
         }
         campo.aguardar(vista, Relogio::now() + kEsperaMaxima);
     }
@@ -629,6 +747,13 @@ std::optional<QString> AquisicaoCaixa::Pesagem(TThreadLeitura &w)
     w.pesagemAtiva = true;
     w.Sincronizar();
 
+    // Text the scale sent before it went away is no weight of this box.
+    const quint64 quedas = m_quedasBalanca.load();
+    if (quedas != m_quedasVistas) {
+        w.objBalanca.descartaStringSerial();
+        m_quedasVistas = quedas;
+    }
+
     const bool tcp = w.parametroPeriferico.balancaComunicacao == QLatin1String("I");
     TextoRecebido &campo =
         tcp ? m_console.vRetornossClientBalanca : m_console.vRetornoComPortBalanca;
@@ -683,6 +808,11 @@ std::optional<QString> AquisicaoCaixa::Pesagem(TThreadLeitura &w)
     w.pesagemAtiva = false;
     if (parado)
         return std::nullopt;
+    if (m_quedasBalanca.load() != quedas) {
+        // The scale went away during the window: what it read is not trusted.
+        qCWarning(lcAquisicao) << "the scale went away while a box was weighed";
+        leitura.clear();
+    }
     if (leitura.isEmpty()) {
         w.vERRO = ErrosProducao::texto(2);
         return QString();
@@ -806,23 +936,54 @@ QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
     return caixa;
 }
 
-void AquisicaoCaixa::EnviaControlador(TThreadLeitura &, const QString &texto)
+void AquisicaoCaixa::EnviaControlador(TThreadLeitura &w, const QString &texto)
 {
+    const QByteArray dados = texto.toLatin1();
+    // The sockets belong to the user-interface thread. The reply is kept
+    // even when nobody can take it now: the controller may come back for it.
+    QMetaObject::invokeMethod(
+        this, [this, caixa = w.FRetorno, dados] { responde(caixa, dados); }, Qt::QueuedConnection);
     if (m_clientesControlador.load() <= 0)
         throw std::runtime_error("Nenhum controlador Torfresma conectado para receber a resposta");
-    const QByteArray dados = texto.toLatin1();
-    // The sockets belong to the user-interface thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this, dados] {
-            if (!m_ssServerAutomatizacao)
-                return;
-            const QList<QTcpSocket *> conexoes = m_ssServerAutomatizacao->connections();
-            if (conexoes.isEmpty())
-                qCWarning(lcAquisicao) << "reply lost, the controller left:" << dados;
-            else if (conexoes.first()->write(dados) == dados.size())
-                // Out now: the line may be stopped right after this box.
-                conexoes.first()->flush();
-        },
-        Qt::QueuedConnection);
+}
+
+void AquisicaoCaixa::responde(const QString &caixa, const QByteArray &dados)
+{
+    if (caixa != m_caixaRespondida) {
+        m_caixaRespondida = caixa;
+        m_respostas.clear();
+    }
+    m_respostas.append(dados);
+    m_conexaoRespondida = 0;
+    if (!m_ssServerAutomatizacao)
+        return;
+    const QList<QTcpSocket *> conexoes = m_ssServerAutomatizacao->connections();
+    if (conexoes.isEmpty()) {
+        qCWarning(lcAquisicao) << "reply lost, the controller left:" << dados;
+        return;
+    }
+    QTcpSocket *socket = conexoes.first();
+    if (socket->write(dados) == dados.size())
+        // Out now: the line may be stopped right after this box.
+        socket->flush();
+    const auto it = m_separadoresTorfresma.find(socket);
+    if (it != m_separadoresTorfresma.end())
+        m_conexaoRespondida = it->second.id;
+}
+
+void AquisicaoCaixa::respondeDeNovo(const QString &caixa, quint64 conexao)
+{
+    if (caixa != m_caixaRespondida || m_respostas.isEmpty() || conexao == 0 ||
+        conexao == m_conexaoRespondida)
+        return;
+    for (const auto &[socket, leitor] : m_separadoresTorfresma) {
+        if (leitor.id != conexao)
+            continue;
+        qCInfo(lcAquisicao) << "box sent again on a new connection, its reply repeated:" << caixa;
+        for (const QByteArray &dados : std::as_const(m_respostas))
+            socket->write(dados);
+        socket->flush();
+        m_conexaoRespondida = conexao;
+        return;
+    }
 }

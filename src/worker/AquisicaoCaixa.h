@@ -52,6 +52,15 @@ class TcpServer;
 // One object may serve the successive workers of a console: conectar hands
 // the devices to the new worker, and the calls of an earlier worker that is
 // still ending leave them alone.
+//
+// A device that goes away while the line runs (the "Aplipack" controller or
+// a scale over TCP drops the link, a serial reader or scale is unplugged) is
+// tried again every kIntervaloReconexao until it is back; the line goes on
+// meanwhile. A scale that went away leaves no reading behind: boxes weighed
+// while it is away get no weight, and a box whose weighing it left is not
+// weighed with what it sent before. A "Torfresma" controller that reconnects
+// and sends again the box whose reply it missed gets that reply again; the
+// box is not recorded twice.
 class AquisicaoCaixa : public QObject {
     Q_OBJECT
 public:
@@ -104,6 +113,8 @@ public:
     static constexpr std::size_t kMaximoFila = 256;
     // Pause between two looks at an "Asuan" controller that has no new box.
     static constexpr std::chrono::milliseconds kIntervaloTags{50};
+    // Pause between two attempts to open again a device that went away.
+    static constexpr std::chrono::milliseconds kIntervaloReconexao{1000};
 
 private:
     void VerificarPerifericos(TThreadLeitura &w);
@@ -123,8 +134,17 @@ private:
     void silencioAplipack();
     void ssServerAutomatizacaoClientRead(QTcpSocket *socket);
     void contaClientes();
-    void entrega(const QStringList &mensagens, TextoRecebido &campo);
+    void entrega(const QStringList &mensagens, TextoRecebido &campo, quint64 conexao = 0);
     void limpaBuffersSeriais();
+
+    // Devices that went away (user-interface thread).
+    void vigiaCliente(net::TcpClient *cliente);
+    void vigiaSerial(serial::Device *porta, bool balanca);
+    void balancaCaiu();
+    void reconecta();
+    // Replies to the "Torfresma" controller (user-interface thread).
+    void responde(const QString &caixa, const QByteArray &dados);
+    void respondeDeNovo(const QString &caixa, quint64 conexao);
 
     // The branches of LeCaixa (worker's thread).
     QString LeCaixaLeitor(TThreadLeitura &w);
@@ -136,7 +156,12 @@ private:
     std::optional<QString> Pesagem(TThreadLeitura &w);
     QString aguardaTexto(TThreadLeitura &w, TextoRecebido &campo);
     std::optional<QString> aguardaMensagem(TThreadLeitura &w, TextoRecebido &campo);
-    std::optional<QString> retiraMensagem();
+    struct Mensagem {
+        QString texto;
+        // The "Torfresma" connection it came on; 0 for other links.
+        quint64 conexao = 0;
+    };
+    std::optional<Mensagem> retiraMensagem();
     bool atual(const TThreadLeitura &w) const { return m_trabalhoAtual.load() == &w; }
 
     ConsoleLinha &m_console;
@@ -158,9 +183,29 @@ private:
 
     SeparadorMensagens m_separadorAplipack{SeparadorMensagens::Regra::FimDeLinha};
     QTimer m_silencio;
-    std::map<QTcpSocket *, SeparadorMensagens> m_separadoresTorfresma;
+    struct ConexaoTorfresma {
+        explicit ConexaoTorfresma(quint64 n) : id(n) {}
+        SeparadorMensagens separador{SeparadorMensagens::Regra::CaixaTorfresma};
+        quint64 id;
+    };
+    std::map<QTcpSocket *, ConexaoTorfresma> m_separadoresTorfresma;
+    quint64 m_ultimaConexao = 0;
     std::atomic<int> m_clientesControlador{0};
+    // The replies of the last box answered and the connection they went to
+    // (0: none, they were lost).
+    QString m_caixaRespondida;
+    QList<QByteArray> m_respostas;
+    quint64 m_conexaoRespondida = 0;
+
+    QTimer m_reconexao;
+    bool m_balancaTcp = false;
+    QPointer<serial::Device> m_leitorCaido;
+    QPointer<serial::Device> m_balancaCaida;
+    // Times the scale went away; a weighing that sees it change reads nothing
+    // from before.
+    std::atomic<quint64> m_quedasBalanca{0};
+    quint64 m_quedasVistas = 0; // worker's thread
 
     std::mutex m_mutexFila;
-    std::deque<QString> m_fila;
+    std::deque<Mensagem> m_fila;
 };

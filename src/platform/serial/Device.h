@@ -57,6 +57,9 @@ public:
 
 signals:
     void dataReceived(const QByteArray &data);
+    // The device went away while open (unplugged, its pseudo-terminal
+    // closed) and was closed: nothing more arrives until it is opened again.
+    void failed(const QString &error);
 };
 
 } // namespace serial

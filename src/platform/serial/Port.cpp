@@ -62,6 +62,29 @@ QSerialPort::StopBits toQt(StopBits s)
 Port::Port(QObject *parent) : Device(parent), m_port(std::make_unique<QSerialPort>())
 {
     connect(m_port.get(), &QSerialPort::readyRead, this, &Port::onReadyRead);
+    // A device that went away (unplugged, its pseudo-terminal closed) fails
+    // every read, and an idle one reads an end of file again and again: it is
+    // closed once, after the failing read has returned, and said so.
+    connect(m_port.get(), &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) {
+                if ((e != QSerialPort::ResourceError && e != QSerialPort::ReadError) ||
+                    !m_port->isOpen() || m_failing)
+                    return;
+                m_failing = true;
+                m_error = e == QSerialPort::ResourceError
+                              ? m_port->errorString()
+                              : QStringLiteral("The device can no longer be read");
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_failing = false;
+                        if (!m_port->isOpen())
+                            return;
+                        close();
+                        emit failed(m_error);
+                    },
+                    Qt::QueuedConnection);
+            });
 }
 
 Port::~Port()

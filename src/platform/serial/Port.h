@@ -48,6 +48,7 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     QString m_error;
     bool m_readingDirectly = false;
+    bool m_failing = false;
 };
 
 } // namespace serial

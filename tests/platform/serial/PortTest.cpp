@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using serial::Port;
 using serial::PortSettings;
 
@@ -168,6 +170,33 @@ TEST(Port, ExisteSoQuandoLivre)
     EXPECT_FALSE(Port::exists(pty.slavePath()));
     porta.close();
     EXPECT_TRUE(Port::exists(pty.slavePath()));
+}
+
+// A device that goes away, idle or while sending: the port closes and says
+// so once (an idle one would otherwise read an end of file without pause).
+TEST(Port, DispositivoQueSomeFechaAPortaEAvisaUmaVez)
+{
+    for (const bool enviando : {false, true}) {
+        SCOPED_TRACE(enviando);
+        auto pty = std::make_unique<PtyPair>();
+        ASSERT_TRUE(pty->ok());
+        Port porta;
+        porta.setPortName(pty->slavePath());
+        ASSERT_TRUE(porta.open());
+        int falhas = 0;
+        QObject::connect(&porta, &serial::Device::failed, &porta,
+                         [&](const QString &) { ++falhas; });
+        if (enviando) {
+            ASSERT_TRUE(pty->send("peso 12"));
+            processEventsUntil([] { return false; }, 50);
+        }
+        pty.reset();
+        EXPECT_TRUE(processEventsUntil([&] { return falhas > 0; }));
+        processEventsUntil([] { return false; }, 200);
+        EXPECT_EQ(falhas, 1);
+        EXPECT_FALSE(porta.isOpen());
+        EXPECT_FALSE(porta.errorString().isEmpty());
+    }
 }
 
 } // namespace
