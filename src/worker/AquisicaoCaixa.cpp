@@ -176,6 +176,20 @@ net::TcpServer *AquisicaoCaixa::ssServerAutomatizacao() const
     return m_ssServerAutomatizacao;
 }
 
+qsizetype AquisicaoCaixa::textoSemFimTorfresma() const
+{
+    qsizetype total = 0;
+    for (const auto &conexao : m_separadoresTorfresma)
+        total += conexao.second.tamanhoPendente();
+    return total;
+}
+
+std::size_t AquisicaoCaixa::mensagensEmEspera() const
+{
+    const std::lock_guard trava(m_mutexFila);
+    return m_fila.size();
+}
+
 int AquisicaoCaixa::MilissegundosDoDia(const db::DateTime &momento)
 {
     return momento.toQDateTime().time().msecsSinceStartOfDay();

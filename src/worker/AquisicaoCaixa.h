@@ -96,6 +96,15 @@ public:
     net::TcpClient *ssClientAutomatizacao() const;
     net::TcpServer *ssServerAutomatizacao() const;
 
+    // What the controller links hold for the line, so that its bounds can be
+    // watched: the "Aplipack" stream's cutter and the characters the
+    // "Torfresma" connections sent without ending their box string yet
+    // (user-interface thread), and the messages waiting for the worker (any
+    // thread).
+    const SeparadorMensagens &separadorAplipack() const { return m_separadorAplipack; }
+    qsizetype textoSemFimTorfresma() const;
+    std::size_t mensagensEmEspera() const;
+
     // How long the "Aplipack" link must be quiet for text without a line end
     // to count as a message.
     static constexpr std::chrono::milliseconds kSilencioAplipack{200};
@@ -161,6 +170,6 @@ private:
     std::map<QTcpSocket *, SeparadorMensagens> m_separadoresTorfresma;
     std::atomic<int> m_clientesControlador{0};
 
-    std::mutex m_mutexFila;
+    mutable std::mutex m_mutexFila;
     std::deque<QString> m_fila;
 };
