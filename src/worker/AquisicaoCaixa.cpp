@@ -43,9 +43,6 @@ constexpr int kItensDados = 32;
 constexpr unsigned long kPausaReabertura = 250;
 // A waiter wakes this often even when nothing happens; it only looks again.
 constexpr std::chrono::minutes kEsperaMaxima(1);
-// A scale over TCP may send much more than one frame between two looks; the
-// frame parser keeps only the end of it anyway.
-constexpr qsizetype kMaximoBlocoBalanca = 4096;
 
 using Relogio = std::chrono::steady_clock;
 

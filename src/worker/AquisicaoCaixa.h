@@ -111,6 +111,10 @@ public:
     // Messages received and not yet taken by the worker; beyond this the
     // oldest are dropped.
     static constexpr std::size_t kMaximoFila = 256;
+    // The most of one read of a TCP scale kept for the weighing: a scale may
+    // send much more than one frame between two looks, and the frame parser
+    // keeps only the end of it anyway.
+    static constexpr qsizetype kMaximoBlocoBalanca = 4096;
     // Pause between two looks at an "Asuan" controller that has no new box.
     static constexpr std::chrono::milliseconds kIntervaloTags{50};
 

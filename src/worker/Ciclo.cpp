@@ -178,8 +178,8 @@ void TThreadLeitura::ValidaCaixa()
         // either: the box is refused here, where it would otherwise end the
         // worker when its tare or its record converts the pieces.
         double pecasLidas = 0;
-        const bool semNumero = !db::moduleFormat().parseFloat(FPecas, pecasLidas) ||
-                               !std::isfinite(pecasLidas);
+        const bool semNumero =
+            !db::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
         if (semNumero || (vEsteira == kAsuan && FPecas == QLatin1String("00")))
             erro(10);
     }

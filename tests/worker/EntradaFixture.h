@@ -1,8 +1,8 @@
 #pragma once
 
 #include "plantdb/PlantFixture.h"
-#include "support/QtPrinters.h"
 #include "platform/print/LoopbackReceiver.h"
+#include "support/QtPrinters.h"
 
 #include "console/ConsoleSemTela.h"
 #include "labels/GravadorMensagemPadrao.h"
@@ -189,10 +189,10 @@ protected:
     static QString caixaBoa(int n)
     {
         const int preEtiqueta = 2001 + n;
-        return n < 10 ? QStringLiteral("000012345%1R1010%21000g").arg(preEtiqueta, 10, 10,
-                                                                      QLatin1Char('0'))
-                      : QStringLiteral("000023456%1R1005%10500g").arg(preEtiqueta, 10, 10,
-                                                                      QLatin1Char('0'));
+        return n < 10 ? QStringLiteral("000012345%1R1010%21000g")
+                            .arg(preEtiqueta, 10, 10, QLatin1Char('0'))
+                      : QStringLiteral("000023456%1R1005%10500g")
+                            .arg(preEtiqueta, 10, 10, QLatin1Char('0'));
     }
 
     static QString erro(int codigo) { return ErrosProducao::texto(codigo); }
