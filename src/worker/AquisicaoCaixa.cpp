@@ -43,9 +43,6 @@ constexpr int kItensDados = 32;
 constexpr unsigned long kPausaReabertura = 250;
 // A waiter wakes this often even when nothing happens; it only looks again.
 constexpr std::chrono::minutes kEsperaMaxima(1);
-// A scale over TCP may send much more than one frame between two looks; the
-// frame parser keeps only the end of it anyway.
-constexpr qsizetype kMaximoBlocoBalanca = 4096;
 
 using Relogio = std::chrono::steady_clock;
 
@@ -176,6 +173,20 @@ net::TcpClient *AquisicaoCaixa::ssClientAutomatizacao() const
 net::TcpServer *AquisicaoCaixa::ssServerAutomatizacao() const
 {
     return m_ssServerAutomatizacao;
+}
+
+qsizetype AquisicaoCaixa::textoSemFimTorfresma() const
+{
+    qsizetype total = 0;
+    for (const auto &conexao : m_separadoresTorfresma)
+        total += conexao.second.tamanhoPendente();
+    return total;
+}
+
+std::size_t AquisicaoCaixa::mensagensEmEspera() const
+{
+    const std::lock_guard trava(m_mutexFila);
+    return m_fila.size();
 }
 
 int AquisicaoCaixa::MilissegundosDoDia(const db::DateTime &momento)

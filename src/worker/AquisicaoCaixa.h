@@ -105,12 +105,25 @@ public:
     net::TcpClient *ssClientAutomatizacao() const;
     net::TcpServer *ssServerAutomatizacao() const;
 
+    // What the controller links hold for the line, so that its bounds can be
+    // watched: the "Aplipack" stream's cutter and the characters the
+    // "Torfresma" connections sent without ending their box string yet
+    // (user-interface thread), and the messages waiting for the worker (any
+    // thread).
+    const SeparadorMensagens &separadorAplipack() const { return m_separadorAplipack; }
+    qsizetype textoSemFimTorfresma() const;
+    std::size_t mensagensEmEspera() const;
+
     // How long the "Aplipack" link must be quiet for text without a line end
     // to count as a message.
     static constexpr std::chrono::milliseconds kSilencioAplipack{200};
     // Messages received and not yet taken by the worker; beyond this the
     // oldest are dropped.
     static constexpr std::size_t kMaximoFila = 256;
+    // The most of one read of a TCP scale kept for the weighing: a scale may
+    // send much more than one frame between two looks, and the frame parser
+    // keeps only the end of it anyway.
+    static constexpr qsizetype kMaximoBlocoBalanca = 4096;
     // Pause between two looks at an "Asuan" controller that has no new box.
     static constexpr std::chrono::milliseconds kIntervaloTags{50};
     // Pause between two attempts to open again a device that went away.
@@ -206,6 +219,6 @@ private:
     std::atomic<quint64> m_quedasBalanca{0};
     quint64 m_quedasVistas = 0; // worker's thread
 
-    std::mutex m_mutexFila;
+    mutable std::mutex m_mutexFila;
     std::deque<Mensagem> m_fila;
 };

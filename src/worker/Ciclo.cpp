@@ -13,6 +13,8 @@
 
 #include <QLoggingCategory>
 
+#include <cmath>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcCiclo, "producao.worker.cycle")
@@ -188,8 +190,10 @@ void TThreadLeitura::ValidaCaixa()
         FTipoLinha = FRetorno.mid(20, 1);
         FPeso = FRetorno.mid(25);
         FPeso.remove(FPeso.indexOf(QLatin1Char('g')), FPeso.contains(QLatin1Char('g')) ? 1 : 0);
+        // "nan" and "inf" convert, but are no weight: one would pass every
+        // limit below and be recorded without a weight.
         double gramas = 0;
-        if (db::moduleFormat().parseFloat(FPeso, gramas)) {
+        if (db::moduleFormat().parseFloat(FPeso, gramas) && std::isfinite(gramas)) {
             Peso_Gravar = gramas / 1000;
         } else {
             Peso_Gravar = 0;
@@ -201,7 +205,13 @@ void TThreadLeitura::ValidaCaixa()
 
     if (vERRO.isEmpty()) {
         FPecas = FRetorno.mid(22, 2);
-        if (vEsteira == kAsuan && (FPecas.isEmpty() || FPecas == QLatin1String("00")))
+        // A pieces field that holds no number ("XX", blanks) was not read
+        // either: the box is refused here, where it would otherwise end the
+        // worker when its tare or its record converts the pieces.
+        double pecasLidas = 0;
+        const bool semNumero =
+            !db::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
+        if (semNumero || (vEsteira == kAsuan && FPecas == QLatin1String("00")))
             erro(10);
     }
 

@@ -40,6 +40,9 @@ public:
 
     void encerrar() override;
 
+    // The line's devices and box sources.
+    AquisicaoCaixa &aquisicao() { return *m_aquisicao; }
+
 private:
     ConsoleLinha &m_console;
     std::unique_ptr<AquisicaoCaixa> m_aquisicao;
