@@ -179,7 +179,7 @@ qsizetype AquisicaoCaixa::textoSemFimTorfresma() const
 {
     qsizetype total = 0;
     for (const auto &conexao : m_separadoresTorfresma)
-        total += conexao.second.tamanhoPendente();
+        total += conexao.second.separador.tamanhoPendente();
     return total;
 }
 
