@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CorpusFuzz.h"
+
+// The fuzz target's entry point, replayed below over the committed corpus.
+#define LLVMFuzzerTestOneInput fuzzSeparadorMensagens
+#include "../../fuzz/FuzzSeparadorMensagens.cpp"
+#undef LLVMFuzzerTestOneInput
+
 namespace {
 
 using Regra = SeparadorMensagens::Regra;
@@ -134,6 +141,11 @@ TEST(SeparadorMensagens, QuietLinkEndsTheDiscarding)
     s.receber(QString(40, QLatin1Char('x')));
     EXPECT_TRUE(s.encerrar().isEmpty());
     EXPECT_EQ(s.receber(QStringLiteral("NO LEIDO\n")), QStringList{QStringLiteral("NO LEIDO")});
+}
+
+TEST(SeparadorMensagens, FuzzCorpusReplaysWithinItsTimeLimit)
+{
+    reproduzCorpus("tests/worker/corpus/separador_mensagens", fuzzSeparadorMensagens);
 }
 
 } // namespace

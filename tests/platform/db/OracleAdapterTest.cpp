@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CorpusFuzz.h"
+
+// The fuzz target's entry point, replayed below over the committed corpus.
+#include "../../../fuzz/FuzzOracleAdapter.cpp"
+
 #include <QStringList>
 
 namespace {
@@ -433,6 +438,11 @@ TEST_F(AdapterFixture, SysdateIsOneInstantForAWholeStatement)
               (QList<QStringList>{{QStringLiteral("0"), QStringLiteral("0000")}}));
     EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(SYSDATE, 'SS') S FROM DUAL")),
               (QList<QStringList>{{QStringLiteral("01")}}));
+}
+
+TEST(OracleAdapterFuzz, CorpusReplaysWithinItsTimeLimit)
+{
+    reproduzCorpus("tests/platform/db/corpus/oracle_adapter", LLVMFuzzerTestOneInput);
 }
 
 } // namespace
