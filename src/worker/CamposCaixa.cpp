@@ -2,6 +2,8 @@
 
 #include "platform/db/FormatSettings.h"
 
+#include <cmath>
+
 CamposCaixa CamposCaixa::cortar(const QString &caixa)
 {
     CamposCaixa c;
@@ -18,7 +20,8 @@ CamposCaixa CamposCaixa::cortar(const QString &caixa)
     if (g >= 0)
         c.peso.remove(g, 1);
     double gramas = 0;
-    if (db::moduleFormat().parseFloat(c.peso, gramas))
+    // "nan" and "inf" read as numbers, but weigh nothing.
+    if (db::moduleFormat().parseFloat(c.peso, gramas) && std::isfinite(gramas))
         c.gramas = gramas;
     return c;
 }

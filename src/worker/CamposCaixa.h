@@ -23,6 +23,6 @@ struct CamposCaixa {
     // Position 26 onward without its first "g".
     QString peso;
     // The weight read in the module's number format; nothing when it is no
-    // number.
+    // finite number.
     std::optional<double> gramas;
 };

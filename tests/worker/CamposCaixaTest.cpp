@@ -45,6 +45,17 @@ TEST(CamposCaixa, CutsEachFieldAtItsPosition)
     }
 }
 
+TEST(CamposCaixa, WeightThatIsNoFiniteNumberIsNotRead)
+{
+    const DecimalDoModulo decimal(QLatin1Char(','));
+    for (const char *peso : {"nan", "inf", "-inf", "1e999"}) {
+        SCOPED_TRACE(peso);
+        const QString caixa = QStringLiteral("0000123450000002001R1010%") +
+                              QString::fromLatin1(peso) + QLatin1Char('g');
+        EXPECT_FALSE(CamposCaixa::cortar(caixa).gramas.has_value());
+    }
+}
+
 TEST(CamposCaixa, FuzzCorpusReplaysWithinItsTimeLimit)
 {
     reproduzCorpus("tests/worker/corpus/campos_caixa", fuzzCamposCaixa);
