@@ -20,10 +20,11 @@ std::optional<QString> pesoAplipack(const QString &campo)
 {
     const QString t = campo.trimmed();
     bool ok = false;
-    const double kg = t.toDouble(&ok);
-    if (t.isEmpty() || !ok || !std::isfinite(kg))
+    const double gramas = t.toDouble(&ok) * 1000;
+    // "1e308" kilograms is a number, but no weight in grams.
+    if (t.isEmpty() || !ok || !std::isfinite(gramas))
         return std::nullopt;
-    return db::moduleFormat().formatFloat(kg * 1000);
+    return db::moduleFormat().formatFloat(gramas);
 }
 
 QString completaComZeros(const QString &texto, int tamanho)
