@@ -135,6 +135,20 @@ TEST(SeparadorMensagens, TextWithoutAnEndIsDroppedUpToTheNextEnd)
     }
 }
 
+TEST(SeparadorMensagens, NoMessageIsLongerThanTheLimit)
+{
+    // The box string's "g" falls on the character past the limit: the box
+    // string is dropped whole and the next one comes out on its own.
+    const qsizetype maximo = kCaixa1.size() - 1;
+    for (const Regra regra : {Regra::CaixaTorfresma, Regra::FimDeLinha}) {
+        SeparadorMensagens s(regra, maximo);
+        EXPECT_TRUE(s.receber(kCaixa1 + QStringLiteral("\r\n")).isEmpty());
+        EXPECT_EQ(s.descartes(), 1);
+        EXPECT_EQ(s.receber(kCaixa2.left(maximo) + QStringLiteral("\r\n")),
+                  QStringList{kCaixa2.left(maximo)});
+    }
+}
+
 TEST(SeparadorMensagens, QuietLinkEndsTheDiscarding)
 {
     SeparadorMensagens s(Regra::FimDeLinha, 16);
