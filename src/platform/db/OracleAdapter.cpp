@@ -65,8 +65,10 @@ public:
             }
             if (tok.kind == Tok::Punct && tok.text == QLatin1String("/")) {
                 // Oracle divides numbers exactly; SQLite truncates integer
-                // division. Make the dividend real.
-                out.append({Tok::Punct, QStringLiteral("* 1.0 /")});
+                // division. Make the dividend real. The space keeps a "*" or
+                // "/" right behind from opening a comment ("a // b" would
+                // run as "a * 1.0").
+                out.append({Tok::Punct, QStringLiteral("* 1.0 / ")});
                 continue;
             }
             if (tok.kind != Tok::Ident) {

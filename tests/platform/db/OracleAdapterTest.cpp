@@ -256,6 +256,14 @@ TEST_F(AdapterFixture, WhatCannotRunAsInOracleFailsNamingIt)
     }
 }
 
+TEST_F(AdapterFixture, DivisionNeverTurnsTheRestIntoAComment)
+{
+    EXPECT_EQ(rows(QStringLiteral("SELECT 7/2 X, 7 / 2 / 2 Y FROM DUAL")),
+              (QList<QStringList>{{QStringLiteral("3,5"), QStringLiteral("1,75")}}));
+    // Not Oracle: it must fail, not run as "SELECT 4".
+    EXPECT_THROW(rows(QStringLiteral("SELECT 4//2 FROM DUAL")), db::Error);
+}
+
 TEST_F(AdapterFixture, ResultColumnsAreNamedAsOracleNamesThem)
 {
     struct NameCase {
