@@ -60,7 +60,12 @@ public:
         for (qsizetype i = 0; i < in.size(); ++i) {
             const Token &tok = in[i];
             if (tok.kind == Tok::Bind) {
-                out.append({Tok::Ident, QStringLiteral("?%1").arg(bindSlot(tok.text.mid(1)))});
+                QString slot = QStringLiteral("?%1").arg(bindSlot(tok.text.mid(1)));
+                // A number right behind a quoted bind name would add its
+                // digits to the slot's: :"X"2 is not ?12.
+                if (i + 1 < in.size() && in[i + 1].kind == Tok::Number)
+                    slot += QLatin1Char(' ');
+                out.append({Tok::Ident, slot});
                 continue;
             }
             if (tok.kind == Tok::Punct && tok.text == QLatin1String("/")) {

@@ -264,6 +264,14 @@ TEST_F(AdapterFixture, DivisionNeverTurnsTheRestIntoAComment)
     EXPECT_THROW(rows(QStringLiteral("SELECT 4//2 FROM DUAL")), db::Error);
 }
 
+TEST_F(AdapterFixture, ANumberRightBehindABindIsNoPartOfItsSlot)
+{
+    // Not Oracle either: it must fail, not read a twelfth bind that is null.
+    EXPECT_THROW(rows(QStringLiteral("SELECT :\"Um\"2 X FROM DUAL"),
+                      {{QStringLiteral("Um"), db::Variant::fromInt(7)}}),
+                 db::Error);
+}
+
 TEST_F(AdapterFixture, ResultColumnsAreNamedAsOracleNamesThem)
 {
     struct NameCase {
