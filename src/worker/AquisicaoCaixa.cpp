@@ -4,6 +4,7 @@
 #include "ConsultasAquisicao.h"
 #include "ErrosProducao.h"
 #include "LeituraPeso.h"
+#include "MensagemAplipack.h"
 #include "TThreadLeitura.h"
 #include "module/ExceptionGuard.h"
 #include "peripherals/ParametrosPeriferico.h"
@@ -77,14 +78,6 @@ QString semControles(const QString &texto)
     return texto.mid(inicio, fim - inicio);
 }
 
-bool soZeros(const QString &texto)
-{
-    for (const QChar c : texto)
-        if (c != QLatin1Char('0'))
-            return false;
-    return true;
-}
-
 QString aviso(const QString &erro)
 {
     return QStringLiteral("Não foi possível abrir a porta de comunicação \"") + erro;
@@ -111,20 +104,6 @@ db::Variant leTag(TThreadLeitura &w, int item)
     if (!leitura.ok)
         throw std::runtime_error("tag item not read");
     return leitura.value;
-}
-
-// The weight of an "Aplipack" message in grams, as text in the module's
-// number format. The controller writes kilograms with "." as its decimal
-// point, whatever the module's format; nothing when the field holds no
-// number.
-std::optional<QString> pesoAplipack(const QString &campo)
-{
-    const QString t = campo.trimmed();
-    bool ok = false;
-    const double kg = t.toDouble(&ok);
-    if (t.isEmpty() || !ok || !std::isfinite(kg))
-        return std::nullopt;
-    return db::moduleFormat().formatFloat(kg * 1000);
 }
 
 } // namespace
@@ -839,7 +818,8 @@ QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
     if (!recebida)
         return {};
     const QString mensagem = *recebida;
-    if (mensagem.contains(QLatin1String("NO LEIDO")))
+    const MensagemAplipack lida = MensagemAplipack::ler(mensagem);
+    if (lida.naoLido)
         w.vERRO = ErrosProducao::texto(23);
     m_console.vControleValor.definir(mensagem);
     if (!w.vERRO.isEmpty())
@@ -847,18 +827,14 @@ QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
     if (w.Terminated())
         return {};
 
-    const QString idAlfa = mensagem.mid(2, 7);
-    const std::optional<QString> peso = pesoAplipack(mensagem.mid(20, 5));
-    if (idAlfa.trimmed().isEmpty() || soZeros(idAlfa))
-        w.vERRO = ErrosProducao::texto(1);
-    else if (!peso)
-        w.vERRO = ErrosProducao::texto(2);
+    if (const int codigo = lida.erroDaMensagem())
+        w.vERRO = ErrosProducao::texto(codigo);
 
     QString preEtiqueta;
     if (w.vERRO.isEmpty()) {
         w.Q_Aux.close();
         w.Q_Aux.setSql(ConsultasAquisicao::PreEtiquetaPorIdAlfa());
-        w.Q_Aux.paramByName(QStringLiteral("vIdAlfanumerico")).setAsString(idAlfa);
+        w.Q_Aux.paramByName(QStringLiteral("vIdAlfanumerico")).setAsString(lida.idAlfanumerico);
         w.Q_Aux.open();
         if (w.Q_Aux.isEmpty()) {
             w.vERRO = ErrosProducao::texto(4);
@@ -884,14 +860,12 @@ QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
         return mensagem;
 
     // A product field that is no number names no product.
-    bool ok = false;
-    const qlonglong produto = mensagem.mid(10, 6).trimmed().toLongLong(&ok);
-    if (!ok) {
+    const std::optional<QString> caixa = lida.caixa(preEtiqueta);
+    if (!caixa) {
         w.vERRO = ErrosProducao::texto(1);
         return mensagem;
     }
-    return CompletaComZeros(QString::number(produto), 9) + CompletaComZeros(preEtiqueta, 10) +
-           QStringLiteral("R1") + mensagem.mid(16, 3) + QLatin1Char('%') + *peso + QLatin1Char('g');
+    return *caixa;
 }
 
 QString AquisicaoCaixa::LeCaixaTorfresma(TThreadLeitura &w)

@@ -1,6 +1,7 @@
 // The line worker's run method: one box per cycle, from the wait for the box
 // through its checks to its recording or rejection.
 
+#include "CamposCaixa.h"
 #include "ConsoleLinha.h"
 #include "ConsultasLinha.h"
 #include "ErrosProducao.h"
@@ -136,14 +137,12 @@ void TThreadLeitura::ValidaCaixa()
     // Product code without its leading zeros. A code that is no number
     // cannot name a product: it counts as not read. A box the source already
     // rejected (a bar code of the wrong length) keeps the source's error.
-    const QString codigo = FRetorno.left(9);
-    bool codigoOk = false;
-    const qlonglong produto = codigo.toLongLong(&codigoOk);
-    FCodigoProduto = codigoOk ? QString::number(produto) : QString();
+    const CamposCaixa campos = CamposCaixa::cortar(FRetorno);
+    FCodigoProduto = campos.codigoProduto;
     if (vERRO.isEmpty() && (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0")))
         erro(1);
 
-    FNumeroCaixa = FRetorno.mid(9, 10);
+    FNumeroCaixa = campos.numeroCaixa;
     if (vERRO.isEmpty() && (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000")))
         erro(1);
     const double idPreEtiqueta = LeituraPeso::TextoParaReal(FNumeroCaixa, 0);
@@ -186,15 +185,11 @@ void TThreadLeitura::ValidaCaixa()
     }
 
     if (vERRO.isEmpty()) {
-        FTemperatura = FRetorno.mid(19, 1);
-        FTipoLinha = FRetorno.mid(20, 1);
-        FPeso = FRetorno.mid(25);
-        FPeso.remove(FPeso.indexOf(QLatin1Char('g')), FPeso.contains(QLatin1Char('g')) ? 1 : 0);
-        // "nan" and "inf" convert, but are no weight: one would pass every
-        // limit below and be recorded without a weight.
-        double gramas = 0;
-        if (db::moduleFormat().parseFloat(FPeso, gramas) && std::isfinite(gramas)) {
-            Peso_Gravar = gramas / 1000;
+        FTemperatura = campos.temperatura;
+        FTipoLinha = campos.tipoLinha;
+        FPeso = campos.peso;
+        if (campos.gramas) {
+            Peso_Gravar = *campos.gramas / 1000;
         } else {
             Peso_Gravar = 0;
             erro(2);
@@ -204,7 +199,7 @@ void TThreadLeitura::ValidaCaixa()
     }
 
     if (vERRO.isEmpty()) {
-        FPecas = FRetorno.mid(22, 2);
+        FPecas = campos.pecas;
         // A pieces field that holds no number ("XX", blanks) was not read
         // either: the box is refused here, where it would otherwise end the
         // worker when its tare or its record converts the pieces.

@@ -34,12 +34,16 @@ QStringList SeparadorMensagens::receber(const QString &texto)
         if (m_pendente.isEmpty() && branco(c))
             continue;
         m_pendente += c;
-        if (torfresma && c == QLatin1Char('g') && m_pendente.size() >= kInicioPeso) {
-            fecha(saida);
-        } else if (m_pendente.size() > m_maximo) {
+        const bool fimDaCaixa =
+            torfresma && c == QLatin1Char('g') && m_pendente.size() >= kInicioPeso;
+        if (m_pendente.size() > m_maximo) {
+            // A box string that ends on the character past the limit is
+            // dropped whole; anything else up to its end.
             m_pendente.clear();
-            m_descartando = true;
+            m_descartando = !fimDaCaixa;
             ++m_descartes;
+        } else if (fimDaCaixa) {
+            fecha(saida);
         }
     }
     return saida;

@@ -16,9 +16,9 @@
 //                   end also ends one.
 //
 // Blanks and control characters between messages are dropped and messages
-// come out trimmed of them. Text that grows beyond maximo() characters
-// without an end is discarded up to the next end, so a peer that never ends
-// a message cannot make the buffer grow.
+// come out trimmed of them. No message is longer than maximo() characters:
+// text that grows beyond that is discarded up to the next end, so a peer
+// that never ends a message cannot make the buffer grow.
 //
 // Not thread-safe: one instance per connection, on the connection's thread.
 class SeparadorMensagens {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CorpusFuzz.h"
+
+// The fuzz target's entry point, replayed below over the committed corpus.
+#define LLVMFuzzerTestOneInput fuzzSeparadorMensagens
+#include "../../fuzz/FuzzSeparadorMensagens.cpp"
+#undef LLVMFuzzerTestOneInput
+
 namespace {
 
 using Regra = SeparadorMensagens::Regra;
@@ -128,12 +135,31 @@ TEST(SeparadorMensagens, TextWithoutAnEndIsDroppedUpToTheNextEnd)
     }
 }
 
+TEST(SeparadorMensagens, NoMessageIsLongerThanTheLimit)
+{
+    // The box string's "g" falls on the character past the limit: the box
+    // string is dropped whole and the next one comes out on its own.
+    const qsizetype maximo = kCaixa1.size() - 1;
+    for (const Regra regra : {Regra::CaixaTorfresma, Regra::FimDeLinha}) {
+        SeparadorMensagens s(regra, maximo);
+        EXPECT_TRUE(s.receber(kCaixa1 + QStringLiteral("\r\n")).isEmpty());
+        EXPECT_EQ(s.descartes(), 1);
+        EXPECT_EQ(s.receber(kCaixa2.left(maximo) + QStringLiteral("\r\n")),
+                  QStringList{kCaixa2.left(maximo)});
+    }
+}
+
 TEST(SeparadorMensagens, QuietLinkEndsTheDiscarding)
 {
     SeparadorMensagens s(Regra::FimDeLinha, 16);
     s.receber(QString(40, QLatin1Char('x')));
     EXPECT_TRUE(s.encerrar().isEmpty());
     EXPECT_EQ(s.receber(QStringLiteral("NO LEIDO\n")), QStringList{QStringLiteral("NO LEIDO")});
+}
+
+TEST(SeparadorMensagens, FuzzCorpusReplaysWithinItsTimeLimit)
+{
+    reproduzCorpus("tests/worker/corpus/separador_mensagens", fuzzSeparadorMensagens);
 }
 
 } // namespace

@@ -60,13 +60,20 @@ public:
         for (qsizetype i = 0; i < in.size(); ++i) {
             const Token &tok = in[i];
             if (tok.kind == Tok::Bind) {
-                out.append({Tok::Ident, QStringLiteral("?%1").arg(bindSlot(tok.text.mid(1)))});
+                QString slot = QStringLiteral("?%1").arg(bindSlot(tok.text.mid(1)));
+                // A number right behind a quoted bind name would add its
+                // digits to the slot's: :"X"2 is not ?12.
+                if (i + 1 < in.size() && in[i + 1].kind == Tok::Number)
+                    slot += QLatin1Char(' ');
+                out.append({Tok::Ident, slot});
                 continue;
             }
             if (tok.kind == Tok::Punct && tok.text == QLatin1String("/")) {
                 // Oracle divides numbers exactly; SQLite truncates integer
-                // division. Make the dividend real.
-                out.append({Tok::Punct, QStringLiteral("* 1.0 /")});
+                // division. Make the dividend real. The space keeps a "*" or
+                // "/" right behind from opening a comment ("a // b" would
+                // run as "a * 1.0").
+                out.append({Tok::Punct, QStringLiteral("* 1.0 / ")});
                 continue;
             }
             if (tok.kind != Tok::Ident) {

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CorpusFuzz.h"
+
+// The fuzz target's entry point, replayed below over the committed corpus.
+#include "../../../fuzz/FuzzOracleAdapter.cpp"
+
 #include <QStringList>
 
 namespace {
@@ -251,6 +256,22 @@ TEST_F(AdapterFixture, WhatCannotRunAsInOracleFailsNamingIt)
     }
 }
 
+TEST_F(AdapterFixture, DivisionNeverTurnsTheRestIntoAComment)
+{
+    EXPECT_EQ(rows(QStringLiteral("SELECT 7/2 X, 7 / 2 / 2 Y FROM DUAL")),
+              (QList<QStringList>{{QStringLiteral("3,5"), QStringLiteral("1,75")}}));
+    // Not Oracle: it must fail, not run as "SELECT 4".
+    EXPECT_THROW(rows(QStringLiteral("SELECT 4//2 FROM DUAL")), db::Error);
+}
+
+TEST_F(AdapterFixture, ANumberRightBehindABindIsNoPartOfItsSlot)
+{
+    // Not Oracle either: it must fail, not read a twelfth bind that is null.
+    EXPECT_THROW(rows(QStringLiteral("SELECT :\"Um\"2 X FROM DUAL"),
+                      {{QStringLiteral("Um"), db::Variant::fromInt(7)}}),
+                 db::Error);
+}
+
 TEST_F(AdapterFixture, ResultColumnsAreNamedAsOracleNamesThem)
 {
     struct NameCase {
@@ -433,6 +454,11 @@ TEST_F(AdapterFixture, SysdateIsOneInstantForAWholeStatement)
               (QList<QStringList>{{QStringLiteral("0"), QStringLiteral("0000")}}));
     EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(SYSDATE, 'SS') S FROM DUAL")),
               (QList<QStringList>{{QStringLiteral("01")}}));
+}
+
+TEST(OracleAdapterFuzz, CorpusReplaysWithinItsTimeLimit)
+{
+    reproduzCorpus("tests/platform/db/corpus/oracle_adapter", LLVMFuzzerTestOneInput);
 }
 
 } // namespace

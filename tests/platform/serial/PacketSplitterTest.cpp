@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CorpusFuzz.h"
+
+// The fuzz target's entry point, replayed below over the committed corpus.
+#include "../../../fuzz/FuzzPacketSplitter.cpp"
+
 #include <vector>
 
 using serial::PacketSplitter;
@@ -111,6 +116,11 @@ TEST(PacketSplitter, NovasMarcasDescartamOIncompleto)
     divisor.setStopString(s("|"));
     divisor.feed(s("fim|<ok|"));
     EXPECT_EQ(recebidos, QStringList{s("ok")});
+}
+
+TEST(PacketSplitter, FuzzCorpusReplaysWithinItsTimeLimit)
+{
+    reproduzCorpus("tests/platform/serial/corpus/packet_splitter", LLVMFuzzerTestOneInput);
 }
 
 } // namespace
