@@ -74,6 +74,10 @@ QList<SqlToken> tokenizeSql(const QString &s)
                 const qsizetype end = s.indexOf(QLatin1Char('"'), i + 2);
                 if (end < 0)
                     throw Error(QStringLiteral("Unterminated quoted bind name in SQL"));
+                // Oracle refuses a zero-length name too; a bind without a
+                // name could never be given a value.
+                if (end == i + 2)
+                    throw Error(QStringLiteral("Empty quoted bind name in SQL"));
                 out.append({SqlTokenKind::Bind, QLatin1Char(':') + s.mid(i + 2, end - i - 2)});
                 i = end + 1;
             } else {

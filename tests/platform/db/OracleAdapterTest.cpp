@@ -270,6 +270,8 @@ TEST_F(AdapterFixture, ANumberRightBehindABindIsNoPartOfItsSlot)
     EXPECT_THROW(rows(QStringLiteral("SELECT :\"Um\"2 X FROM DUAL"),
                       {{QStringLiteral("Um"), db::Variant::fromInt(7)}}),
                  db::Error);
+    // A quoted bind without a name is refused, not taken as a bind named "".
+    EXPECT_THROW(rows(QStringLiteral("SELECT :\"\" X FROM DUAL"), {}), db::Error);
 }
 
 TEST_F(AdapterFixture, ResultColumnsAreNamedAsOracleNamesThem)
