@@ -203,6 +203,9 @@ TEST_F(LeitorTest, EachFailureGivesItsCodeAndBoxString)
     balanca.peso(21000);
     TrabalhoDeTeste *w = inicia(std::size(casos) + 1);
     for (const auto &c : casos) {
+        // The line forgets the reader's text when a box starts: a code read
+        // before that belongs to no box.
+        ASSERT_TRUE(processEventsUntil([w] { return w->lendo(); }));
         le(c.codigo);
         const auto leitura = w->proxima();
         ASSERT_TRUE(leitura) << qPrintable(c.codigo);
@@ -211,6 +214,7 @@ TEST_F(LeitorTest, EachFailureGivesItsCodeAndBoxString)
     }
     // A silent scale: no weight when the window closes.
     balanca.cala();
+    ASSERT_TRUE(processEventsUntil([w] { return w->lendo(); }));
     le(kCodigo);
     const auto semPeso = w->proxima();
     ASSERT_TRUE(semPeso);
