@@ -8,3 +8,4 @@ int initDbCommand(const QStringList &args);
 int sqlCommand(const QStringList &args);
 int consoleCommand(const QStringList &args);
 int runLineCommand(const QStringList &args);
+int demoCommand(const QStringList &args);
