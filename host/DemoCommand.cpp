@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -30,11 +31,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,6 +159,12 @@ struct Setup {
     int boxes = 0;
 };
 
+// "zpl_printer_sim (pid 1234)"
+QString named(const DemoStandIns &standIns, const QString &key, const QString &program)
+{
+    return QStringLiteral("%1 (pid %2)").arg(program).arg(standIns.pid(key));
+}
+
 // Starts the stand-ins of the lines, points the demo plant at them, and
 // says where they are. Returns the reader's pseudo-terminal (empty without
 // the reader line).
@@ -167,7 +178,8 @@ QString startStandIns(const Setup &s, DemoStandIns &standIns)
     ports.printer = portIn(standIns.start(
         QStringLiteral("printer"), QStringLiteral("zpl_printer_sim"),
         {QStringLiteral("--port"), port(0), QStringLiteral("--dir"), s.labels}));
-    err << "producao: demo: labels go to the printer stand-in zpl_printer_sim on 127.0.0.1:"
+    err << "producao: demo: labels go to the printer stand-in "
+        << named(standIns, QStringLiteral("printer"), QStringLiteral("zpl_printer_sim")) << " on 127.0.0.1:"
         << ports.printer << ", which stores each one in " << s.labels << '\n';
     QString pty;
     for (int line : s.lines) {
@@ -176,7 +188,9 @@ QString startStandIns(const Setup &s, DemoStandIns &standIns)
             ports.aplipack = portIn(standIns.start(QStringLiteral("aplipack"),
                                                    QStringLiteral("aplipack_sim"),
                                                    {QStringLiteral("--port"), port(1)}));
-            err << "producao: demo: line 1 \"Aplipack\": aplipack_sim on 127.0.0.1:" << ports.aplipack
+            err << "producao: demo: line 1 \"Aplipack\": "
+                << named(standIns, QStringLiteral("aplipack"), QStringLiteral("aplipack_sim"))
+                << " on 127.0.0.1:" << ports.aplipack
                 << " (the line connects to it)\n";
             break;
         case 2:
@@ -187,15 +201,18 @@ QString startStandIns(const Setup &s, DemoStandIns &standIns)
                            {QStringLiteral("--port"), QString::number(ports.torfresma),
                             QStringLiteral("--connect-timeout"), QStringLiteral("86400000")},
                            true, false);
-            err << "producao: demo: line 2 \"Torfresma\": torfresma_sim connects to the line on "
-                   "127.0.0.1:"
+            err << "producao: demo: line 2 \"Torfresma\": "
+                << named(standIns, QStringLiteral("torfresma"), QStringLiteral("torfresma_sim"))
+                << " connects to the line on 127.0.0.1:"
                 << ports.torfresma << '\n';
             break;
         case 3:
             ports.asuan = portIn(standIns.start(
                 QStringLiteral("asuan"), QStringLiteral("asuan_sim"),
                 {QStringLiteral("--port"), port(3), QStringLiteral("--map"), s.tagMapFile}));
-            err << "producao: demo: line 3 \"Asuan\": asuan_sim serves the tags on 127.0.0.1:"
+            err << "producao: demo: line 3 \"Asuan\": "
+                << named(standIns, QStringLiteral("asuan"), QStringLiteral("asuan_sim"))
+                << " serves the tags on 127.0.0.1:"
                 << ports.asuan << " (map " << s.tagMapFile << ")\n";
             break;
         case 4: {
@@ -205,8 +222,11 @@ QString startStandIns(const Setup &s, DemoStandIns &standIns)
             const QString reader =
                 standIns.start(QStringLiteral("reader"), QStringLiteral("reader_sim"), {});
             pty = reader.mid(reader.lastIndexOf(QLatin1Char(' ')) + 1);
-            err << "producao: demo: line 4 (reader and scale): reader_sim on " << pty
-                << " (COM1 for this run), scale_sim on 127.0.0.1:" << ports.scale << '\n';
+            err << "producao: demo: line 4 (reader and scale): "
+                << named(standIns, QStringLiteral("reader"), QStringLiteral("reader_sim")) << " on "
+                << pty << " (COM1 for this run), "
+                << named(standIns, QStringLiteral("scale"), QStringLiteral("scale_sim"))
+                << " on 127.0.0.1:" << ports.scale << '\n';
             break;
         }
         default:
@@ -228,6 +248,96 @@ void mapReader(const QString &pty)
     QHash<QString, QString> overrides = config::settings().group(QStringLiteral("serial"));
     overrides.insert(QStringLiteral("COM1"), pty);
     serial::deviceTable().setOverrides(overrides);
+}
+
+QWidget *consoleWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<QPushButton *>(QStringLiteral("btnInicio")))
+            return w;
+    return nullptr;
+}
+
+// What a person does first: choose the line and press "Iniciar".
+void startLine(int line)
+{
+    QWidget *console = consoleWindow();
+    auto *lines = console ? console->findChild<QComboBox *>(QStringLiteral("DBLookupComboBox1")) : nullptr;
+    auto *start = console ? console->findChild<QPushButton *>(QStringLiteral("btnInicio")) : nullptr;
+    const int index = lines ? lines->findData(line) : -1;
+    if (index < 0 || !start) {
+        std::fprintf(stderr, "producao: demo: the console has no line %d to start\n", line);
+        return;
+    }
+    lines->setCurrentIndex(index);
+    emit lines->activated(index);
+    start->click();
+}
+
+// Ends the event loop once the console has closed. The application's own
+// quit on the last window closed is not relied on: a job of the module that
+// is still winding down can hold it off.
+class FimDoConsole : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            auto *console = qobject_cast<QWidget *>(watched);
+            // Whether the console let itself be closed shows afterwards.
+            QTimer::singleShot(0, this, [console = QPointer<QWidget>(console)] {
+                if (!console || !console->isVisible())
+                    QCoreApplication::quit();
+            });
+        }
+        return false;
+    }
+};
+
+// What a person does to leave: "Parar" when the line runs (the console
+// keeps its window while it does), then close the console. Gives up waiting
+// after ten seconds and ends the event loop anyway.
+void stopAndClose(int attempt = 0)
+{
+    constexpr int kAttempts = 100;
+    QWidget *console = consoleWindow();
+    auto *button = console ? console->findChild<QPushButton *>(QStringLiteral("btnInicio")) : nullptr;
+    if (button && attempt == 0 && button->text() == QLatin1String("Parar"))
+        button->click();
+    if (button && button->text() != QLatin1String("Iniciar") && attempt < kAttempts) {
+        QTimer::singleShot(100, qApp, [attempt] { stopAndClose(attempt + 1); });
+        return;
+    }
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+int gridRows()
+{
+    QWidget *console = consoleWindow();
+    auto *grid = console ? console->findChild<QTableView *>(QStringLiteral("cxGrid1DBTableView1")) : nullptr;
+    return grid && grid->model() ? grid->model()->rowCount() : 0;
+}
+
+// Once the grid shows a dozen more boxes than `before` (or time is up),
+// saves a picture of the console and closes it.
+void grabWhenFull(const QString &file, int before, const std::shared_ptr<QElapsedTimer> &since)
+{
+    constexpr int kRows = 12;
+    constexpr int kMaxMs = 60000;
+    QWidget *console = consoleWindow();
+    const int rows = gridRows();
+    if (console && rows < before + kRows && since->elapsed() < kMaxMs) {
+        QTimer::singleShot(500, console, [file, before, since] { grabWhenFull(file, before, since); });
+        return;
+    }
+    if (console && console->grab().save(file))
+        std::fprintf(stderr, "producao: demo: console with %d rows pictured in %s\n", rows, qPrintable(file));
+    else
+        std::fprintf(stderr, "producao: demo: cannot save %s\n", qPrintable(file));
+    stopAndClose();
 }
 
 int runHeadless(const Setup &s, DemoStandIns &standIns, const QString &pty)
@@ -376,6 +486,13 @@ int demoCommand(const QStringList &args)
     parser.addOption({QStringLiteral("boxes"),
                       QStringLiteral("With --headless: stop after N boxes (default: until stopped)."),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("start"),
+                      QStringLiteral("With the console and --line: choose the line and press "
+                                     "\"Iniciar\" for you.")});
+    parser.addOption({QStringLiteral("grab"),
+                      QStringLiteral("With --start: once the grid shows a dozen boxes, save a "
+                                     "picture of the console to FILE (PNG) and close it."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("base-port"),
                       QStringLiteral("First of the stand-ins' ports (default 9100); 0 picks free ones."),
                       QStringLiteral("PORT")});
@@ -401,6 +518,10 @@ int demoCommand(const QStringList &args)
         if (!ok || s.boxes < 1)
             return command.usageError(QStringLiteral("--boxes needs a number above 0"));
     }
+    if (parser.isSet(QStringLiteral("start")) && (s.headless || line == 0))
+        return command.usageError(QStringLiteral("--start goes with --line and the console"));
+    if (parser.isSet(QStringLiteral("grab")) && !parser.isSet(QStringLiteral("start")))
+        return command.usageError(QStringLiteral("--grab goes with --start"));
     QString basePort = qEnvironmentVariable("PRODUCAO_DEMO_BASE_PORT");
     if (parser.isSet(QStringLiteral("base-port")))
         basePort = parser.value(QStringLiteral("base-port"));
@@ -482,11 +603,28 @@ int demoCommand(const QStringList &args)
             feeders.push_back(std::make_unique<AlimentadorDemo>(
                 l, s.database, standIns, AlimentadorDemo::Ritmo::Pessoa, 0, kRejectEvery));
         SinaisDeParada stop;
-        stop.aoParar(app.get(), [] { QApplication::closeAllWindows(); });
+        stop.aoParar(app.get(), [] { stopAndClose(); });
         err << "producao: demo: choose a line in the console and press \"Iniciar\"; closing the "
                "console stops the stand-ins\n";
         err.flush();
-        openConsole(s.database, ModuleLoader::defaultPath(), false, [&pty] { mapReader(pty); });
+        const QString grab = parser.value(QStringLiteral("grab"));
+        const bool start = parser.isSet(QStringLiteral("start"));
+        openConsole(s.database, ModuleLoader::defaultPath(), false, [&] {
+            mapReader(pty);
+            // Runs once the console is up and the event loop turns.
+            QTimer::singleShot(0, qApp, [&] {
+                if (QWidget *console = consoleWindow())
+                    console->installEventFilter(new FimDoConsole(console));
+                const int before = gridRows();
+                if (start)
+                    startLine(s.lines.first());
+                if (!grab.isEmpty()) {
+                    auto since = std::make_shared<QElapsedTimer>();
+                    since->start();
+                    grabWhenFull(grab, before, since);
+                }
+            });
+        });
     } catch (const std::exception &e) {
         err << "producao: " << QString::fromUtf8(e.what()) << '\n';
         if (s.basePort != 0)

@@ -110,6 +110,12 @@ QList<qint64> DemoStandIns::pids() const
     return out;
 }
 
+qint64 DemoStandIns::pid(const QString &key) const
+{
+    const auto s = m_standIns.value(key);
+    return s && s->process ? s->process->processId() : 0;
+}
+
 void DemoStandIns::readOutput(const QString &key)
 {
     const auto s = m_standIns.value(key);

@@ -37,6 +37,7 @@ public:
 
     bool has(const QString &key) const { return m_standIns.contains(key); }
     QList<qint64> pids() const;
+    qint64 pid(const QString &key) const;
 
     // Stops every stand-in now (what the destructor does).
     void stopAll();
