@@ -53,18 +53,6 @@ namespace {
 constexpr int kBasePort = 9100;
 constexpr int kRejectEvery = 4;
 
-struct DemoLine {
-    int id;
-    const char *supplier;
-    const char *standIn;
-};
-const DemoLine kDemoLines[] = {
-    {1, "Aplipack", "aplipack_sim"},
-    {2, "Torfresma", "torfresma_sim"},
-    {3, "Asuan", "asuan_sim"},
-    {4, "reader and scale", "reader_sim + scale_sim"},
-};
-
 QString defaultDatabase()
 {
     const QString env = qEnvironmentVariable("PRODUCAO_DEMO_DB");
@@ -471,9 +459,11 @@ int demoCommand(const QStringList &args)
             "recorded, rejected by error code, labels printed, mean and p99 box time.\n"
             "\n"
             "The database is $PRODUCAO_DEMO_DB or ~/.local/share/producao/demo-plant.db;\n"
-            "labels are stored in demo-labels/ beside it, a folder per run. The stand-ins listen on ports\n"
-            "9100 (printer) to 9105, or from $PRODUCAO_DEMO_BASE_PORT; 0 lets them pick\n"
-            "free ones."));
+            "the labels are stored in demo-labels/ beside it, a folder per run. The\n"
+            "stand-ins listen on ports 9100 (printer) to 9105, or from\n"
+            "$PRODUCAO_DEMO_BASE_PORT (--base-port); 0 lets them pick free ones. The\n"
+            "reader line's COM1 is the reader stand-in's pseudo-terminal for the run only:\n"
+            "the settings file is not changed."));
     QCommandLineParser &parser = command.parser();
     parser.addOption({QStringLiteral("db"), QStringLiteral("Demo plant database (created when missing)."),
                       QStringLiteral("FILE")});
