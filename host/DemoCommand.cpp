@@ -547,7 +547,7 @@ int demoCommand(const QStringList &args)
             err << "producao: cannot create " << s.folder << '\n';
             return 1;
         }
-        if (initDbCommand({s.database, QStringLiteral("--demo")}) != 0)
+        if (createPlantFile(s.database, true, err) != 0)
             return 1;
     }
     try {

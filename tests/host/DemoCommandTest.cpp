@@ -178,6 +178,11 @@ TEST_F(DemoCommandTest, HeadlessFiftyBoxesAddUpAndLeaveNoStandInBehind)
     for (const char *c : {"ERROR_0005", "ERROR_0006", "ERROR_0009", "ERROR_0012"})
         EXPECT_TRUE(codigos.contains(QLatin1String(c))) << c << resumo.toStdString();
     EXPECT_EQ(eventos.count(QStringLiteral("\tGerado Lote Entrada\n")), gravadas);
+    // Standard output holds the events and the summary only.
+    const QStringList linhas = eventos.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(linhas.size(), 50);
+    for (const QString &l : linhas)
+        EXPECT_EQ(l.count(QLatin1Char('\t')), 3) << l.toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("box time .*: mean \\d+\\.\\d ms, p99 \\d+\\.\\d ms"))
                     .match(resumo)
                     .hasMatch())
