@@ -4,6 +4,15 @@
 // with the demo's endless boxes (one in ten rejected for a real reason, its
 // error label printed too).
 //
+// A production day holds --per-day boxes (default 5000): then the line is
+// stopped, the database clock moves on to the next day, the day's orders and
+// pre-labels are made, and the line is started again, as a plant does. The
+// line's work per box grows with the boxes already made that day (the
+// separation-lot look-up reads every pre-label of the day's lots), so one
+// day of 100 000 boxes measures that growth rather than the line's health;
+// --per-day 0 runs all boxes in one day to show it. Every 10 000 boxes a
+// line reports that window's throughput, box time and VmRSS.
+//
 // Reports throughput, box time (box sent to reply received; p50/p99, of the
 // whole run and of its first and last thousand boxes) and the resident
 // memory (VmRSS) of this process and of the printer stand-in after the
@@ -11,7 +20,8 @@
 // (exit 1) when this process grew by more than kMaxGrowthKiB between the two,
 // or a reply was not the one the box called for.
 //
-// Usage: SoakBench [--boxes N]   (default 100000; ports 19200-19205)
+// Usage: SoakBench [--boxes N] [--per-day N] [--ports FIRST]
+//        (default 100000, 5000, ports 19200-19205)
 
 #include "LinhaDemo.h"
 
@@ -51,8 +61,9 @@ namespace {
 using namespace linhademo;
 using Relogio = std::chrono::steady_clock;
 
-constexpr int kPortaImpressoraSoak = 19200;
-constexpr int kPortaTorfresmaSoak = 19202;
+// The printer's port, the line's two above (--ports moves them).
+int kPortaImpressoraSoak = 19200;
+int kPortaTorfresmaSoak = 19202;
 constexpr int kRejeitarACada = 10;
 // What the line's process may grow by between the warm-up and the end,
 // whatever the number of boxes: caches that fill up (SQLite's page cache,
@@ -175,15 +186,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int caixas = 100'000;
+    int porDia = 5000;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--boxes") == 0 && i + 1 < argc)
             caixas = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--per-day") == 0 && i + 1 < argc)
+            porDia = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--ports") == 0 && i + 1 < argc) {
+            kPortaImpressoraSoak = std::atoi(argv[++i]);
+            kPortaTorfresmaSoak = kPortaImpressoraSoak + 2;
+        }
         else
-            falhar(QStringLiteral("usage: SoakBench [--boxes N]"));
+            falhar(QStringLiteral("usage: SoakBench [--boxes N] [--per-day N] [--ports FIRST]"));
     }
-    if (caixas < 10 || caixas > plantdb::DemoPlant::kMaxExtraPreLabels)
-        falhar(QStringLiteral("--boxes takes 10 to 999999"));
+    if (caixas < 10 || caixas > plantdb::DemoPlant::kMaxExtraPreLabels || porDia < 0)
+        falhar(QStringLiteral("--boxes takes 10 to 999999, --per-day 0 or more"));
+    if (porDia == 0)
+        porDia = caixas;
     const int aquecimento = std::min(1000, caixas / 10);
+    constexpr int kJanela = 10'000;
 
     QTemporaryDir pasta;
     if (!pasta.isValid())
@@ -201,8 +222,6 @@ int main(int argc, char **argv)
         portas.asuan = kPortaImpressoraSoak + 3;
         portas.scale = kPortaImpressoraSoak + 5;
         plantdb::DemoPlant::setDevicePorts(*engine, portas);
-        plantdb::DemoPlant::prepareForToday(*engine);
-        plantdb::DemoPlant::addPreLabels(*engine, kLinhaTorfresma, 1, caixas);
     }
     Filho impressora(p, programa("zpl_printer_sim"),
                      {QStringLiteral("--port"), QString::number(kPortaImpressoraSoak),
@@ -214,6 +233,14 @@ int main(int argc, char **argv)
 
     qputenv("ClientName", "DEMO");
     auto engine = plantdb::open(arquivo);
+    // The database's clock, moved on a day at a time.
+    const double agoraReal = engine->sysdate().days();
+    const auto relogioReal = Relogio::now();
+    std::atomic<int> dia{0};
+    engine->setClock([&] {
+        return db::DateTime(agoraReal + dia.load() +
+                            std::chrono::duration<double>(Relogio::now() - relogioReal).count() / 86400.0);
+    });
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(engine.get());
     {
@@ -226,13 +253,6 @@ int main(int argc, char **argv)
     QFile nada2(QStringLiteral("/dev/null"));
     if (!nada.open(QIODevice::WriteOnly) || !nada2.open(QIODevice::WriteOnly))
         falhar(QStringLiteral("cannot open /dev/null"));
-    ConsoleSemTela::Opcoes opcoes;
-    opcoes.linha = kLinhaTorfresma;
-    ConsoleSemTela console(opcoes, nada, nada2);
-    console.possuirEtapas(std::make_unique<EtapasPlanta>(console));
-    QObject::connect(&console, &ConsoleSemTela::encerrado, &console,
-                     [](int) { QCoreApplication::exit(0); });
-    console.iniciar();
 
     std::vector<double> tempos;
     tempos.reserve(static_cast<size_t>(caixas));
@@ -242,38 +262,62 @@ int main(int argc, char **argv)
     QByteArray primeiraInesperada;
     Janela inicio;
     Janela fim;
-    Relogio::time_point aposAquecimento;
-    std::thread cliente([&] {
-        plantdb::DemoBoxGenerator gerador(kLinhaTorfresma, 1, kRejeitarACada);
-        Controlador c(kPortaTorfresmaSoak);
-        QByteArray resposta;
-        for (int i = 0; i < caixas; ++i) {
-            if (i == aquecimento) {
-                inicio.rssLinha = vmRss(QStringLiteral("self"));
-                inicio.rssImpressora = vmRss(pidImpressora);
-                aposAquecimento = Relogio::now();
+    Relogio::time_point aposAquecimento = Relogio::now();
+    Relogio::time_point inicioJanela = Relogio::now();
+    plantdb::DemoBoxGenerator gerador(kLinhaTorfresma, 1, kRejeitarACada);
+    int feitas = 0;
+    int repostas = 0;
+    while (feitas < caixas) {
+        const int hoje = std::min(porDia, caixas - feitas);
+        plantdb::DemoPlant::prepareForToday(*engine);
+        plantdb::DemoPlant::addPreLabels(*engine, kLinhaTorfresma, repostas + 1, hoje);
+        repostas += hoje;
+        ConsoleSemTela::Opcoes opcoes;
+        opcoes.linha = kLinhaTorfresma;
+        ConsoleSemTela console(opcoes, nada, nada2);
+        console.possuirEtapas(std::make_unique<EtapasPlanta>(console));
+        QObject::connect(&console, &ConsoleSemTela::encerrado, &console,
+                         [](int) { QCoreApplication::exit(0); });
+        console.iniciar();
+        std::thread cliente([&] {
+            Controlador c(kPortaTorfresmaSoak);
+            QByteArray resposta;
+            for (int d = 0; d < hoje; ++d) {
+                const int i = feitas + d;
+                if (i == aquecimento) {
+                    inicio.rssLinha = vmRss(QStringLiteral("self"));
+                    inicio.rssImpressora = vmRss(pidImpressora);
+                    aposAquecimento = Relogio::now();
+                }
+                const plantdb::DemoBoxGenerator::Box b = gerador.next();
+                tempos.push_back(c.caixa(b.boxString().toLatin1(), resposta));
+                const QString esperado = b.expectedError();
+                const bool certa = esperado.isEmpty()
+                                       ? resposta.startsWith("200")
+                                       : resposta.startsWith("400: " + esperado.toLatin1());
+                if (!certa && inesperadas++ == 0)
+                    primeiraInesperada = b.boxString().toLatin1() + " -> " + resposta;
+                (resposta.startsWith("200") ? ok : rejeitadas)++;
+                if ((i + 1) % kJanela == 0) {
+                    const std::vector<double> janela(tempos.end() - kJanela, tempos.end());
+                    const double s = std::chrono::duration<double>(Relogio::now() - inicioJanela).count();
+                    std::printf("  boxes %6d-%6d: %6.1f boxes/s, p50 %6.2f ms, p99 %6.2f ms, VmRSS %s\n",
+                                i + 2 - kJanela, i + 1, kJanela / s, percentil(janela, 0.5),
+                                percentil(janela, 0.99), qPrintable(mib(vmRss(QStringLiteral("self")))));
+                    std::fflush(stdout);
+                    inicioJanela = Relogio::now();
+                }
             }
-            const plantdb::DemoBoxGenerator::Box b = gerador.next();
-            tempos.push_back(c.caixa(b.boxString().toLatin1(), resposta));
-            const QString esperado = b.expectedError();
-            const bool certa = esperado.isEmpty()
-                                   ? resposta.startsWith("200")
-                                   : resposta.startsWith("400: " + esperado.toLatin1());
-            if (!certa && inesperadas++ == 0)
-                primeiraInesperada = b.boxString().toLatin1() + " -> " + resposta;
-            (resposta.startsWith("200") ? ok : rejeitadas)++;
-            if ((i + 1) % 10000 == 0) {
-                std::printf("  %d boxes, VmRSS %s\n", i + 1, qPrintable(mib(vmRss(QStringLiteral("self")))));
-                std::fflush(stdout);
-            }
-        }
-        fim.segundos = std::chrono::duration<double>(Relogio::now() - aposAquecimento).count();
-        fim.rssLinha = vmRss(QStringLiteral("self"));
-        fim.rssImpressora = vmRss(pidImpressora);
-        QMetaObject::invokeMethod(&console, [&console] { runGuarded([&] { console.parar(); }); });
-    });
-    QCoreApplication::exec();
-    cliente.join();
+            QMetaObject::invokeMethod(&console, [&console] { runGuarded([&] { console.parar(); }); });
+        });
+        QCoreApplication::exec();
+        cliente.join();
+        feitas += hoje;
+        ++dia;
+    }
+    fim.segundos = std::chrono::duration<double>(Relogio::now() - aposAquecimento).count();
+    fim.rssLinha = vmRss(QStringLiteral("self"));
+    fim.rssImpressora = vmRss(pidImpressora);
 
     // The last labels reach the printer's folder.
     qsizetype guardadas = 0;
@@ -288,10 +332,11 @@ int main(int argc, char **argv)
     const std::vector<double> primeiras(tempos.begin(), tempos.begin() + static_cast<long>(std::min<size_t>(1000, n)));
     const std::vector<double> ultimas(tempos.end() - static_cast<long>(std::min<size_t>(1000, n)), tempos.end());
     const long crescimento = fim.rssLinha - inicio.rssLinha;
-    std::printf("soak: %d boxes through the Torfresma line in this process (1 in %d rejected), "
-                "labels to zpl_printer_sim\n",
-                caixas, kRejeitarACada);
-    std::printf("  throughput after the warm-up: %.1f boxes/s (%d boxes in %.1f s)\n",
+    std::printf("soak: %d boxes through the Torfresma line in this process, %d a day (%d days), 1 in %d "
+                "rejected, labels to zpl_printer_sim\n",
+                caixas, porDia, dia.load(), kRejeitarACada);
+    std::printf("  throughput after the warm-up: %.1f boxes/s (%d boxes in %.1f s, the daily restarts "
+                "included)\n",
                 (caixas - aquecimento) / fim.segundos, caixas - aquecimento, fim.segundos);
     std::printf("  box time, sent -> reply: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 percentil(tempos, 0.5), percentil(tempos, 0.99), percentil(tempos, 1.0));
