@@ -40,6 +40,7 @@ int createPlantFile(const QString &file, bool withDemo, QTextStream &out)
         err << "producao: " << QString::fromUtf8(e.what()) << '\n';
         return 1;
     }
+    err.flush();
     out << "created " << file << (withDemo ? " (demo plant)\n" : "\n");
     out.flush();
     return 0;
