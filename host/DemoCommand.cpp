@@ -30,7 +30,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
