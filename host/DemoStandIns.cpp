@@ -36,18 +36,19 @@ void DemoStandIns::launch(const QString &key, StandIn &s)
     p->setArguments(s.arguments);
     // Its diagnostics go where ours go.
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->setChildProcessModifier([] {
+    const pid_t parent = ::getpid();
+    p->setChildProcessModifier([parent] {
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // This process may have died before the child asked to follow it.
+        if (::getppid() != parent)
+            ::_exit(1);
     });
     s.pending.clear();
     p->start();
     if (!p->waitForStarted(kStartMs))
         throw std::runtime_error(
             QStringLiteral("cannot start %1: %2").arg(s.program, p->errorString()).toStdString());
-    // The parent may have died before the child asked to follow it.
-    if (::getppid() == 1)
-        ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     connect(p, &QProcess::finished, this, [this, key] { ended(key); });
 }
 
