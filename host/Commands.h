@@ -2,9 +2,17 @@
 
 #include <QStringList>
 
+class QTextStream;
+
 // Sub-commands of the host program. Each takes its own arguments (without the
 // sub-command name) and returns the process exit code.
 int initDbCommand(const QStringList &args);
 int sqlCommand(const QStringList &args);
 int consoleCommand(const QStringList &args);
 int runLineCommand(const QStringList &args);
+int demoCommand(const QStringList &args);
+
+// Creates a plant database file (with the demo plant), taking the role
+// password from the settings or writing a new settings file where there is
+// none; says so on `out`. Returns the exit code.
+int createPlantFile(const QString &file, bool withDemo, QTextStream &out);

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CommandLine.h"
+#include "ConsoleHost.h"
 #include "ModuleLoader.h"
 #include "PlantFile.h"
 
@@ -41,15 +42,39 @@ void writeSessionParameters(const QString &file)
     }
 }
 
+} // namespace
+
 bool hasDisplay()
 {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (!platform.isEmpty())
         return true;
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-} // namespace
+void openConsole(const QString &file, const QString &modulePath, bool modal,
+                 const std::function<void()> &afterSync)
+{
+    writeSessionParameters(file);
+    auto engine = plantdb::open(file);
+    {
+        // The ERP's own session set-up, done before it hands the
+        // connection over: national-language settings and company.
+        db::Database hostConnection(QStringLiteral("host_connection"));
+        hostConnection.setHandle(engine.get());
+        db::Query q(QStringLiteral("host_connection"));
+        q.setSql(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
+        q.execSql();
+    }
+    ModuleLoader module(modulePath);
+    module.DBSync(0, engine.get(), 0);
+    if (afterSync)
+        afterSync();
+    module.Ex_F_ProducaoAutomatizada(0, modal ? 1 : 0);
+    if (!modal && !QApplication::topLevelWidgets().isEmpty())
+        QApplication::exec();
+    module.LibExit();
+}
 
 int consoleCommand(const QStringList &args)
 {
@@ -94,27 +119,10 @@ int consoleCommand(const QStringList &args)
     ui::QtGuardedApplication app(argc, argv);
 
     try {
-        writeSessionParameters(file);
-        auto engine = plantdb::open(file);
-        {
-            // The ERP's own session set-up, done before it hands the
-            // connection over: national-language settings and company.
-            db::Database hostConnection(QStringLiteral("host_connection"));
-            hostConnection.setHandle(engine.get());
-            db::Query q(QStringLiteral("host_connection"));
-            q.setSql(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
-            q.execSql();
-        }
         const QString modulePath = parser.isSet(QStringLiteral("module"))
             ? parser.value(QStringLiteral("module"))
             : ModuleLoader::defaultPath();
-        ModuleLoader module(modulePath);
-        module.DBSync(0, engine.get(), 0);
-        const bool modal = parser.isSet(QStringLiteral("modal"));
-        module.Ex_F_ProducaoAutomatizada(0, modal ? 1 : 0);
-        if (!modal && !QApplication::topLevelWidgets().isEmpty())
-            app.exec();
-        module.LibExit();
+        openConsole(file, modulePath, parser.isSet(QStringLiteral("modal")), {});
     } catch (const std::exception &e) {
         err << "producao: " << QString::fromUtf8(e.what()) << '\n';
         return 1;

@@ -8,24 +8,9 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-int initDbCommand(const QStringList &args)
+int createPlantFile(const QString &file, bool withDemo, QTextStream &out)
 {
-    CommandLine command(QStringLiteral("init-db"),
-                        QStringLiteral(
-                            "Creates a plant database: the schema, and with --demo the demo plant.\n"
-                            "The ZAVRA_USER role password is read from the settings file ([database]\n"
-                            "role_password). Where there is no settings file yet, one is written with a\n"
-                            "new random password, readable by its owner only."));
-    QCommandLineParser &parser = command.parser();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("database file to create"));
-    parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in the demo plant.")});
-    if (const auto code = command.parse(args))
-        return *code;
-    if (parser.positionalArguments().size() != 1)
-        return command.usageError(QStringLiteral("expects one FILE"));
-
     QTextStream err(stderr);
-    const QString file = parser.positionalArguments().first();
     if (QFileInfo::exists(file) && QFileInfo(file).size() > 0) {
         err << "producao: " << file << " already exists; remove it first\n";
         return 1;
@@ -50,11 +35,33 @@ int initDbCommand(const QStringList &args)
     }
     try {
         auto engine = plantdb::open(file);
-        plantdb::create(*engine, password, parser.isSet(QStringLiteral("demo")));
+        plantdb::create(*engine, password, withDemo);
     } catch (const std::exception &e) {
         err << "producao: " << QString::fromUtf8(e.what()) << '\n';
         return 1;
     }
-    QTextStream(stdout) << "created " << file << (parser.isSet(QStringLiteral("demo")) ? " (demo plant)\n" : "\n");
+    err.flush();
+    out << "created " << file << (withDemo ? " (demo plant)\n" : "\n");
+    out.flush();
     return 0;
+}
+
+int initDbCommand(const QStringList &args)
+{
+    CommandLine command(QStringLiteral("init-db"),
+                        QStringLiteral(
+                            "Creates a plant database: the schema, and with --demo the demo plant.\n"
+                            "The ZAVRA_USER role password is read from the settings file ([database]\n"
+                            "role_password). Where there is no settings file yet, one is written with a\n"
+                            "new random password, readable by its owner only."));
+    QCommandLineParser &parser = command.parser();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("database file to create"));
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Fill in the demo plant.")});
+    if (const auto code = command.parse(args))
+        return *code;
+    if (parser.positionalArguments().size() != 1)
+        return command.usageError(QStringLiteral("expects one FILE"));
+
+    QTextStream out(stdout);
+    return createPlantFile(parser.positionalArguments().first(), parser.isSet(QStringLiteral("demo")), out);
 }

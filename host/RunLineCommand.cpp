@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "SinaisDeParada.h"
+
 #include "console/ConsoleSemTela.h"
 #include "module/ExceptionGuard.h"
 #include "plantdb/PlantDatabase.h"
@@ -13,70 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
-
-namespace {
-
-// SIGINT and SIGTERM become a byte on a pipe, read on the event loop.
-int g_pipeSinais[2] = {-1, -1};
-
-extern "C" void aoReceberSinal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t escrito = ::write(g_pipeSinais[1], &byte, 1);
-}
-
-class SinaisDeParada {
-public:
-    SinaisDeParada()
-    {
-        if (::pipe2(g_pipeSinais, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw std::runtime_error("cannot create the signal pipe");
-        struct sigaction acao {};
-        acao.sa_handler = aoReceberSinal;
-        sigemptyset(&acao.sa_mask);
-        acao.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &acao, &m_int);
-        ::sigaction(SIGTERM, &acao, &m_term);
-        m_notificador = std::make_unique<QSocketNotifier>(g_pipeSinais[0], QSocketNotifier::Read);
-    }
-    ~SinaisDeParada()
-    {
-        m_notificador.reset();
-        ::sigaction(SIGINT, &m_int, nullptr);
-        ::sigaction(SIGTERM, &m_term, nullptr);
-        ::close(g_pipeSinais[0]);
-        ::close(g_pipeSinais[1]);
-        g_pipeSinais[0] = g_pipeSinais[1] = -1;
-    }
-    SinaisDeParada(const SinaisDeParada &) = delete;
-    SinaisDeParada &operator=(const SinaisDeParada &) = delete;
-
-    // Runs `parar` on the event loop for each signal received.
-    template <typename F> void aoParar(QObject *contexto, F parar)
-    {
-        QObject::connect(m_notificador.get(), &QSocketNotifier::activated, contexto, [parar] {
-            char bytes[16];
-            while (::read(g_pipeSinais[0], bytes, sizeof bytes) > 0) {
-            }
-            parar();
-        });
-    }
-
-private:
-    struct sigaction m_int {};
-    struct sigaction m_term {};
-    std::unique_ptr<QSocketNotifier> m_notificador;
-};
-
-} // namespace
 
 int runLineCommand(const QStringList &args)
 {

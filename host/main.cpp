@@ -19,6 +19,7 @@ void usage(QTextStream &out)
            "  sql --db FILE STATEMENT...     run statements on one connection, print results\n"
            "  console --db FILE [--modal]    open the production console through the module\n"
            "  run-line --db FILE --line ID   run one line without a screen, print its events\n"
+           "  demo [--headless] [--boxes N]  the demo plant with its stand-ins, in the console\n"
            "\n"
            "Each command takes --help. Settings: $PRODUCAO_SETTINGS or "
         << config::Settings::defaultPath() << "\n";
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     const QString command = args.takeFirst();
     if (command == QLatin1String("console"))
         return consoleCommand(args);
+    if (command == QLatin1String("demo"))
+        return demoCommand(args);
 
     int qargc = 1;
     QCoreApplication app(qargc, argv);

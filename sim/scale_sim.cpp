@@ -11,7 +11,8 @@
 //
 // With --input each line sets the weight on the platform until the next line
 // (kg; a leading "~" sends it as still settling), so it can change in the
-// middle of a weighing; it prints "weight <kg>" for each. The other modes
+// middle of a weighing; it prints "weight <kg>" for each. Over TCP it prints
+// "connected" and "disconnected" as clients come and go. The other modes
 // put each box on the platform for a few unsteady frames, hold it stable,
 // then empty the platform.
 
@@ -22,6 +23,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -173,6 +175,14 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("scale on %s:%u\n", qPrintable(parser.value(listen)), server.serverPort());
+        QObject::connect(&server, &net::TcpServer::clientConnected, &server, [](QTcpSocket *) {
+            std::printf("connected\n");
+            std::fflush(stdout);
+        });
+        QObject::connect(&server, &net::TcpServer::clientDisconnected, &server, [](QTcpSocket *) {
+            std::printf("disconnected\n");
+            std::fflush(stdout);
+        });
     }
 
     int master = -1;

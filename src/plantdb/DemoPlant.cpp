@@ -770,6 +770,92 @@ void DemoPlant::create(db::Engine &engine)
     createLabelRecords(engine, today, now);
 }
 
+qint64 DemoPlant::extraPreLabelId(int line, int k)
+{
+    return static_cast<qint64>(line) * 100'000'000 + k;
+}
+
+QString DemoPlant::extraPreLabelAlfa(int line, int k)
+{
+    return QString::number(line) + QStringLiteral("%1").arg(k, 6, 10, QLatin1Char('0'));
+}
+
+QString DemoPlant::extraPreLabelProduct(int k)
+{
+    return k % 3 == 0 ? QStringLiteral("23456") : QStringLiteral("12345");
+}
+
+int DemoPlant::lastExtraPreLabel(db::Engine &engine, int line)
+{
+    const auto rows = engine.queryNative(
+        QStringLiteral("SELECT MAX(ID_PRE_ETIQUETA) FROM \"ZAVRA_PCP.PRE_ETIQUETA\" "
+                       "WHERE ID_PRE_ETIQUETA > ? AND ID_PRE_ETIQUETA <= ?"),
+        {N(static_cast<double>(extraPreLabelId(line, 0))),
+         N(static_cast<double>(extraPreLabelId(line, kMaxExtraPreLabels)))});
+    if (rows.isEmpty() || rows.first().isEmpty() || rows.first().first().isNull())
+        return 0;
+    return static_cast<int>(rows.first().first().toDouble() - static_cast<double>(extraPreLabelId(line, 0)));
+}
+
+void DemoPlant::addPreLabels(db::Engine &engine, int line, int first, int count)
+{
+    if (count <= 0)
+        return;
+    // Copies of the line's first pre-label, with their own ids and products.
+    engine.queryNative(
+        QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT ? UNION ALL SELECT k + 1 FROM n WHERE k < ?) "
+            "INSERT INTO \"ZAVRA_PCP.PRE_ETIQUETA\" (ID_PRE_ETIQUETA, ID_ALFA, ID_LINHA_PRODUCAO, "
+            "SEQUENCIAL_PRODUTO, DATA_CRIACAO, AMOSTRA, AMOSTRA_AUTOMATICA, ULTIMA_ETIQUETA_LOTE) "
+            "SELECT ? + k, ? || printf('%06d', k), ID_LINHA_PRODUCAO, "
+            "CASE WHEN k % 3 = 0 THEN ? ELSE ? END, ?, AMOSTRA, AMOSTRA_AUTOMATICA, "
+            "ULTIMA_ETIQUETA_LOTE FROM \"ZAVRA_PCP.PRE_ETIQUETA\", n WHERE ID_PRE_ETIQUETA = ?"),
+        {N(first), N(first + count - 1), N(static_cast<double>(extraPreLabelId(line, 0))),
+         S(QString::number(line)), N(kProductStandard), N(kProductVariable),
+         D(engine.sysdate().days()), N(line * 1000 + 1)});
+}
+
+void DemoPlant::setDevicePorts(db::Engine &engine, const DevicePorts &ports)
+{
+    engine.transaction([&] {
+        for (const Line &l : kLines) {
+            const QLatin1String supplier(l.supplier ? l.supplier : "");
+            const int port = !l.supplier                                   ? l.port
+                             : supplier == QLatin1String("Aplipack")       ? ports.aplipack
+                             : supplier == QLatin1String("Torfresma")      ? ports.torfresma
+                                                                           : ports.asuan;
+            engine.queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET "
+                                              "PORT_AUTOMATIZACAO = ? WHERE ID_LINHA_PRODUCAO = ?"),
+                               {N(port), N(l.id)});
+        }
+        engine.queryNative(
+            QStringLiteral("UPDATE \"ZAVRA_PCP.PARAMETRO_BALANCA\" SET PORTA_IMPRESSORA_1 = ?, "
+                           "PLC_TAG_SERVER = ? WHERE ESTACAO = ?"),
+            {S(QStringLiteral("socket://127.0.0.1:%1").arg(ports.printer)),
+             S(QStringLiteral("127.0.0.1:%1").arg(ports.asuan)), S(kWorkstation)});
+        engine.queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.PARAMETRO_BALANCA_ITEM\" SET IP_PORTA = ? "
+                                          "WHERE ID_PARAMETRO_BALANCA_ITEM = 1"),
+                           {N(ports.scale)});
+    });
+}
+
+void DemoPlant::prepareForToday(db::Engine &engine)
+{
+    const double today = std::floor(engine.sysdate().days());
+    engine.transaction([&] {
+        for (const Line &l : kLines) {
+            const double order = 100 + l.id;
+            engine.queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.TABELA_PCP\" SET DATA_PROGRAMACAO = ? "
+                                              "WHERE ID_TABELA_PCP = ?"),
+                               {D(today), N(order)});
+            engine.queryNative(
+                QStringLiteral("UPDATE \"ZAVRA_PCP.ITEM_TABELA_PCP\" SET QUANTIDADE_PRODUZIR = ? "
+                               "WHERE ID_TABELA_PCP = ?"),
+                {N(100'000'000), N(order)});
+        }
+    });
+}
+
 QList<DemoPlant::SampleBox> DemoPlant::sampleBoxes()
 {
     QList<SampleBox> boxes;

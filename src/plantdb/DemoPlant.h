@@ -48,6 +48,35 @@ public:
     // Fills the demo plant into a freshly created schema (same transaction).
     static void create(db::Engine &engine);
 
+    // Pre-labels beyond the first 20 of each line, for demo runs that go on
+    // and on: the k-th (k from 1 to 999 999) of line l has the id
+    // l * 100 000 000 + k and the alphanumeric id of the line's digit and k
+    // in six digits ("2000017"); every third is of product 23456, the others
+    // of 12345.
+    static constexpr int kMaxExtraPreLabels = 999'999;
+    static qint64 extraPreLabelId(int line, int k);
+    static QString extraPreLabelAlfa(int line, int k);
+    static QString extraPreLabelProduct(int k);
+    // The highest k of the line's extra pre-labels in the database, 0 when none.
+    static int lastExtraPreLabel(db::Engine &engine, int line);
+    // Adds the line's extra pre-labels first .. first + count - 1.
+    static void addPreLabels(db::Engine &engine, int line, int first, int count);
+
+    // Where the demo's devices listen (all on 127.0.0.1).
+    struct DevicePorts {
+        int printer = 9100;
+        int aplipack = 9101;
+        int torfresma = 9102;
+        int asuan = 9103;
+        int scale = 9105;
+    };
+    // Points the lines, the workstation's printer and tag server and its
+    // scale at these ports.
+    static void setDevicePorts(db::Engine &engine, const DevicePorts &ports);
+    // Gets a demo database of an earlier day ready for today: the lines'
+    // orders are moved to today and may produce without limit.
+    static void prepareForToday(db::Engine &engine);
+
     static QList<SampleBox> sampleBoxes();
 };
 
