@@ -162,12 +162,17 @@ QString startStandIns(const Setup &s, DemoStandIns &standIns)
         return QString::number(s.basePort == 0 ? 0 : s.basePort + offset);
     };
     plantdb::DemoPlant::DevicePorts ports;
-    ports.printer = portIn(standIns.start(
-        QStringLiteral("printer"), QStringLiteral("zpl_printer_sim"),
-        {QStringLiteral("--port"), port(0), QStringLiteral("--dir"), s.labels}));
+    // With the console a person watches the labels too: each one is also
+    // drawn as the printer would print it.
+    QStringList printerArgs{QStringLiteral("--port"), port(0), QStringLiteral("--dir"), s.labels};
+    if (!s.headless)
+        printerArgs << QStringLiteral("--png");
+    ports.printer = portIn(standIns.start(QStringLiteral("printer"), QStringLiteral("zpl_printer_sim"),
+                                          printerArgs));
     err << "producao: demo: labels go to the printer stand-in "
         << named(standIns, QStringLiteral("printer"), QStringLiteral("zpl_printer_sim")) << " on 127.0.0.1:"
-        << ports.printer << ", which stores each one in " << s.labels << '\n';
+        << ports.printer << ", which stores each one in " << s.labels
+        << (s.headless ? "" : " (job-NNNN.zpl as received, job-NNNN.png as printed)") << '\n';
     QString pty;
     for (int line : s.lines) {
         switch (line) {
