@@ -3,6 +3,8 @@
 // stand-ins pick free ports (PRODUCAO_DEMO_BASE_PORT=0), so runs in parallel
 // never meet.
 
+#include "HostFixture.h"
+
 #include "plantdb/PlantDatabase.h"
 #include "platform/db/Engine.h"
 
@@ -21,30 +23,18 @@
 
 namespace {
 
-struct Saida {
-    int codigo = -1;
-    QString out;
-    QString err;
-};
-
-class DemoCommandTest : public ::testing::Test {
+class DemoCommandTest : public HostFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        settings = dir.filePath(QStringLiteral("producao.ini"));
-        QFile f(settings);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[database]\nrole_password=segredo-de-teste\n");
-        f.close();
-        dbFile = dir.filePath(QStringLiteral("demo/planta.db"));
+        HostFixture::SetUp();
+        m_dbFile = m_dir.filePath(QStringLiteral("demo/planta.db"));
     }
 
-    QProcessEnvironment ambiente() const
+    QProcessEnvironment ambiente() const override
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
-        env.insert(QStringLiteral("PRODUCAO_DEMO_DB"), dbFile);
+        QProcessEnvironment env = HostFixture::ambiente();
+        env.insert(QStringLiteral("PRODUCAO_DEMO_DB"), m_dbFile);
         env.insert(QStringLiteral("PRODUCAO_DEMO_BASE_PORT"), QStringLiteral("0"));
         env.insert(QStringLiteral("PRODUCAO_TAG_LIBRARY"), QStringLiteral(PRODUCAO_TAG_LIBRARY_PATH));
         env.remove(QStringLiteral("ClientName"));
@@ -53,12 +43,7 @@ protected:
 
     Saida run(const QStringList &args, const QProcessEnvironment &env)
     {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PRODUCAO_HOST_PATH), QStringList{QStringLiteral("demo")} + args);
-        EXPECT_TRUE(p.waitForFinished(180000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return executa(QStringLiteral(PRODUCAO_HOST_PATH), QStringList{QStringLiteral("demo")} + args, env, 180000);
     }
     Saida run(const QStringList &args) { return run(args, ambiente()); }
 
@@ -88,14 +73,10 @@ protected:
 
     int contar(const QString &sql)
     {
-        auto engine = plantdb::openReadOnly(dbFile);
+        auto engine = plantdb::openReadOnly(m_dbFile);
         const auto rows = engine->queryNative(sql);
         return rows.isEmpty() ? -1 : static_cast<int>(rows.first().first().toDouble());
     }
-
-    QTemporaryDir dir;
-    QString settings;
-    QString dbFile;
 };
 
 TEST_F(DemoCommandTest, HelpNeedsNoDisplayAndNamesEveryOption)
@@ -107,7 +88,7 @@ TEST_F(DemoCommandTest, HelpNeedsNoDisplayAndNamesEveryOption)
     EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
     for (const char *opcao : {"--db", "--line", "--headless", "--boxes", "--base-port", "--start", "--grab"})
         EXPECT_TRUE(r.out.contains(QLatin1String(opcao))) << opcao;
-    EXPECT_FALSE(QFile::exists(dbFile));
+    EXPECT_FALSE(QFile::exists(m_dbFile));
 }
 
 TEST_F(DemoCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
@@ -130,7 +111,7 @@ TEST_F(DemoCommandTest, UsageErrorsExitWithTwoAndTouchNothing)
         EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: producao demo"))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(dbFile));
+    EXPECT_FALSE(QFile::exists(m_dbFile));
 }
 
 TEST_F(DemoCommandTest, WithoutADisplayItSaysHowToRunIt)
@@ -149,7 +130,7 @@ TEST_F(DemoCommandTest, HeadlessFiftyBoxesAddUpAndLeaveNoStandInBehind)
 {
     const Saida r = run({QStringLiteral("--headless"), QStringLiteral("--boxes"), QStringLiteral("50")});
     ASSERT_EQ(r.codigo, 0) << r.err.toStdString() << r.out.toStdString();
-    EXPECT_TRUE(QFile::exists(dbFile)) << "the demo plant is created when missing";
+    EXPECT_TRUE(QFile::exists(m_dbFile)) << "the demo plant is created when missing";
 
     // One event line per box, then the summary, whose counts add up.
     const int inicio = r.out.indexOf(QStringLiteral("summary: "));
@@ -206,7 +187,7 @@ TEST_F(DemoCommandTest, HeadlessFiftyBoxesAddUpAndLeaveNoStandInBehind)
         todas += QString::fromUtf8(f.readAll());
     }
     EXPECT_EQ(todas.count(QStringLiteral("^XA")), trabalhos.size());
-    auto engine = plantdb::openReadOnly(dbFile);
+    auto engine = plantdb::openReadOnly(m_dbFile);
     for (const auto &row : engine->queryNative(QStringLiteral("SELECT NUMERO_CAIXA FROM \"ZAVRA_PCP.LOTE_ENTRADA\" "
                                                               "WHERE ID_LINHA_PRODUCAO = 2")))
         EXPECT_TRUE(todas.contains(QStringLiteral("^FD") + row.first().toString() + QStringLiteral("^FS")))

@@ -1,5 +1,7 @@
 // The host program as a user runs it: one process per command.
 
+#include "HostFixture.h"
+
 #include "platform/db/Engine.h"
 
 #include "support/QtPrinters.h"
@@ -19,33 +21,16 @@
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-class HostTest : public ::testing::Test {
+class HostTest : public HostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        settings = dir.filePath(QStringLiteral("producao.ini"));
-        QFile f(settings);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[database]\nrole_password=segredo-de-teste\n");
-        f.close();
-        dbFile = dir.filePath(QStringLiteral("planta.db"));
-    }
-
-    Outcome run(const QStringList &args, const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
+    Saida run(const QStringList &args, const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
     {
         return start(QStringLiteral(PRODUCAO_HOST_PATH), args, base);
     }
 
     // Runs the host as a user without write access to the test's files.
     // Root writes anything, so root runs it as the unprivileged "nobody".
-    Outcome runUnprivileged(const QStringList &args)
+    Saida runUnprivileged(const QStringList &args)
     {
         if (::geteuid() != 0)
             return run(args);
@@ -56,16 +41,11 @@ protected:
                      QProcessEnvironment::systemEnvironment());
     }
 
-    Outcome start(const QString &program, const QStringList &args, const QProcessEnvironment &base)
+    Saida start(const QString &program, const QStringList &args, const QProcessEnvironment &base)
     {
-        QProcess p;
         QProcessEnvironment env = base;
-        env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        env.insert(QStringLiteral("PRODUCAO_SETTINGS"), m_settings);
+        return executa(program, args, env);
     }
 
     static QProcessEnvironment withoutDisplay()
@@ -85,54 +65,50 @@ protected:
             return std::nullopt;
         return f.readAll();
     }
-
-    QTemporaryDir dir;
-    QString settings;
-    QString dbFile;
 };
 
 TEST_F(HostTest, InitDbThenSqlCarriesSessionStateAcrossStatements)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).code, 0);
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
     // A second init on the same file is refused rather than overwriting data.
-    EXPECT_NE(run({QStringLiteral("init-db"), dbFile}).code, 0);
+    EXPECT_NE(run({QStringLiteral("init-db"), m_dbFile}).codigo, 0);
 
-    const Outcome r = run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+    const Saida r = run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
                        QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(12); END;"),
                        QStringLiteral("select ZAVRA.PKG_ZAVRA.Get_Empresa EMPRESA, NULL VAZIO, 'a' X from dual")});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("EMPRESA\tVAZIO\tX\n12\tNULL\ta\n"));
 }
 
 TEST_F(HostTest, FailingStatementStopsWithItsError)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile}).code, 0);
-    const Outcome r = run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile}).codigo, 0);
+    const Saida r = run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
                        QStringLiteral("select 1 A from dual"),
                        QStringLiteral("select * from ZAVRA_PCP.NAO_EXISTE"),
                        QStringLiteral("select 2 B from dual")});
-    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.codigo, 0);
     EXPECT_EQ(r.out, QStringLiteral("A\n1\n"));
     EXPECT_TRUE(r.err.contains(QLatin1String("NAO_EXISTE"), Qt::CaseInsensitive)) << r.err.toStdString();
 }
 
 TEST_F(HostTest, InitDbNeedsTheRolePasswordAndNeverPrintsIt)
 {
-    QFile f(settings);
+    QFile f(m_settings);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.close();
-    const Outcome r = run({QStringLiteral("init-db"), dbFile});
-    EXPECT_NE(r.code, 0);
+    const Saida r = run({QStringLiteral("init-db"), m_dbFile});
+    EXPECT_NE(r.codigo, 0);
     EXPECT_TRUE(r.err.contains(QLatin1String("role_password")));
-    EXPECT_FALSE(QFile::exists(dbFile) && QFile(dbFile).size() > 0);
+    EXPECT_FALSE(QFile::exists(m_dbFile) && QFile(m_dbFile).size() > 0);
 }
 
 TEST_F(HostTest, HelpAndUsageErrorsNeedNoDisplayAndNameTheCommand)
 {
     for (const char *cmd : {"init-db", "sql", "console"}) {
         SCOPED_TRACE(cmd);
-        const Outcome r = run({QString::fromLatin1(cmd), QStringLiteral("--help")}, withoutDisplay());
-        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const Saida r = run({QString::fromLatin1(cmd), QStringLiteral("--help")}, withoutDisplay());
+        EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: producao ") + QLatin1String(cmd) + QLatin1Char(' ')))
             << r.out.toStdString();
         EXPECT_EQ(r.err, QString());
@@ -150,27 +126,27 @@ TEST_F(HostTest, HelpAndUsageErrorsNeedNoDisplayAndNameTheCommand)
         {{}, top},
         {{QStringLiteral("frobnicate")}, top},
         {{QStringLiteral("init-db")}, initDb},
-        {{QStringLiteral("init-db"), dbFile, dbFile + QStringLiteral("2")}, initDb},
-        {{QStringLiteral("init-db"), QStringLiteral("--bogus"), dbFile}, initDb},
+        {{QStringLiteral("init-db"), m_dbFile, m_dbFile + QStringLiteral("2")}, initDb},
+        {{QStringLiteral("init-db"), QStringLiteral("--bogus"), m_dbFile}, initDb},
         {{QStringLiteral("sql"), QStringLiteral("select 1 A from dual")}, sql},
-        {{QStringLiteral("sql"), QStringLiteral("--db"), dbFile}, sql},
+        {{QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile}, sql},
         {{QStringLiteral("sql"), QStringLiteral("--db")}, sql},
         {{QStringLiteral("console")}, console},
-        {{QStringLiteral("console"), QStringLiteral("--db"), dbFile, QStringLiteral("--bogus")}, console},
-        {{QStringLiteral("console"), QStringLiteral("--db"), dbFile, QStringLiteral("extra")}, console},
+        {{QStringLiteral("console"), QStringLiteral("--db"), m_dbFile, QStringLiteral("--bogus")}, console},
+        {{QStringLiteral("console"), QStringLiteral("--db"), m_dbFile, QStringLiteral("extra")}, console},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
-        const Outcome r = run(row.args, withoutDisplay());
-        EXPECT_EQ(r.code, 2);
+        const Saida r = run(row.args, withoutDisplay());
+        EXPECT_EQ(r.codigo, 2);
         EXPECT_EQ(r.out, QString());
         EXPECT_TRUE(r.err.contains(row.usage)) << r.err.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(dbFile));
+    EXPECT_FALSE(QFile::exists(m_dbFile));
 
     // Well-formed, but nothing to show the console on.
-    const Outcome r = run({QStringLiteral("console"), QStringLiteral("--db"), dbFile}, withoutDisplay());
-    EXPECT_NE(r.code, 0);
+    const Saida r = run({QStringLiteral("console"), QStringLiteral("--db"), m_dbFile}, withoutDisplay());
+    EXPECT_NE(r.codigo, 0);
     EXPECT_TRUE(r.err.contains(QLatin1String("xvfb-run"))) << r.err.toStdString();
 }
 
@@ -179,68 +155,68 @@ TEST_F(HostTest, InitDbOnAFreshMachineWritesPrivateSettingsWithARandomPassword)
     const auto passwordIn = [](const QString &file) {
         return QSettings(file, QSettings::IniFormat).value(QStringLiteral("database/role_password")).toString();
     };
-    settings = dir.filePath(QStringLiteral("nova/config/producao.ini"));
-    const Outcome r = run({QStringLiteral("init-db"), dbFile});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    ASSERT_TRUE(QFile::exists(settings));
-    EXPECT_TRUE((r.out + r.err).contains(settings)) << r.err.toStdString();
+    m_settings = m_dir.filePath(QStringLiteral("nova/config/producao.ini"));
+    const Saida r = run({QStringLiteral("init-db"), m_dbFile});
+    ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
+    ASSERT_TRUE(QFile::exists(m_settings));
+    EXPECT_TRUE((r.out + r.err).contains(m_settings)) << r.err.toStdString();
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(m_settings).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const QString password = passwordIn(settings);
+    const QString password = passwordIn(m_settings);
     EXPECT_GE(password.size(), 20);
     EXPECT_FALSE((r.out + r.err).contains(password));
 
     // The new database's role takes that password, and no other.
     const auto setRole = [&](const QString &pw) {
-        return run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+        return run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
                     QStringLiteral("SET ROLE ZAVRA_USER IDENTIFIED BY \"%1\"").arg(pw)})
-            .code;
+            .codigo;
     };
     EXPECT_EQ(setRole(password), 0);
     EXPECT_NE(setRole(QStringLiteral("ERRADA")), 0);
 
     // Later databases keep the installation's settings as they are.
-    const auto before = contents(settings);
-    ASSERT_EQ(run({QStringLiteral("init-db"), dir.filePath(QStringLiteral("outra.db"))}).code, 0);
-    EXPECT_EQ(contents(settings), before);
+    const auto before = contents(m_settings);
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dir.filePath(QStringLiteral("outra.db"))}).codigo, 0);
+    EXPECT_EQ(contents(m_settings), before);
 
     // Another fresh machine gets a password of its own.
-    settings = dir.filePath(QStringLiteral("outra-maquina.ini"));
-    ASSERT_EQ(run({QStringLiteral("init-db"), dir.filePath(QStringLiteral("terceira.db"))}).code, 0);
-    EXPECT_NE(passwordIn(settings), password);
+    m_settings = m_dir.filePath(QStringLiteral("outra-maquina.ini"));
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dir.filePath(QStringLiteral("terceira.db"))}).codigo, 0);
+    EXPECT_NE(passwordIn(m_settings), password);
 }
 
 TEST_F(HostTest, SqlRefusesFilesThatAreNotPlantDatabasesAndLeavesThemUntouched)
 {
-    const QString empty = dir.filePath(QStringLiteral("vazio.db"));
+    const QString empty = m_dir.filePath(QStringLiteral("vazio.db"));
     QFile(empty).open(QIODevice::WriteOnly);
-    const QString text = dir.filePath(QStringLiteral("texto.db"));
+    const QString text = m_dir.filePath(QStringLiteral("texto.db"));
     {
         QFile f(text);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("relatorio de turno\n");
     }
-    const QString foreign = dir.filePath(QStringLiteral("outro-sistema.db"));
+    const QString foreign = m_dir.filePath(QStringLiteral("outro-sistema.db"));
     {
         db::Engine::Options options;
         options.path = foreign;
         db::Engine::open(options)->execNative(QStringLiteral("CREATE TABLE CLIENTE(ID INTEGER)"));
     }
-    const QString missing = dir.filePath(QStringLiteral("nao-existe.db"));
+    const QString missing = m_dir.filePath(QStringLiteral("nao-existe.db"));
 
     for (const QString &file : {empty, text, foreign, missing}) {
         SCOPED_TRACE(file.toStdString());
-        const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
         const auto bytes = contents(file);
-        const Outcome r = run({QStringLiteral("sql"), QStringLiteral("--db"), file,
+        const Saida r = run({QStringLiteral("sql"), QStringLiteral("--db"), file,
                                QStringLiteral("select 1 A from dual")});
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.codigo, 1);
         EXPECT_EQ(r.out, QString());
         EXPECT_TRUE(r.err.contains(file)) << r.err.toStdString();
         EXPECT_EQ(contents(file), bytes);
         // Not even a journal or write-ahead log beside it.
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), before);
     }
 }
 
@@ -252,15 +228,15 @@ TEST_F(HostTest, SqlQueriesAReadOnlyPlantDatabase)
                                                QStringLiteral(PRODUCAO_HOST_PATH), QStringLiteral("--help")})
                                 != 0)
         GTEST_SKIP() << "running as root and the host program cannot be run as an unprivileged user";
-    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).code, 0);
-    const QString folder = dir.filePath(QStringLiteral("somente-leitura"));
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
+    const QString folder = m_dir.filePath(QStringLiteral("somente-leitura"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString inFolder = folder + QStringLiteral("/planta.db");
-    ASSERT_TRUE(QFile::copy(dbFile, inFolder));
+    ASSERT_TRUE(QFile::copy(m_dbFile, inFolder));
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(), readOnly | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ExeGroup | QFileDevice::ExeOther));
-    ASSERT_TRUE(QFile::setPermissions(dbFile, readOnly));
+    ASSERT_TRUE(QFile::setPermissions(m_dbFile, readOnly));
     ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                                    | QFileDevice::ExeOther));
     struct Restore {
@@ -268,19 +244,19 @@ TEST_F(HostTest, SqlQueriesAReadOnlyPlantDatabase)
         ~Restore() { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
     } restore{folder};
 
-    for (const QString &file : {dbFile, inFolder}) {
+    for (const QString &file : {m_dbFile, inFolder}) {
         SCOPED_TRACE(file.toStdString());
         const auto bytes = contents(file);
-        Outcome r = runUnprivileged({QStringLiteral("sql"), QStringLiteral("--db"), file,
+        Saida r = runUnprivileged({QStringLiteral("sql"), QStringLiteral("--db"), file,
                                      QStringLiteral("select count(*) N from ZAVRA_PCP.LINHA_PRODUCAO where 1 = 0"),
                                      QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(3); END;"),
                                      QStringLiteral("select ZAVRA.PKG_ZAVRA.Get_Empresa E from dual")});
-        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QStringLiteral("N\n0\nE\n3\n"));
         // Writing is refused by the file system, not half done.
         r = runUnprivileged({QStringLiteral("sql"), QStringLiteral("--db"), file,
                              QStringLiteral("DELETE ZAVRA_PCP.LINHA_PRODUCAO")});
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.codigo, 1);
         EXPECT_TRUE(r.err.contains(QLatin1String("readonly"))) << r.err.toStdString();
         EXPECT_EQ(contents(file), bytes);
     }

@@ -3,6 +3,8 @@
 // recorded and answered while the labels fail, and labels print again once
 // the printer is back. Nothing is lost or recorded twice.
 
+#include "HostFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -23,37 +25,20 @@ quint16 portaLivre()
     return s.serverPort();
 }
 
-class ImpressoraForaDoArTest : public ::testing::Test {
+class ImpressoraForaDoArTest : public HostFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        settings = dir.filePath(QStringLiteral("producao.ini"));
-        QFile f(settings);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[database]\nrole_password=segredo-de-teste\n[printing]\ntimeout_seconds=5\n");
-        f.close();
-        dbFile = dir.filePath(QStringLiteral("planta.db"));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
-        env.insert(QStringLiteral("ClientName"), QStringLiteral("DEMO"));
-    }
+    QByteArray maisConfiguracao() const override { return "[printing]\ntimeout_seconds=5\n"; }
 
     QString sql(const QStringList &statements)
     {
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(ambiente());
         p.start(QStringLiteral(PRODUCAO_HOST_PATH),
-                QStringList{QStringLiteral("sql"), QStringLiteral("--db"), dbFile} + statements);
+                QStringList{QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile} + statements);
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
-
-    QTemporaryDir dir;
-    QString settings;
-    QString dbFile;
-    QProcessEnvironment env;
 };
 
 // Reads the line's replies, 8-bit text without terminators.
@@ -82,9 +67,9 @@ TEST_F(ImpressoraForaDoArTest, BoxesAreKeptWhileThePrinterIsOfflineAndLabelledOn
 {
     {
         QProcess init;
-        init.setProcessEnvironment(env);
+        init.setProcessEnvironment(ambiente());
         init.start(QStringLiteral(PRODUCAO_HOST_PATH),
-                   {QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")});
+                   {QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")});
         ASSERT_TRUE(init.waitForFinished(60000));
         ASSERT_EQ(init.exitCode(), 0);
     }
@@ -106,9 +91,9 @@ TEST_F(ImpressoraForaDoArTest, BoxesAreKeptWhileThePrinterIsOfflineAndLabelledOn
     const int guardadasAntes = caixasGuardadas();
 
     QProcess linha;
-    linha.setProcessEnvironment(env);
+    linha.setProcessEnvironment(ambiente());
     linha.start(QStringLiteral(PRODUCAO_HOST_PATH),
-                {QStringLiteral("run-line"), QStringLiteral("--db"), dbFile,
+                {QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile,
                  QStringLiteral("--line"), QStringLiteral("2"), QStringLiteral("--boxes"),
                  QStringLiteral("4")});
     ASSERT_TRUE(linha.waitForStarted(5000));

@@ -1,6 +1,8 @@
 // "producao run-line" as a user runs it: its help, its usage errors and the
 // reasons a line does not start.
 
+#include "HostFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -13,40 +15,16 @@
 
 namespace {
 
-struct Saida {
-    int codigo = -1;
-    QString out;
-    QString err;
-};
-
-class RunLineCommandTest : public ::testing::Test {
+class RunLineCommandTest : public HostFixture {
 protected:
-    void SetUp() override
+    QProcessEnvironment ambiente() const override
     {
-        ASSERT_TRUE(dir.isValid());
-        settings = dir.filePath(QStringLiteral("producao.ini"));
-        QFile f(settings);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[database]\nrole_password=segredo-de-teste\n");
-        f.close();
-        dbFile = dir.filePath(QStringLiteral("planta.db"));
-    }
-
-    Saida run(const QStringList &args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
-        env.insert(QStringLiteral("ClientName"), QStringLiteral("DEMO"));
+        QProcessEnvironment env = HostFixture::ambiente();
         env.insert(QStringLiteral("PRODUCAO_TAG_LIBRARY"),
                    QStringLiteral(PRODUCAO_TAG_LIBRARY_PATH));
         env.insert(QStringLiteral("PRODUCAO_TAG_MAP"),
                    QStringLiteral(PRODUCAO_SOURCE_DIR "/config/asuan-tags.ini"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PRODUCAO_HOST_PATH), args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return env;
     }
 
     static quint16 portaLivre()
@@ -55,10 +33,6 @@ protected:
         s.listen(QHostAddress::LocalHost, 0);
         return s.serverPort();
     }
-
-    QTemporaryDir dir;
-    QString settings;
-    QString dbFile;
 };
 
 TEST_F(RunLineCommandTest, HelpNamesEveryOption)
@@ -73,14 +47,14 @@ TEST_F(RunLineCommandTest, HelpNamesEveryOption)
 
 TEST_F(RunLineCommandTest, UsageErrorsExitWithTwo)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
     const QStringList casos[] = {
         {QStringLiteral("--line"), QStringLiteral("4")},
-        {QStringLiteral("--db"), dbFile},
-        {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("quatro")},
-        {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+        {QStringLiteral("--db"), m_dbFile},
+        {QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("quatro")},
+        {QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("4"),
          QStringLiteral("--date"), QStringLiteral("2024-03-15")},
-        {QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+        {QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("4"),
          QStringLiteral("--boxes"), QStringLiteral("0")},
     };
     for (const QStringList &args : casos) {
@@ -95,18 +69,18 @@ TEST_F(RunLineCommandTest, UsageErrorsExitWithTwo)
 
 TEST_F(RunLineCommandTest, ALineThatCannotStartExitsWithItsReason)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
     const struct {
         QStringList args;
         QString motivo;
     } casos[] = {
-        {{QStringLiteral("--db"), dir.filePath(QStringLiteral("nenhum.db")),
+        {{QStringLiteral("--db"), m_dir.filePath(QStringLiteral("nenhum.db")),
           QStringLiteral("--line"), QStringLiteral("4")},
          QStringLiteral("no database")},
-        {{QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("99")},
+        {{QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("99")},
          QStringLiteral("line 99 is not an active automated line of this user")},
         // A workstation without scale parameters cannot run a reader line.
-        {{QStringLiteral("--db"), dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+        {{QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("4"),
           QStringLiteral("--date"), QStringLiteral("15/03/2024"), QStringLiteral("--station"),
           QStringLiteral("NINGUEM")},
          QString::fromUtf8("Não existem balanças parametrizadas")},
@@ -122,10 +96,10 @@ TEST_F(RunLineCommandTest, ALineThatCannotStartExitsWithItsReason)
 
 TEST_F(RunLineCommandTest, ATorfresmaLineRecordsAndAnswersEachBox)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
     // The demo line listens on 9102; a free port keeps parallel runs apart.
     const quint16 porta = portaLivre();
-    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
                    QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
                                   "WHERE ID_LINHA_PRODUCAO = 2")
                        .arg(porta)})
@@ -138,7 +112,7 @@ TEST_F(RunLineCommandTest, ATorfresmaLineRecordsAndAnswersEachBox)
                        QStringLiteral("0000123450000002002R1010%00000g")});
     ASSERT_TRUE(controlador.waitForStarted(5000));
     const Saida r =
-        run({QStringLiteral("run-line"), QStringLiteral("--db"), dbFile, QStringLiteral("--line"),
+        run({QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"),
              QStringLiteral("2"), QStringLiteral("--boxes"), QStringLiteral("2")});
     EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
     const QStringList linhas = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -160,20 +134,17 @@ TEST_F(RunLineCommandTest, ATorfresmaLineRecordsAndAnswersEachBox)
 
 TEST_F(RunLineCommandTest, SigtermStopsAWaitingLine)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
-    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
+    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
                    QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
                                   "WHERE ID_LINHA_PRODUCAO = 2")
                        .arg(portaLivre())})
                   .codigo,
               0);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PRODUCAO_SETTINGS"), settings);
-    env.insert(QStringLiteral("ClientName"), QStringLiteral("DEMO"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(HostFixture::ambiente());
     p.start(QStringLiteral(PRODUCAO_HOST_PATH),
-            {QStringLiteral("run-line"), QStringLiteral("--db"), dbFile, QStringLiteral("--line"),
+            {QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"),
              QStringLiteral("2")});
     ASSERT_TRUE(p.waitForStarted(5000));
     QString erro;
@@ -222,11 +193,11 @@ TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.fornecedor);
-        QFile::remove(dbFile);
-        ASSERT_EQ(run({QStringLiteral("init-db"), dbFile, QStringLiteral("--demo")}).codigo, 0);
+        QFile::remove(m_dbFile);
+        ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
         const quint16 porta = portaLivre();
         const quint16 impressora = portaLivre();
-        ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+        ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
                        QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
                                       "WHERE ID_LINHA_PRODUCAO = %2")
                            .arg(porta)
@@ -250,7 +221,7 @@ TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
         ASSERT_TRUE(controlador.waitForStarted(5000));
         QThread::msleep(300); // the controllers that listen are up
 
-        const Saida r = run({QStringLiteral("run-line"), QStringLiteral("--db"), dbFile,
+        const Saida r = run({QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile,
                              QStringLiteral("--line"), QString::number(c.linha),
                              QStringLiteral("--boxes"), QStringLiteral("1")});
         controlador.kill();
@@ -261,7 +232,7 @@ TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
 
         // The box's label reached the printer with the box's number.
         const Saida numero =
-            run({QStringLiteral("sql"), QStringLiteral("--db"), dbFile,
+            run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
                  QStringLiteral("SELECT le.NUMERO_CAIXA FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA pa "
                                 "JOIN ZAVRA_PCP.LOTE_ENTRADA le "
                                 "ON le.ID_LOTE_ENTRADA = pa.ID_LOTE_ENTRADA")});

@@ -5,6 +5,8 @@
 // database's write lock, the line answers "400", keeps running and records
 // the boxes once the lock is gone.
 
+#include "HostFixture.h"
+
 #include "plantdb/PlantDatabase.h"
 #include "platform/db/Engine.h"
 #include "support/OutroEscritor.h"
@@ -34,21 +36,17 @@ QString caixa(int preEtiqueta)
     return QStringLiteral("000012345%1R1010%21000g").arg(preEtiqueta, 10, 10, QLatin1Char('0'));
 }
 
-class RunLineFalhasTest : public ::testing::Test {
+class RunLineFalhasTest : public HostFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_pasta.isValid());
-        m_settings = m_pasta.filePath(QStringLiteral("producao.ini"));
-        QFile f(m_settings);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[database]\nrole_password=segredo-de-teste\n");
-        f.close();
-        m_db = m_pasta.filePath(QStringLiteral("planta.db"));
+        HostFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         QProcess init;
         init.setProcessEnvironment(ambiente());
         init.start(QStringLiteral(PRODUCAO_HOST_PATH),
-                   {QStringLiteral("init-db"), m_db, QStringLiteral("--demo")});
+                   {QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")});
         ASSERT_TRUE(init.waitForFinished(60000));
         ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
 
@@ -56,7 +54,7 @@ protected:
         ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
         m_porta = livre.serverPort();
         livre.close();
-        std::shared_ptr<db::Engine> e = plantdb::open(m_db);
+        std::shared_ptr<db::Engine> e = plantdb::open(m_dbFile);
         e->execNative(QStringLiteral(
             "UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET PORT_AUTOMATIZACAO = %1 "
             "WHERE ID_LINHA_PRODUCAO = %2;"
@@ -73,20 +71,12 @@ protected:
                           .arg(kExtras));
     }
 
-    QProcessEnvironment ambiente() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PRODUCAO_SETTINGS"), m_settings);
-        env.insert(QStringLiteral("ClientName"), QStringLiteral("DEMO"));
-        return env;
-    }
-
     // Starts the line and connects the controller to it.
     bool inicia(QProcess &linha, QTcpSocket &controlador)
     {
         linha.setProcessEnvironment(ambiente());
         linha.start(QStringLiteral(PRODUCAO_HOST_PATH),
-                    {QStringLiteral("run-line"), QStringLiteral("--db"), m_db,
+                    {QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile,
                      QStringLiteral("--line"), QString::number(kLinha)});
         if (!linha.waitForStarted(10000))
             return false;
@@ -118,9 +108,6 @@ protected:
         return texto.contains(QString::fromUtf8("200: Transação OK"));
     }
 
-    QTemporaryDir m_pasta;
-    QString m_settings;
-    QString m_db;
     quint16 m_porta = 0;
 };
 
@@ -182,7 +169,7 @@ TEST_F(RunLineFalhasTest, EveryAcknowledgedBoxIsRecordedOnceAfterKillsMidBox)
     }
     const std::string historia = respostas.join(QLatin1Char('\n')).toStdString();
 
-    std::shared_ptr<db::Engine> e = plantdb::open(m_db);
+    std::shared_ptr<db::Engine> e = plantdb::open(m_dbFile);
     auto numero = [&e](const QString &sql) { return e->queryNative(sql).first().first().toInt(); };
     EXPECT_EQ(e->queryNative(QStringLiteral("PRAGMA integrity_check")).first().first().toString(),
               QStringLiteral("ok"));
@@ -223,7 +210,7 @@ TEST_F(RunLineFalhasTest, EveryAcknowledgedBoxIsRecordedOnceAfterKillsMidBox)
 
 TEST_F(RunLineFalhasTest, ALockHeldPastTheBusyTimeOutIsAnswered400AndTheLineGoesOn)
 {
-    OutroEscritor outro(m_db);
+    OutroEscritor outro(m_dbFile);
     QProcess linha;
     QTcpSocket controlador;
     ASSERT_TRUE(inicia(linha, controlador)) << linha.readAllStandardError().toStdString();
