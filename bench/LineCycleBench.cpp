@@ -16,6 +16,7 @@
 //
 // Usage: LineCycleBench [boxes] [history rows]   (default 500, 1000000)
 
+#include "ControladorTorfresma.h"
 #include "LinhaDemo.h"
 
 #include "console/ConsoleSemTela.h"
@@ -46,11 +47,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -77,60 +73,6 @@ double media(const std::vector<double> &v)
     return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
-// A controller: one connection to the line, one box at a time.
-class Controlador {
-public:
-    explicit Controlador(int porta)
-    {
-        const auto limite = Relogio::now() + std::chrono::seconds(15);
-        while (Relogio::now() < limite) {
-            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(porta));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-                const int um = 1;
-                ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
-                return;
-            }
-            ::close(m_fd);
-            m_fd = -1;
-            QThread::msleep(50);
-        }
-        falhar(QStringLiteral("the line does not listen on %1").arg(porta));
-    }
-    ~Controlador()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Controlador(const Controlador &) = delete;
-    Controlador &operator=(const Controlador &) = delete;
-
-    // Sends a box and waits for the reply; the milliseconds in between.
-    double caixa(const QByteArray &texto, QByteArray &resposta)
-    {
-        const auto inicio = Relogio::now();
-        if (::send(m_fd, texto.constData(), static_cast<size_t>(texto.size()), MSG_NOSIGNAL) !=
-            texto.size())
-            falhar(QStringLiteral("the line closed the connection"));
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 10000) != 1)
-            falhar(QStringLiteral("no reply to ") + QString::fromLatin1(texto));
-        char buf[512];
-        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-        const double ms = msDesde(inicio);
-        if (n <= 0)
-            falhar(QStringLiteral("the line closed the connection"));
-        resposta = QByteArray(buf, static_cast<qsizetype>(n));
-        return ms;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 struct Medidas {
     std::vector<double> latencia;
     std::vector<double> grade;
@@ -154,7 +96,7 @@ Medidas rodarLinha(const QString &pasta, const QString &arquivo, int caixas, boo
     ModeloMainTable grade(mainTable);
     const db::DateTime hoje(std::floor(engine->sysdate().days()));
 
-    Controlador c(kPortaTorfresma);
+    ControladorTorfresma c(kPortaTorfresma);
     QByteArray resposta;
     for (int i = 0; i < caixas; ++i) {
         m.latencia.push_back(c.caixa(caixa(2101 + i), resposta));
@@ -252,7 +194,7 @@ std::vector<std::vector<QByteArray>> gravarSql(const QString &arquivo, int caixa
     console.iniciar();
     int falhas = 0;
     std::thread cliente([&] {
-        Controlador c(kPortaTorfresma);
+        ControladorTorfresma c(kPortaTorfresma);
         QByteArray resposta;
         for (int i = 0; i < caixas; ++i) {
             gravador.novaJanela();

@@ -23,6 +23,7 @@
 // Usage: SoakBench [--boxes N] [--per-day N] [--ports FIRST]
 //        (default 100000, 5000, ports 19200-19205)
 
+#include "ControladorTorfresma.h"
 #include "LinhaDemo.h"
 
 #include "console/ConsoleSemTela.h"
@@ -31,7 +32,6 @@
 #include "plantdb/DemoPlant.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "worker/ErrosProducao.h"
 #include "worker/EtapasPlanta.h"
 
 #include <QCoreApplication>
@@ -49,11 +49,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -69,11 +64,6 @@ constexpr int kRejeitarACada = 10;
 // whatever the number of boxes: caches that fill up (SQLite's page cache,
 // prepared statements, allocator arenas) but nothing that grows per box.
 constexpr long kMaxGrowthKiB = 8 * 1024;
-
-double msDesde(Relogio::time_point inicio)
-{
-    return std::chrono::duration<double, std::milli>(Relogio::now() - inicio).count();
-}
 
 double percentil(std::vector<double> v, double p)
 {
@@ -100,79 +90,6 @@ QString mib(long kib)
 {
     return QString::number(static_cast<double>(kib) / 1024.0, 'f', 1) + QStringLiteral(" MiB");
 }
-
-// A reply the line sends whole: "200: Transação OK", or "400: " and one of
-// the error texts. Replies carry no terminator.
-bool respostaCompleta(const QByteArray &r)
-{
-    static const QByteArray ok = QStringLiteral("200: Transação OK").toLatin1();
-    if (r == ok)
-        return true;
-    if (!r.startsWith("400: "))
-        return false;
-    for (const QString &t : ErrosProducao::tabela())
-        if (r.mid(5) == t.toLatin1())
-            return true;
-    return false;
-}
-
-// The controller: one connection to the line, one box at a time.
-class Controlador {
-public:
-    explicit Controlador(int porta)
-    {
-        const auto limite = Relogio::now() + std::chrono::seconds(15);
-        while (Relogio::now() < limite) {
-            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(porta));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-                const int um = 1;
-                ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
-                return;
-            }
-            ::close(m_fd);
-            m_fd = -1;
-            QThread::msleep(50);
-        }
-        falhar(QStringLiteral("the line does not listen on %1").arg(porta));
-    }
-    ~Controlador()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Controlador(const Controlador &) = delete;
-    Controlador &operator=(const Controlador &) = delete;
-
-    // Sends a box and waits for its whole reply; the milliseconds in between.
-    double caixa(const QByteArray &texto, QByteArray &resposta)
-    {
-        const auto inicio = Relogio::now();
-        if (::send(m_fd, texto.constData(), static_cast<size_t>(texto.size()), MSG_NOSIGNAL) !=
-            texto.size())
-            falhar(QStringLiteral("the line closed the connection"));
-        resposta.clear();
-        while (!respostaCompleta(resposta)) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 10000) != 1)
-                falhar(QStringLiteral("no reply to ") + QString::fromLatin1(texto) +
-                       QStringLiteral(" (so far: ") + QString::fromLatin1(resposta) +
-                       QLatin1Char(')'));
-            char buf[512];
-            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                falhar(QStringLiteral("the line closed the connection"));
-            resposta.append(buf, static_cast<qsizetype>(n));
-        }
-        return msDesde(inicio);
-    }
-
-private:
-    int m_fd = -1;
-};
 
 struct Janela {
     long rssLinha = -1;
@@ -280,7 +197,7 @@ int main(int argc, char **argv)
                          [](int) { QCoreApplication::exit(0); });
         console.iniciar();
         std::thread cliente([&] {
-            Controlador c(kPortaTorfresmaSoak);
+            ControladorTorfresma c(kPortaTorfresmaSoak);
             QByteArray resposta;
             for (int d = 0; d < hoje; ++d) {
                 const int i = feitas + d;
