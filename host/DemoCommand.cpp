@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ConsoleHost.h"
 #include "DemoStandIns.h"
+#include "LinhaSemTela.h"
 #include "ModuleLoader.h"
 #include "PlantFile.h"
 #include "SinaisDeParada.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/QtGuardedApplication.h"
 #include "plantdb/DemoPlant.h"
 #include "plantdb/PlantDatabase.h"
-#include "worker/EtapasPlanta.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -397,24 +397,9 @@ int runHeadless(const Setup &s, DemoStandIns &standIns, const QString &pty)
     options.linha = line;
     options.caixas = s.boxes;
     SinaisDeParada signals_;
-    int code = 0;
-    {
-        ConsoleSemTela console(options, rows, diagnostics);
-        console.possuirEtapas(std::make_unique<EtapasPlanta>(console));
-        QObject::connect(&console, &ConsoleSemTela::encerrado, &console,
-                         [](int c) { QCoreApplication::exit(c); });
-        signals_.aoParar(&console, [&console] { runGuarded([&console] { console.parar(); }); });
-        try {
-            console.iniciar();
-        } catch (const SilentAbort &) {
-            err << "producao: the line did not start" << Qt::endl;
-            return 1;
-        } catch (const std::exception &e) {
-            err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
-            return 1;
-        }
-        code = QCoreApplication::exec();
-    }
+    const std::optional<int> code = correrLinhaSemTela(options, rows, diagnostics, signals_, err);
+    if (!code)
+        return 1;
     readRows();
     // The last labels are on their way to the printer stand-in.
     const QDeadlineTimer deadline(3000);
@@ -442,7 +427,7 @@ int runHeadless(const Setup &s, DemoStandIns &standIns, const QString &pty)
         << QString::number(mean, 'f', 1) << " ms, p99 " << QString::number(percentile(times, 0.99), 'f', 1)
         << " ms\n";
     out.flush();
-    return code;
+    return *code;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "LinhaSemTela.h"
 #include "SinaisDeParada.h"
 
 #include "console/ConsoleSemTela.h"
@@ -8,7 +9,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
-#include "worker/EtapasPlanta.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -104,22 +104,7 @@ int runLineCommand(const QStringList &args)
             q.execSql();
         }
         SinaisDeParada sinais;
-        ConsoleSemTela console(opcoes, saida, diagnostico);
-        console.possuirEtapas(std::make_unique<EtapasPlanta>(console));
-        QObject::connect(&console, &ConsoleSemTela::encerrado, &console,
-                         [](int codigo) { QCoreApplication::exit(codigo); });
-        sinais.aoParar(&console, [&console] { runGuarded([&console] { console.parar(); }); });
-        try {
-            console.iniciar();
-        } catch (const SilentAbort &) {
-            // The reason went out as the operator's warning above.
-            err << "producao: the line did not start" << Qt::endl;
-            return 1;
-        } catch (const std::exception &e) {
-            err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
-            return 1;
-        }
-        return QCoreApplication::exec();
+        return correrLinhaSemTela(opcoes, saida, diagnostico, sinais, err).value_or(1);
     } catch (const std::exception &e) {
         err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
         return 1;

@@ -43,7 +43,8 @@ protected:
 
     Saida run(const QStringList &args, const QProcessEnvironment &env)
     {
-        return executa(QStringLiteral(PRODUCAO_HOST_PATH), QStringList{QStringLiteral("demo")} + args, env, 180000);
+        return executa(QStringLiteral(PRODUCAO_HOST_PATH),
+                       QStringList{QStringLiteral("demo")} + args, env, 180000);
     }
     Saida run(const QStringList &args) { return run(args, ambiente()); }
 

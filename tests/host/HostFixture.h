@@ -44,7 +44,10 @@ protected:
         return env;
     }
 
-    Saida run(const QStringList &args) { return executa(QStringLiteral(PRODUCAO_HOST_PATH), args, ambiente()); }
+    Saida run(const QStringList &args)
+    {
+        return executa(QStringLiteral(PRODUCAO_HOST_PATH), args, ambiente());
+    }
 
     static Saida executa(const QString &programa, const QStringList &args, const QProcessEnvironment &env,
                          int prazoMs = 120000)
