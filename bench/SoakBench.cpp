@@ -17,8 +17,9 @@
 // whole run and of its first and last thousand boxes) and the resident
 // memory (VmRSS) of this process and of the printer stand-in after the
 // warm-up (1 000 boxes, a tenth of a shorter run) and at the end. Fails
-// (exit 1) when this process grew by more than kMaxGrowthKiB between the two,
-// or a reply was not the one the box called for.
+// (exit 1) when this process's anonymous memory grew by more than
+// kMaxGrowthKiB between the two, or a reply was not the one the box called
+// for.
 //
 // Usage: SoakBench [--boxes N] [--per-day N] [--ports FIRST]
 //        (default 100000, 5000, ports 19200-19205)
@@ -65,9 +66,11 @@ using Relogio = std::chrono::steady_clock;
 int kPortaImpressoraSoak = 19200;
 int kPortaTorfresmaSoak = 19202;
 constexpr int kRejeitarACada = 10;
-// What the line's process may grow by between the warm-up and the end,
-// whatever the number of boxes: caches that fill up (SQLite's page cache,
-// prepared statements, allocator arenas) but nothing that grows per box.
+// What the line's process's anonymous memory (RssAnon) may grow by between
+// the warm-up and the end, whatever the number of boxes: caches that fill up
+// (SQLite's page cache, prepared statements, allocator arenas) but nothing
+// that grows per box. VmRSS is reported too; it also counts library code
+// paged in as new paths run.
 constexpr long kMaxGrowthKiB = 8 * 1024;
 
 double msDesde(Relogio::time_point inicio)
@@ -84,16 +87,25 @@ double percentil(std::vector<double> v, double p)
     return v[std::min(i, v.size() - 1)];
 }
 
-// VmRSS of a process in KiB ("self" for this one); -1 when unknown.
-long vmRss(const QString &pid)
+// A field of a process's status in KiB ("self" for this one): VmRSS, or
+// RssAnon (its part in anonymous memory: heap, thread arenas and stacks,
+// where a leak shows; the rest are pages of files, the libraries' code
+// among them, mapped in as paths of the code are first taken); -1 when
+// unknown.
+long statusKiB(const QString &pid, const QByteArray &campo = "VmRSS")
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmRSS:"))
-            return linha.mid(6).trimmed().split(' ').first().toLong();
+        if (linha.startsWith(campo + ':'))
+            return linha.mid(campo.size() + 1).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+long vmRss(const QString &pid)
+{
+    return statusKiB(pid);
 }
 
 QString mib(long kib)
@@ -176,6 +188,7 @@ private:
 
 struct Janela {
     long rssLinha = -1;
+    long anonLinha = -1;
     long rssImpressora = -1;
     double segundos = 0;
 };
@@ -254,8 +267,9 @@ int main(int argc, char **argv)
     if (!nada.open(QIODevice::WriteOnly) || !nada2.open(QIODevice::WriteOnly))
         falhar(QStringLiteral("cannot open /dev/null"));
 
-    std::vector<double> tempos;
-    tempos.reserve(static_cast<size_t>(caixas));
+    // Touched in full now, so that its pages are in before the warm-up.
+    std::vector<double> tempos(static_cast<size_t>(caixas), 0.0);
+    size_t medidas = 0;
     int ok = 0;
     int rejeitadas = 0;
     int inesperadas = 0;
@@ -286,11 +300,12 @@ int main(int argc, char **argv)
                 const int i = feitas + d;
                 if (i == aquecimento) {
                     inicio.rssLinha = vmRss(QStringLiteral("self"));
+                    inicio.anonLinha = statusKiB(QStringLiteral("self"), "RssAnon");
                     inicio.rssImpressora = vmRss(pidImpressora);
                     aposAquecimento = Relogio::now();
                 }
                 const plantdb::DemoBoxGenerator::Box b = gerador.next();
-                tempos.push_back(c.caixa(b.boxString().toLatin1(), resposta));
+                tempos[medidas++] = c.caixa(b.boxString().toLatin1(), resposta);
                 const QString esperado = b.expectedError();
                 const bool certa = esperado.isEmpty()
                                        ? resposta.startsWith("200")
@@ -299,11 +314,14 @@ int main(int argc, char **argv)
                     primeiraInesperada = b.boxString().toLatin1() + " -> " + resposta;
                 (resposta.startsWith("200") ? ok : rejeitadas)++;
                 if ((i + 1) % kJanela == 0) {
-                    const std::vector<double> janela(tempos.end() - kJanela, tempos.end());
+                    const std::vector<double> janela(tempos.begin() + static_cast<long>(medidas) - kJanela,
+                                                     tempos.begin() + static_cast<long>(medidas));
                     const double s = std::chrono::duration<double>(Relogio::now() - inicioJanela).count();
-                    std::printf("  boxes %6d-%6d: %6.1f boxes/s, p50 %6.2f ms, p99 %6.2f ms, VmRSS %s\n",
+                    std::printf("  boxes %6d-%6d: %6.1f boxes/s, p50 %6.2f ms, p99 %6.2f ms, VmRSS %s, "
+                                "RssAnon %s\n",
                                 i + 2 - kJanela, i + 1, kJanela / s, percentil(janela, 0.5),
-                                percentil(janela, 0.99), qPrintable(mib(vmRss(QStringLiteral("self")))));
+                                percentil(janela, 0.99), qPrintable(mib(vmRss(QStringLiteral("self")))),
+                                qPrintable(mib(statusKiB(QStringLiteral("self"), "RssAnon"))));
                     std::fflush(stdout);
                     inicioJanela = Relogio::now();
                 }
@@ -317,6 +335,7 @@ int main(int argc, char **argv)
     }
     fim.segundos = std::chrono::duration<double>(Relogio::now() - aposAquecimento).count();
     fim.rssLinha = vmRss(QStringLiteral("self"));
+    fim.anonLinha = statusKiB(QStringLiteral("self"), "RssAnon");
     fim.rssImpressora = vmRss(pidImpressora);
 
     // The last labels reach the printer's folder.
@@ -328,10 +347,11 @@ int main(int argc, char **argv)
         QThread::msleep(100);
     }
 
+    tempos.resize(medidas);
     const size_t n = tempos.size();
     const std::vector<double> primeiras(tempos.begin(), tempos.begin() + static_cast<long>(std::min<size_t>(1000, n)));
     const std::vector<double> ultimas(tempos.end() - static_cast<long>(std::min<size_t>(1000, n)), tempos.end());
-    const long crescimento = fim.rssLinha - inicio.rssLinha;
+    const long crescimento = fim.anonLinha - inicio.anonLinha;
     std::printf("soak: %d boxes through the Torfresma line in this process, %d a day (%d days), 1 in %d "
                 "rejected, labels to zpl_printer_sim\n",
                 caixas, porDia, dia.load(), kRejeitarACada);
@@ -347,9 +367,12 @@ int main(int argc, char **argv)
                 rejeitadas, inesperadas, inesperadas ? "; first: " : "",
                 primeiraInesperada.constData());
     std::printf("  labels stored by the printer stand-in: %lld\n", static_cast<long long>(guardadas));
-    std::printf("  VmRSS of the line's process: %s after %d boxes, %s at the end (%+ld KiB; limit +%ld KiB)\n",
+    std::printf("  VmRSS of the line's process: %s after %d boxes, %s at the end (%+ld KiB)\n",
                 qPrintable(mib(inicio.rssLinha)), aquecimento, qPrintable(mib(fim.rssLinha)),
-                crescimento, kMaxGrowthKiB);
+                fim.rssLinha - inicio.rssLinha);
+    std::printf("    of which anonymous (RssAnon): %s, %s (%+ld KiB; limit +%ld KiB)\n",
+                qPrintable(mib(inicio.anonLinha)), qPrintable(mib(fim.anonLinha)), crescimento,
+                kMaxGrowthKiB);
     std::printf("  VmRSS of the printer stand-in: %s after %d boxes, %s at the end\n",
                 qPrintable(mib(inicio.rssImpressora)), aquecimento, qPrintable(mib(fim.rssImpressora)));
     const bool passou = crescimento <= kMaxGrowthKiB && inesperadas == 0;
