@@ -11,10 +11,11 @@
 // separation-lot look-up reads every pre-label of the day's lots), so one
 // day of 100 000 boxes measures that growth rather than the line's health;
 // --per-day 0 runs all boxes in one day to show it. Every 10 000 boxes a
-// line reports that window's throughput, box time and VmRSS.
+// line reports that window's throughput, CPU time a box, box time and memory.
 //
 // Reports throughput, box time (box sent to reply received; p50/p99, of the
-// whole run and of its first and last thousand boxes) and the resident
+// whole run and of its first and last thousand boxes), the CPU time a box
+// takes (which other work on the machine does not stretch) and the resident
 // memory (VmRSS) of this process and of the printer stand-in after the
 // warm-up (1 000 boxes, a tenth of a shorter run) and at the end. Fails
 // (exit 1) when this process's anonymous memory grew by more than
@@ -54,6 +55,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -106,6 +108,16 @@ long statusKiB(const QString &pid, const QByteArray &campo = "VmRSS")
 long vmRss(const QString &pid)
 {
     return statusKiB(pid);
+}
+
+// CPU seconds this process has used (all its threads): unlike the wall
+// clock, not stretched when other work on the machine takes the processors.
+double segundosCpu()
+{
+    rusage uso{};
+    ::getrusage(RUSAGE_SELF, &uso);
+    return static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+           static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
 }
 
 QString mib(long kib)
@@ -217,7 +229,8 @@ int main(int argc, char **argv)
     if (porDia == 0)
         porDia = caixas;
     const int aquecimento = std::min(1000, caixas / 10);
-    constexpr int kJanela = 10'000;
+    // Reports every 10 000 boxes (a fifth of a shorter run).
+    const int kJanela = std::max(100, std::min(10'000, caixas / 5));
 
     QTemporaryDir pasta;
     if (!pasta.isValid())
@@ -278,6 +291,7 @@ int main(int argc, char **argv)
     Janela fim;
     Relogio::time_point aposAquecimento = Relogio::now();
     Relogio::time_point inicioJanela = Relogio::now();
+    double cpuJanela = segundosCpu();
     plantdb::DemoBoxGenerator gerador(kLinhaTorfresma, 1, kRejeitarACada);
     int feitas = 0;
     int repostas = 0;
@@ -317,13 +331,16 @@ int main(int argc, char **argv)
                     const std::vector<double> janela(tempos.begin() + static_cast<long>(medidas) - kJanela,
                                                      tempos.begin() + static_cast<long>(medidas));
                     const double s = std::chrono::duration<double>(Relogio::now() - inicioJanela).count();
-                    std::printf("  boxes %6d-%6d: %6.1f boxes/s, p50 %6.2f ms, p99 %6.2f ms, VmRSS %s, "
-                                "RssAnon %s\n",
-                                i + 2 - kJanela, i + 1, kJanela / s, percentil(janela, 0.5),
+                    const double cpu = segundosCpu();
+                    std::printf("  boxes %6d-%6d: %6.1f boxes/s, CPU %5.2f ms a box, p50 %6.2f ms, "
+                                "p99 %6.2f ms, VmRSS %s, RssAnon %s\n",
+                                i + 2 - kJanela, i + 1, kJanela / s, (cpu - cpuJanela) * 1000 / kJanela,
+                                percentil(janela, 0.5),
                                 percentil(janela, 0.99), qPrintable(mib(vmRss(QStringLiteral("self")))),
                                 qPrintable(mib(statusKiB(QStringLiteral("self"), "RssAnon"))));
                     std::fflush(stdout);
                     inicioJanela = Relogio::now();
+                    cpuJanela = cpu;
                 }
             }
             QMetaObject::invokeMethod(&console, [&console] { runGuarded([&] { console.parar(); }); });
