@@ -11,14 +11,16 @@
 // separation-lot look-up reads every pre-label of the day's lots), so one
 // day of 100 000 boxes measures that growth rather than the line's health;
 // --per-day 0 runs all boxes in one day to show it. Every 10 000 boxes a
-// line reports that window's throughput, box time and VmRSS.
+// line reports that window's throughput, CPU time a box, box time and memory.
 //
 // Reports throughput, box time (box sent to reply received; p50/p99, of the
-// whole run and of its first and last thousand boxes) and the resident
+// whole run and of its first and last thousand boxes), the CPU time a box
+// takes (which other work on the machine does not stretch) and the resident
 // memory (VmRSS) of this process and of the printer stand-in after the
 // warm-up (1 000 boxes, a tenth of a shorter run) and at the end. Fails
-// (exit 1) when this process grew by more than kMaxGrowthKiB between the two,
-// or a reply was not the one the box called for.
+// (exit 1) when this process's anonymous memory grew by more than
+// kMaxGrowthKiB between the two, or a reply was not the one the box called
+// for.
 //
 // Usage: SoakBench [--boxes N] [--per-day N] [--ports FIRST]
 //        (default 100000, 5000, ports 19200-19205)
@@ -49,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -60,9 +63,11 @@ using Relogio = std::chrono::steady_clock;
 int kPortaImpressoraSoak = 19200;
 int kPortaTorfresmaSoak = 19202;
 constexpr int kRejeitarACada = 10;
-// What the line's process may grow by between the warm-up and the end,
-// whatever the number of boxes: caches that fill up (SQLite's page cache,
-// prepared statements, allocator arenas) but nothing that grows per box.
+// What the line's process's anonymous memory (RssAnon) may grow by between
+// the warm-up and the end, whatever the number of boxes: caches that fill up
+// (SQLite's page cache, prepared statements, allocator arenas) but nothing
+// that grows per box. VmRSS is reported too; it also counts library code
+// paged in as new paths run.
 constexpr long kMaxGrowthKiB = 8 * 1024;
 
 double percentil(std::vector<double> v, double p)
@@ -74,16 +79,35 @@ double percentil(std::vector<double> v, double p)
     return v[std::min(i, v.size() - 1)];
 }
 
-// VmRSS of a process in KiB ("self" for this one); -1 when unknown.
-long vmRss(const QString &pid)
+// A field of a process's status in KiB ("self" for this one): VmRSS, or
+// RssAnon (its part in anonymous memory: heap, thread arenas and stacks,
+// where a leak shows; the rest are pages of files, the libraries' code
+// among them, mapped in as paths of the code are first taken); -1 when
+// unknown.
+long statusKiB(const QString &pid, const QByteArray &campo = "VmRSS")
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &linha : f.readAll().split('\n'))
-        if (linha.startsWith("VmRSS:"))
-            return linha.mid(6).trimmed().split(' ').first().toLong();
+        if (linha.startsWith(campo + ':'))
+            return linha.mid(campo.size() + 1).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+long vmRss(const QString &pid)
+{
+    return statusKiB(pid);
+}
+
+// CPU seconds this process has used (all its threads): unlike the wall
+// clock, not stretched when other work on the machine takes the processors.
+double segundosCpu()
+{
+    rusage uso{};
+    ::getrusage(RUSAGE_SELF, &uso);
+    return static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
+           static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
 }
 
 QString mib(long kib)
@@ -93,6 +117,7 @@ QString mib(long kib)
 
 struct Janela {
     long rssLinha = -1;
+    long anonLinha = -1;
     long rssImpressora = -1;
     double segundos = 0;
 };
@@ -121,7 +146,8 @@ int main(int argc, char **argv)
     if (porDia == 0)
         porDia = caixas;
     const int aquecimento = std::min(1000, caixas / 10);
-    constexpr int kJanela = 10'000;
+    // Reports every 10 000 boxes (a fifth of a shorter run).
+    const int kJanela = std::max(100, std::min(10'000, caixas / 5));
 
     QTemporaryDir pasta;
     if (!pasta.isValid())
@@ -171,8 +197,9 @@ int main(int argc, char **argv)
     if (!nada.open(QIODevice::WriteOnly) || !nada2.open(QIODevice::WriteOnly))
         falhar(QStringLiteral("cannot open /dev/null"));
 
-    std::vector<double> tempos;
-    tempos.reserve(static_cast<size_t>(caixas));
+    // Touched in full now, so that its pages are in before the warm-up.
+    std::vector<double> tempos(static_cast<size_t>(caixas), 0.0);
+    size_t medidas = 0;
     int ok = 0;
     int rejeitadas = 0;
     int inesperadas = 0;
@@ -181,6 +208,7 @@ int main(int argc, char **argv)
     Janela fim;
     Relogio::time_point aposAquecimento = Relogio::now();
     Relogio::time_point inicioJanela = Relogio::now();
+    double cpuJanela = segundosCpu();
     plantdb::DemoBoxGenerator gerador(kLinhaTorfresma, 1, kRejeitarACada);
     int feitas = 0;
     int repostas = 0;
@@ -203,11 +231,12 @@ int main(int argc, char **argv)
                 const int i = feitas + d;
                 if (i == aquecimento) {
                     inicio.rssLinha = vmRss(QStringLiteral("self"));
+                    inicio.anonLinha = statusKiB(QStringLiteral("self"), "RssAnon");
                     inicio.rssImpressora = vmRss(pidImpressora);
                     aposAquecimento = Relogio::now();
                 }
                 const plantdb::DemoBoxGenerator::Box b = gerador.next();
-                tempos.push_back(c.caixa(b.boxString().toLatin1(), resposta));
+                tempos[medidas++] = c.caixa(b.boxString().toLatin1(), resposta);
                 const QString esperado = b.expectedError();
                 const bool certa = esperado.isEmpty()
                                        ? resposta.startsWith("200")
@@ -216,13 +245,19 @@ int main(int argc, char **argv)
                     primeiraInesperada = b.boxString().toLatin1() + " -> " + resposta;
                 (resposta.startsWith("200") ? ok : rejeitadas)++;
                 if ((i + 1) % kJanela == 0) {
-                    const std::vector<double> janela(tempos.end() - kJanela, tempos.end());
+                    const std::vector<double> janela(tempos.begin() + static_cast<long>(medidas) - kJanela,
+                                                     tempos.begin() + static_cast<long>(medidas));
                     const double s = std::chrono::duration<double>(Relogio::now() - inicioJanela).count();
-                    std::printf("  boxes %6d-%6d: %6.1f boxes/s, p50 %6.2f ms, p99 %6.2f ms, VmRSS %s\n",
-                                i + 2 - kJanela, i + 1, kJanela / s, percentil(janela, 0.5),
-                                percentil(janela, 0.99), qPrintable(mib(vmRss(QStringLiteral("self")))));
+                    const double cpu = segundosCpu();
+                    std::printf("  boxes %6d-%6d: %6.1f boxes/s, CPU %5.2f ms a box, p50 %6.2f ms, "
+                                "p99 %6.2f ms, VmRSS %s, RssAnon %s\n",
+                                i + 2 - kJanela, i + 1, kJanela / s, (cpu - cpuJanela) * 1000 / kJanela,
+                                percentil(janela, 0.5),
+                                percentil(janela, 0.99), qPrintable(mib(vmRss(QStringLiteral("self")))),
+                                qPrintable(mib(statusKiB(QStringLiteral("self"), "RssAnon"))));
                     std::fflush(stdout);
                     inicioJanela = Relogio::now();
+                    cpuJanela = cpu;
                 }
             }
             QMetaObject::invokeMethod(&console, [&console] { runGuarded([&] { console.parar(); }); });
@@ -234,6 +269,7 @@ int main(int argc, char **argv)
     }
     fim.segundos = std::chrono::duration<double>(Relogio::now() - aposAquecimento).count();
     fim.rssLinha = vmRss(QStringLiteral("self"));
+    fim.anonLinha = statusKiB(QStringLiteral("self"), "RssAnon");
     fim.rssImpressora = vmRss(pidImpressora);
 
     // The last labels reach the printer's folder.
@@ -245,10 +281,11 @@ int main(int argc, char **argv)
         QThread::msleep(100);
     }
 
+    tempos.resize(medidas);
     const size_t n = tempos.size();
     const std::vector<double> primeiras(tempos.begin(), tempos.begin() + static_cast<long>(std::min<size_t>(1000, n)));
     const std::vector<double> ultimas(tempos.end() - static_cast<long>(std::min<size_t>(1000, n)), tempos.end());
-    const long crescimento = fim.rssLinha - inicio.rssLinha;
+    const long crescimento = fim.anonLinha - inicio.anonLinha;
     std::printf("soak: %d boxes through the Torfresma line in this process, %d a day (%d days), 1 in %d "
                 "rejected, labels to zpl_printer_sim\n",
                 caixas, porDia, dia.load(), kRejeitarACada);
@@ -264,9 +301,12 @@ int main(int argc, char **argv)
                 rejeitadas, inesperadas, inesperadas ? "; first: " : "",
                 primeiraInesperada.constData());
     std::printf("  labels stored by the printer stand-in: %lld\n", static_cast<long long>(guardadas));
-    std::printf("  VmRSS of the line's process: %s after %d boxes, %s at the end (%+ld KiB; limit +%ld KiB)\n",
+    std::printf("  VmRSS of the line's process: %s after %d boxes, %s at the end (%+ld KiB)\n",
                 qPrintable(mib(inicio.rssLinha)), aquecimento, qPrintable(mib(fim.rssLinha)),
-                crescimento, kMaxGrowthKiB);
+                fim.rssLinha - inicio.rssLinha);
+    std::printf("    of which anonymous (RssAnon): %s, %s (%+ld KiB; limit +%ld KiB)\n",
+                qPrintable(mib(inicio.anonLinha)), qPrintable(mib(fim.anonLinha)), crescimento,
+                kMaxGrowthKiB);
     std::printf("  VmRSS of the printer stand-in: %s after %d boxes, %s at the end\n",
                 qPrintable(mib(inicio.rssImpressora)), aquecimento, qPrintable(mib(fim.rssImpressora)));
     const bool passou = crescimento <= kMaxGrowthKiB && inesperadas == 0;
