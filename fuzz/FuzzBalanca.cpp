@@ -4,6 +4,8 @@
 //
 // The same entry point replays the committed corpus in the unit tests.
 
+#include "ApoioFuzz.h"
+
 #include "peripherals/TBalanca.h"
 #include "platform/db/FormatSettings.h"
 
@@ -15,6 +17,9 @@
 #include <cstdlib>
 
 namespace {
+
+using apoiofuzz::DecimalDoModulo;
+using apoiofuzz::verifica;
 
 constexpr size_t kCabecalho = 12;
 
@@ -40,24 +45,13 @@ void configura(TBalanca &b, const uint8_t *d)
     b.setCaracterPesoEstavel(QString(QChar(static_cast<char16_t>(d[9]))));
 }
 
-struct SeparadorDoModulo {
-    explicit SeparadorDoModulo(QChar c) : anterior(db::moduleFormat().decimalSeparator)
-    {
-        db::moduleFormat().decimalSeparator = c;
-    }
-    ~SeparadorDoModulo() { db::moduleFormat().decimalSeparator = anterior; }
-    SeparadorDoModulo(const SeparadorDoModulo &) = delete;
-    SeparadorDoModulo &operator=(const SeparadorDoModulo &) = delete;
-    QChar anterior;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < kCabecalho)
         return 0;
-    const SeparadorDoModulo separador(QLatin1Char((data[10] & 1) ? '.' : ','));
+    const DecimalDoModulo separador(QLatin1Char((data[10] & 1) ? '.' : ','));
     const qsizetype pedaco = (data[11] % 32) + 1;
 
     QString texto;

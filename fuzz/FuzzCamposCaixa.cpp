@@ -13,6 +13,8 @@
 //
 // The same entry point replays the committed corpus in the unit tests.
 
+#include "ApoioFuzz.h"
+
 #include "platform/db/FormatSettings.h"
 #include "worker/CamposCaixa.h"
 
@@ -27,22 +29,8 @@
 
 namespace {
 
-void verifica(bool condicao)
-{
-    if (!condicao)
-        std::abort();
-}
-
-struct DecimalDoModulo {
-    explicit DecimalDoModulo(QChar c) : anterior(db::moduleFormat().decimalSeparator)
-    {
-        db::moduleFormat().decimalSeparator = c;
-    }
-    ~DecimalDoModulo() { db::moduleFormat().decimalSeparator = anterior; }
-    DecimalDoModulo(const DecimalDoModulo &) = delete;
-    DecimalDoModulo &operator=(const DecimalDoModulo &) = delete;
-    QChar anterior;
-};
+using apoiofuzz::DecimalDoModulo;
+using apoiofuzz::verifica;
 
 qsizetype largura(qsizetype tamanho, qsizetype inicio, qsizetype maximo)
 {

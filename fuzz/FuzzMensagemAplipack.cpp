@@ -9,6 +9,8 @@
 //
 // The same entry point replays the committed corpus in the unit tests.
 
+#include "ApoioFuzz.h"
+
 #include "platform/db/FormatSettings.h"
 #include "worker/CamposCaixa.h"
 #include "worker/MensagemAplipack.h"
@@ -22,22 +24,8 @@
 
 namespace {
 
-void verifica(bool condicao)
-{
-    if (!condicao)
-        std::abort();
-}
-
-struct DecimalDoModulo {
-    explicit DecimalDoModulo(QChar c) : anterior(db::moduleFormat().decimalSeparator)
-    {
-        db::moduleFormat().decimalSeparator = c;
-    }
-    ~DecimalDoModulo() { db::moduleFormat().decimalSeparator = anterior; }
-    DecimalDoModulo(const DecimalDoModulo &) = delete;
-    DecimalDoModulo &operator=(const DecimalDoModulo &) = delete;
-    QChar anterior;
-};
+using apoiofuzz::DecimalDoModulo;
+using apoiofuzz::verifica;
 
 constexpr size_t kCabecalho = 6;
 

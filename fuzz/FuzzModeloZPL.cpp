@@ -8,6 +8,8 @@
 //
 // The same entry point replays the committed corpus in the unit tests.
 
+#include "ApoioFuzz.h"
+
 #include "labels/ModeloZPL.h"
 
 #include <QString>
@@ -18,6 +20,8 @@
 #include <cstdlib>
 
 namespace {
+
+using apoiofuzz::verifica;
 
 bool letra(QChar c, char16_t minuscula)
 {
@@ -30,12 +34,6 @@ bool nomeDoModelo(const TextoZPL &montado, const QString &texto, qsizetype i)
 {
     const QChar c = texto.at(i);
     return !montado.deValor(i) || !(c.isLetterOrNumber() || c == QLatin1Char('@'));
-}
-
-void verifica(bool condicao)
-{
-    if (!condicao)
-        std::abort();
 }
 
 // Walks the text as the printer does and checks where each command's

@@ -9,6 +9,8 @@
 //
 // The same entry point replays the committed corpus in the unit tests.
 
+#include "ApoioFuzz.h"
+
 #include "platform/serial/PacketSplitter.h"
 
 #include <QObject>
@@ -21,11 +23,7 @@
 
 namespace {
 
-void verifica(bool condicao)
-{
-    if (!condicao)
-        std::abort();
-}
+using apoiofuzz::verifica;
 
 QString latin1(const uint8_t *d, size_t n)
 {

@@ -12,6 +12,8 @@
 //
 // The same entry point replays the committed corpus in the unit tests.
 
+#include "ApoioFuzz.h"
+
 #include "worker/SeparadorMensagens.h"
 
 #include <QString>
@@ -23,11 +25,7 @@
 
 namespace {
 
-void verifica(bool condicao)
-{
-    if (!condicao)
-        std::abort();
-}
+using apoiofuzz::verifica;
 
 bool branco(QChar c)
 {

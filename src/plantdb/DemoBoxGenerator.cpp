@@ -11,10 +11,26 @@ namespace plantdb {
 namespace {
 
 constexpr DemoBoxGenerator::Kind kRejections[] = {
-    DemoBoxGenerator::Kind::Overweight,     DemoBoxGenerator::Kind::UsedPreLabel,
-    DemoBoxGenerator::Kind::WrongProduct,   DemoBoxGenerator::Kind::Underweight,
-    DemoBoxGenerator::Kind::TooManyPieces,  DemoBoxGenerator::Kind::StandardWeightOff,
+    DemoBoxGenerator::Kind::Overweight,      DemoBoxGenerator::Kind::UsedPreLabel,
+    DemoBoxGenerator::Kind::WrongProduct,    DemoBoxGenerator::Kind::Underweight,
+    DemoBoxGenerator::Kind::TooManyPieces,   DemoBoxGenerator::Kind::StandardWeightOff,
     DemoBoxGenerator::Kind::UnknownPreLabel,
+};
+
+// Rejected boxes on a fresh pre-label: the product they claim and, unless
+// 0, the pieces and gross grams that break one of its limits.
+struct Breach {
+    DemoBoxGenerator::Kind kind;
+    const char *productCode;
+    int pieces;
+    int grams;
+};
+constexpr Breach kBreaches[] = {
+    {DemoBoxGenerator::Kind::WrongProduct, "90000", 0, 0},
+    {DemoBoxGenerator::Kind::Underweight, "12345", 10, 3000},
+    {DemoBoxGenerator::Kind::Overweight, "12345", 10, 36000},
+    {DemoBoxGenerator::Kind::TooManyPieces, "12345", 25, 21000},
+    {DemoBoxGenerator::Kind::StandardWeightOff, "23456", 5, 12500},
 };
 
 // Pre-labels that were never printed: ids the extra ones never reach.
@@ -125,48 +141,26 @@ DemoBoxGenerator::Box DemoBoxGenerator::next()
     if (kind == Kind::UsedPreLabel && m_recentGood.isEmpty())
         kind = Kind::Overweight;
     Box b;
-    switch (kind) {
-    case Kind::UsedPreLabel:
+    if (kind == Kind::UsedPreLabel) {
         // An earlier box read again, weighed a little differently.
         b = m_recentGood.first();
         b.grams += 100;
-        break;
-    case Kind::UnknownPreLabel:
+    } else if (kind == Kind::UnknownPreLabel) {
         b = fresh();
         --m_nextExtra;
         b.preLabel = DemoPlant::extraPreLabelId(m_line, kUnknownFrom + m_rejected);
         b.preLabelAlfa = QStringLiteral("X%1").arg(m_rejected % 1'000'000, 6, 10, QLatin1Char('0'));
-        break;
-    case Kind::WrongProduct:
+    } else {
         b = fresh();
-        b.productCode = QStringLiteral("90000");
-        break;
-    case Kind::Underweight:
-        b = fresh();
-        b.productCode = QStringLiteral("12345");
-        b.pieces = 10;
-        b.grams = 3000;
-        break;
-    case Kind::Overweight:
-        b = fresh();
-        b.productCode = QStringLiteral("12345");
-        b.pieces = 10;
-        b.grams = 36000;
-        break;
-    case Kind::TooManyPieces:
-        b = fresh();
-        b.productCode = QStringLiteral("12345");
-        b.pieces = 25;
-        b.grams = 21000;
-        break;
-    case Kind::StandardWeightOff:
-        b = fresh();
-        b.productCode = QStringLiteral("23456");
-        b.pieces = 5;
-        b.grams = 12500;
-        break;
-    case Kind::Good:
-        break;
+        for (const Breach &r : kBreaches) {
+            if (r.kind != kind)
+                continue;
+            b.productCode = QLatin1String(r.productCode);
+            if (r.pieces != 0) {
+                b.pieces = r.pieces;
+                b.grams = r.grams;
+            }
+        }
     }
     b.kind = kind;
     return b;

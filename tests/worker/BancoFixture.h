@@ -3,11 +3,11 @@
 #include "OrdemFixture.h"
 
 #include "plantdb/PlantDatabase.h"
+#include "support/TextosAnotados.h"
 #include "worker/ErrosProducao.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -18,26 +18,14 @@ namespace banco::test {
 // A console that keeps what the worker shows its operator.
 class ConsoleBanco : public ordem::test::ConsoleOrdem {
 public:
-    void status(const QString &texto) override { anota(m_status, texto); }
-    void Monitoragem(const QString &mensagem) override { anota(m_monitor, mensagem); }
-    QStringList statusRecebidos() const { return copia(m_status); }
-    QStringList monitor() const { return copia(m_monitor); }
+    void status(const QString &texto) override { m_status.anota(texto); }
+    void Monitoragem(const QString &mensagem) override { m_monitor.anota(mensagem); }
+    QStringList statusRecebidos() const { return m_status.textos(); }
+    QStringList monitor() const { return m_monitor.textos(); }
 
 private:
-    void anota(QStringList &lista, const QString &texto)
-    {
-        const QMutexLocker trava(&m_mutex);
-        lista.append(texto);
-    }
-    QStringList copia(const QStringList &lista) const
-    {
-        const QMutexLocker trava(&m_mutex);
-        return lista;
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_status;
-    QStringList m_monitor;
+    TextosAnotados m_status;
+    TextosAnotados m_monitor;
 };
 
 // The plant's own order and recording steps; before the line takes box n,
@@ -64,7 +52,8 @@ private:
 // worker that runs the line's whole cycle on a list of boxes.
 class BancoFixture : public ordem::test::OrdemFixture {
 protected:
-    void abrePlanta(const QString &vfs = QString(), const QString &nome = QStringLiteral("planta.db"))
+    void abrePlanta(const QString &vfs = QString(),
+                    const QString &nome = QStringLiteral("planta.db"))
     {
         ASSERT_TRUE(m_pasta.isValid());
         m_caminho = m_pasta.filePath(nome);
@@ -114,9 +103,9 @@ protected:
     QStringList mensagensDeErro()
     {
         QStringList m;
-        for (const auto &row : engine->queryNative(QStringLiteral(
-                 "SELECT MENSAGEM_ERRO FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" "
-                 "WHERE ID_LOTE_ENTRADA IS NULL ORDER BY ID_PRODUCAO_AUTOMATICA")))
+        for (const auto &row : engine->queryNative(
+                 QStringLiteral("SELECT MENSAGEM_ERRO FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" "
+                                "WHERE ID_LOTE_ENTRADA IS NULL ORDER BY ID_PRODUCAO_AUTOMATICA")))
             m.append(row.first().toString());
         return m;
     }
@@ -126,33 +115,34 @@ protected:
     void verificaArquivo(int caixasGravadas)
     {
         std::shared_ptr<db::Engine> outra = plantdb::open(m_caminho);
-        auto um = [&outra](const char *sql) {
-            return outra->queryNative(QString::fromLatin1(sql)).first().first();
-        };
-        EXPECT_EQ(um("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        auto um = [&outra](const QString &sql) { return outra->queryNative(sql).first().first(); };
+        auto quantas = [&um](const QString &sql) { return um(sql).toInt(); };
+        EXPECT_EQ(um(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const QString caixas = QStringLiteral(" ID_LOTE_ENTRADA NOT IN (%1, %2)")
                                    .arg(plantdb::DemoPlant::kReceivedBox)
                                    .arg(plantdb::DemoPlant::kStockBox);
-        EXPECT_EQ(outra->queryNative(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\""
-                                                    " WHERE") + caixas)
-                      .first().first().toInt(),
+        EXPECT_EQ(quantas(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\" WHERE") +
+                          caixas),
                   caixasGravadas);
         // Every box has its success row and its pre-label in a lot, and
         // nothing of a box stands without the rest.
-        EXPECT_EQ(um("SELECT COUNT(*) FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" pa "
-                     "WHERE pa.ID_LOTE_ENTRADA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
-                     "\"ZAVRA_PCP.LOTE_ENTRADA\" le WHERE le.ID_LOTE_ENTRADA = pa.ID_LOTE_ENTRADA)")
-                      .toInt(),
-                  0);
-        EXPECT_EQ(outra->queryNative(QStringLiteral(
-                           "SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\" le WHERE") + caixas +
-                       QStringLiteral(" AND (SELECT COUNT(*) FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" "
-                                      "pa WHERE pa.ID_LOTE_ENTRADA = le.ID_LOTE_ENTRADA) <> 1"))
-                      .first().first().toInt(),
-                  0);
-        EXPECT_EQ(um("SELECT COUNT(*) FROM \"ZAVRA_PCP.PRE_ETIQUETA\" WHERE "
-                     "ID_LINHA_PRODUCAO = 2 AND ID_LOTE_SEPARACAO IS NOT NULL").toInt(),
-                  caixasGravadas);
+        EXPECT_EQ(
+            quantas(QStringLiteral(
+                "SELECT COUNT(*) FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" pa "
+                "WHERE pa.ID_LOTE_ENTRADA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                "\"ZAVRA_PCP.LOTE_ENTRADA\" le WHERE le.ID_LOTE_ENTRADA = pa.ID_LOTE_ENTRADA)")),
+            0);
+        EXPECT_EQ(
+            quantas(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\" le WHERE") +
+                    caixas +
+                    QStringLiteral(" AND (SELECT COUNT(*) FROM "
+                                   "\"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" pa "
+                                   "WHERE pa.ID_LOTE_ENTRADA = le.ID_LOTE_ENTRADA) <> 1")),
+            0);
+        EXPECT_EQ(
+            quantas(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.PRE_ETIQUETA\" WHERE "
+                                   "ID_LINHA_PRODUCAO = 2 AND ID_LOTE_SEPARACAO IS NOT NULL")),
+            caixasGravadas);
     }
 
     QTemporaryDir m_pasta;

@@ -349,6 +349,9 @@ protected:
 
 const QString kMensagemAplipack = QStringLiteral("01PL01001 012345010 21.00");
 const QString kCaixaAplipack = QStringLiteral("0000123450000001001R1010%21000g");
+// The event of the good message: its box recorded.
+const Evento kGravadaAplipack{QStringLiteral("1001"), kCaixaAplipack,
+                              QStringLiteral("Gerado Lote Entrada")};
 
 TEST_F(AplipackEntradaTest, AMegabyteWithoutALineEndIsDroppedAndTheNextMessageRecorded)
 {
@@ -362,8 +365,7 @@ TEST_F(AplipackEntradaTest, AMegabyteWithoutALineEndIsDroppedAndTheNextMessageRe
 
     // A megabyte ended by a line end, right before a good message.
     escreve(QByteArray(1 << 20, '\xff') + "\r\n" + kMensagemAplipack.toLatin1() + "\r\n");
-    EXPECT_EQ(aguardaEventos(1), (QList<Evento>{{QStringLiteral("1001"), kCaixaAplipack,
-                                                 QStringLiteral("Gerado Lote Entrada")}}));
+    EXPECT_EQ(aguardaEventos(1), QList<Evento>{kGravadaAplipack});
     EXPECT_LE(maiorPendente, SeparadorMensagens::kMaximoPadrao);
     EXPECT_TRUE(rodando()) << diagnosticos().toStdString();
 }
@@ -397,8 +399,7 @@ TEST_F(AplipackEntradaTest, BadMessagesAreRefusedAndTheNextGoodOneRecorded)
         EXPECT_TRUE(rodando()) << diagnosticos().toStdString();
     }
     escreve(kMensagemAplipack.toLatin1() + "\r\n");
-    EXPECT_EQ(aguardaEventos(n + 1).value(n), (Evento{QStringLiteral("1001"), kCaixaAplipack,
-                                                      QStringLiteral("Gerado Lote Entrada")}));
+    EXPECT_EQ(aguardaEventos(n + 1).value(n), kGravadaAplipack);
 }
 
 TEST_F(AplipackEntradaTest, AFloodOfMessagesWaitsInABoundedQueue)
@@ -422,8 +423,7 @@ TEST_F(AplipackEntradaTest, AFloodOfMessagesWaitsInABoundedQueue)
     EXPECT_LT(e.size(), quantas / 2);
     for (qsizetype i = 0; i + 1 < e.size(); ++i)
         EXPECT_EQ(e[i].mensagem, erro(23)) << e[i];
-    EXPECT_EQ(e.last(), (Evento{QStringLiteral("1001"), kCaixaAplipack,
-                                QStringLiteral("Gerado Lote Entrada")}));
+    EXPECT_EQ(e.last(), kGravadaAplipack);
     EXPECT_TRUE(rodando()) << diagnosticos().toStdString();
 }
 

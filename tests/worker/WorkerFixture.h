@@ -2,6 +2,7 @@
 
 #include "plantdb/PlantFixture.h"
 #include "platform/db/Error.h"
+#include "support/TextosAnotados.h"
 #include "worker/ConsoleLinha.h"
 #include "worker/EtapasCaixa.h"
 #include "worker/TThreadLeitura.h"
@@ -52,32 +53,20 @@ public:
             return m_plc;
         throw db::Error(QStringLiteral("no statement ") + nome);
     }
-    void status(const QString &texto) override { anota(m_status, texto); }
-    void atualizarGrade() override { anota(m_grade, QStringLiteral("refresh")); }
-    void Monitoragem(const QString &mensagem) override { anota(m_diagnosticos, mensagem); }
+    void status(const QString &texto) override { m_status.anota(texto); }
+    void atualizarGrade() override { m_grade.anota(QStringLiteral("refresh")); }
+    void Monitoragem(const QString &mensagem) override { m_diagnosticos.anota(mensagem); }
     void pararLinha() override { ++paradas; }
 
-    QStringList statusRecebidos() const { return copia(m_status); }
-    QStringList diagnosticos() const { return copia(m_diagnosticos); }
-    int atualizacoes() const { return static_cast<int>(copia(m_grade).size()); }
+    QStringList statusRecebidos() const { return m_status.textos(); }
+    QStringList diagnosticos() const { return m_diagnosticos.textos(); }
+    int atualizacoes() const { return static_cast<int>(m_grade.textos().size()); }
     int paradas = 0;
 
 private:
-    void anota(QStringList &lista, const QString &texto)
-    {
-        const QMutexLocker trava(&m_mutex);
-        lista.append(texto);
-    }
-    QStringList copia(const QStringList &lista) const
-    {
-        const QMutexLocker trava(&m_mutex);
-        return lista;
-    }
-
-    mutable QMutex m_mutex;
-    QStringList m_status;
-    QStringList m_diagnosticos;
-    QStringList m_grade;
+    TextosAnotados m_status;
+    TextosAnotados m_diagnosticos;
+    TextosAnotados m_grade;
     db::Query m_processo;
     db::Query m_plc;
 };
