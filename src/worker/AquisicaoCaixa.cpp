@@ -924,11 +924,14 @@ QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
 void AquisicaoCaixa::EnviaControlador(TThreadLeitura &w, const QString &texto)
 {
     const QByteArray dados = texto.toLatin1();
+    // Counted before the reply is handed over: once it is, the controller
+    // may take it and leave before this thread looks again.
+    const bool conectado = m_clientesControlador.load() > 0;
     // The sockets belong to the user-interface thread. The reply is kept
     // even when nobody can take it now: the controller may come back for it.
     QMetaObject::invokeMethod(
         this, [this, caixa = w.FRetorno, dados] { responde(caixa, dados); }, Qt::QueuedConnection);
-    if (m_clientesControlador.load() <= 0)
+    if (!conectado)
         throw std::runtime_error("Nenhum controlador Torfresma conectado para receber a resposta");
 }
 

@@ -45,43 +45,50 @@ QStringList Q_LoteSeparacao()
     };
 }
 
-// The lot totals are those of the whole lot. The day is a range on the
-// creation date so that only the day's pre-labels are read.
+// The day's newest pre-label in a lot (of the product, the pre-label or the
+// order asked for; 0 asks for any) with the totals of its whole lot. The
+// worker reads that one row only, so the statement returns no other: the
+// day's pre-labels are sorted without their lots' totals, which are summed
+// for the one lot found, and a box costs no more late in the day than early.
+// The day is a range on the creation date so that only the day's
+// pre-labels are read.
 QStringList Q_PreEtiqueta()
 {
-    const QString filtro = QStringLiteral(
-        "   AND (:SEQUENCIAL_PRODUTO = 0 OR %1.sequencial_produto = :SEQUENCIAL_PRODUTO)\n"
-        "   AND (:ID_PRE_ETIQUETA = 0 OR %1.id_pre_etiqueta = :ID_PRE_ETIQUETA)\n"
-        "   AND (:ID_TABELA_PCP = 0 OR %1.id_tabela_pcp = :ID_TABELA_PCP)\n"
-        "   AND %1.data_criacao >= :DATA_PRODUCAO AND %1.data_criacao < :DATA_PRODUCAO + 1\n"
-        "   AND %1.id_lote_separacao IS NOT NULL");
+    const QString total = QStringLiteral("       (SELECT %1 FROM ZAVRA_PCP.PRE_ETIQUETA X"
+                                         " WHERE X.id_lote_separacao = T.id_lote_separacao) %2");
     return {
         QStringLiteral("SELECT /*PRG# 4902*/ T.id_pre_etiqueta, T.id_lote_separacao,"),
         QStringLiteral(
             "       T.sequencia_etiqueta, T.data_criacao, T.peso_liquido, T.tara, T.pecas,"),
         QStringLiteral("       T.amostra, T.AMOSTRA_AUTOMATICA, T.DATA_SEPARACAO_AMOSTRA,"),
         QStringLiteral("       T.USER_SEPARACAO_AMOSTRA, T.ultima_etiqueta_lote, T.id_tabela_pcp,"),
+        QStringLiteral("       T.DATA_LOTE, T.sequencia_lote,"),
+        total.arg(QStringLiteral("SUM(X.peso_liquido)"), QStringLiteral("TOTAL_PESO_LIQUIDO,")),
+        total.arg(QStringLiteral("MAX(X.sequencia_etiqueta)"), QStringLiteral("ULTIMA_SEQUENCIA,")),
+        total.arg(QStringLiteral("SUM(X.amostra_automatica)"),
+                  QStringLiteral("TOTAL_AMOSTRA_AUTOMATICA,")),
+        total.arg(QStringLiteral("ROUND(AVG(X.peso_liquido), 2)"),
+                  QStringLiteral("MEDIA_PESO_LIQUIDO")),
         QStringLiteral(
-            "       L.DATA_LOTE, L.sequencia_lote, A.TOTAL_PESO_LIQUIDO, A.ULTIMA_SEQUENCIA,"),
-        QStringLiteral("       A.TOTAL_AMOSTRA_AUTOMATICA, A.MEDIA_PESO_LIQUIDO"),
-        QStringLiteral("  FROM ZAVRA_PCP.PRE_ETIQUETA T"),
+            "  FROM (SELECT P.id_pre_etiqueta, P.id_lote_separacao, P.sequencia_etiqueta,"),
         QStringLiteral(
-            "  JOIN ZAVRA_PCP.LOTE_SEPARACAO L ON L.id_lote_separacao = T.id_lote_separacao"),
-        QStringLiteral("  JOIN (SELECT X.id_lote_separacao,"),
-        QStringLiteral("               SUM(X.peso_liquido) TOTAL_PESO_LIQUIDO,"),
-        QStringLiteral("               MAX(X.sequencia_etiqueta) ULTIMA_SEQUENCIA,"),
-        QStringLiteral("               SUM(X.amostra_automatica) TOTAL_AMOSTRA_AUTOMATICA,"),
-        QStringLiteral("               ROUND(AVG(X.peso_liquido), 2) MEDIA_PESO_LIQUIDO"),
-        QStringLiteral("          FROM ZAVRA_PCP.PRE_ETIQUETA X"),
-        QStringLiteral("         WHERE X.id_lote_separacao IN (SELECT Y.id_lote_separacao"),
-        QStringLiteral("                                         FROM ZAVRA_PCP.PRE_ETIQUETA Y"),
-        QStringLiteral("                                        WHERE 1 = 1"),
-        filtro.arg(QLatin1Char('Y')) + QLatin1Char(')'),
-        QStringLiteral("         GROUP BY X.id_lote_separacao) A"),
-        QStringLiteral("    ON A.id_lote_separacao = T.id_lote_separacao"),
-        QStringLiteral(" WHERE 1 = 1"),
-        filtro.arg(QLatin1Char('T')),
-        QStringLiteral(" ORDER BY L.sequencia_lote DESC, T.sequencia_etiqueta DESC"),
+            "               P.data_criacao, P.peso_liquido, P.tara, P.pecas, P.amostra,"),
+        QStringLiteral("               P.AMOSTRA_AUTOMATICA, P.DATA_SEPARACAO_AMOSTRA,"),
+        QStringLiteral("               P.USER_SEPARACAO_AMOSTRA, P.ultima_etiqueta_lote,"),
+        QStringLiteral("               P.id_tabela_pcp, L.DATA_LOTE, L.sequencia_lote"),
+        QStringLiteral("          FROM ZAVRA_PCP.PRE_ETIQUETA P"),
+        QStringLiteral("          JOIN ZAVRA_PCP.LOTE_SEPARACAO L"),
+        QStringLiteral("            ON L.id_lote_separacao = P.id_lote_separacao"),
+        QStringLiteral("         WHERE (:SEQUENCIAL_PRODUTO = 0"),
+        QStringLiteral("                OR P.sequencial_produto = :SEQUENCIAL_PRODUTO)"),
+        QStringLiteral(
+            "           AND (:ID_PRE_ETIQUETA = 0 OR P.id_pre_etiqueta = :ID_PRE_ETIQUETA)"),
+        QStringLiteral("           AND (:ID_TABELA_PCP = 0 OR P.id_tabela_pcp = :ID_TABELA_PCP)"),
+        QStringLiteral("           AND P.data_criacao >= :DATA_PRODUCAO"),
+        QStringLiteral("           AND P.data_criacao < :DATA_PRODUCAO + 1"),
+        QStringLiteral("           AND P.id_lote_separacao IS NOT NULL"),
+        QStringLiteral("         ORDER BY L.sequencia_lote DESC, P.sequencia_etiqueta DESC) T"),
+        QStringLiteral(" WHERE ROWNUM = 1"),
     };
 }
 

@@ -41,9 +41,9 @@ TEST_F(ConsultasIndexadas, NoStatementOfABoxScansTheHistory)
         {"PreEtiquetaUtilizada", ConsultasLinha::PreEtiquetaUtilizada()},
     };
     // Full reads allowed: the raw materials of the families (a small
-    // reference table) and the day's lot totals built inside the pre-label
-    // statement.
-    const QStringList permitidas = {QStringLiteral("SCAN fo"), QStringLiteral("SCAN A")};
+    // reference table) and the one row the pre-label statement keeps of the
+    // day's pre-labels.
+    const QStringList permitidas = {QStringLiteral("SCAN fo"), QStringLiteral("SCAN T")};
     for (const auto &[nome, sql] : consultas) {
         SCOPED_TRACE(nome);
         const db::Translation traducao = adaptador.translate(sql.join(QLatin1Char('\n')));
