@@ -5,12 +5,14 @@
 // error label printed too).
 //
 // A production day holds --per-day boxes (default 5000): then the line is
-// stopped, the database clock moves on to the next day, the day's orders and
-// pre-labels are made, and the line is started again, as a plant does. The
-// line's work per box grows with the boxes already made that day (the
-// separation-lot look-up reads every pre-label of the day's lots), so one
-// day of 100 000 boxes measures that growth rather than the line's health;
-// --per-day 0 runs all boxes in one day to show it. Every 10 000 boxes a
+// stopped, the database clock moves on to the next day, the day's orders
+// (copies of the day before's) and pre-labels are made, and the line is
+// started again, as a plant does. Some of the line's work per box grows with
+// the boxes already made that day or for that order (the day's pre-labels
+// are searched for the newest in a lot; the item's boxes are summed to see
+// whether it is done), so one day of 100 000 boxes measures that growth
+// rather than the line's health; --per-day 0 runs all boxes in one day to
+// show it. Every 10 000 boxes a
 // line reports that window's throughput, CPU time a box, box time and memory.
 //
 // Reports throughput, box time (box sent to reply received; p50/p99, of the

@@ -839,15 +839,97 @@ void DemoPlant::setDevicePorts(db::Engine &engine, const DevicePorts &ports)
     });
 }
 
+namespace {
+
+double number(db::Engine &e, const QString &sql, const QList<Variant> &args = {})
+{
+    return e.queryNative(sql, args).at(0).at(0).toDouble();
+}
+
+// Copies the rows of `table` that `where` picks (its `?` bound to `args`),
+// with the columns named in `changed` given those values instead.
+void copyRows(db::Engine &e, const QString &table, const QString &where, const QList<Variant> &args,
+              const QList<std::pair<QString, Variant>> &changed)
+{
+    QStringList columns;
+    for (const auto &row : e.queryNative(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        columns.append(row.at(1).toString());
+    QStringList picks;
+    QList<Variant> values;
+    for (const QString &c : columns) {
+        auto it = std::find_if(changed.begin(), changed.end(),
+                               [&c](const auto &ch) { return ch.first == c; });
+        if (it == changed.end()) {
+            picks.append(QLatin1Char('"') + c + QLatin1Char('"'));
+        } else {
+            picks.append(QStringLiteral("?"));
+            values.append(it->second);
+        }
+    }
+    const QString quoted =
+        QLatin1Char('"') + columns.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+    e.queryNative(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%1\" WHERE %4")
+                      .arg(table, quoted, picks.join(QStringLiteral(", ")), where),
+                  values + args);
+}
+
+// Copies the rows of `table` that belong to order `from` to order `to`,
+// each under the next free number of its `id` column, its `date` column
+// (when named) moved on by `shift` days.
+void copyOrderRows(db::Engine &e, const QString &table, const QString &id, const QString &date,
+                   double from, double to, double shift)
+{
+    const auto rows = e.queryNative(
+        QStringLiteral("SELECT \"%1\", %2 FROM \"%3\" WHERE ID_TABELA_PCP = ? ORDER BY 1")
+            .arg(id, date.isEmpty() ? QStringLiteral("NULL") : date, table),
+        {N(from)});
+    for (const auto &row : rows) {
+        QList<std::pair<QString, Variant>> changed{
+            {id, N(number(e, QStringLiteral("SELECT MAX(\"%1\") + 1 FROM \"%2\"").arg(id, table)))},
+            {QStringLiteral("ID_TABELA_PCP"), N(to)}};
+        if (!date.isEmpty())
+            changed.append({date, D(row.at(1).toDouble() + shift)});
+        copyRows(e, table, QStringLiteral("\"%1\" = ?").arg(id), {row.at(0)}, changed);
+    }
+}
+
+} // namespace
+
 void DemoPlant::prepareForToday(db::Engine &engine)
 {
     const double today = std::floor(engine.sysdate().days());
     engine.transaction([&] {
         for (const Line &l : kLines) {
-            const double order = 100 + l.id;
-            engine.queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.TABELA_PCP\" SET DATA_PROGRAMACAO = ? "
-                                              "WHERE ID_TABELA_PCP = ?"),
-                               {D(today), N(order)});
+            // The line's newest order; a day without one of its own gets a
+            // copy for that day, as a plant programs each day's orders, so
+            // that no order collects the boxes of every day the demo ran.
+            const auto newest = engine.queryNative(
+                QStringLiteral(
+                    "SELECT ID_TABELA_PCP, DATA_PROGRAMACAO FROM \"ZAVRA_PCP.TABELA_PCP\" "
+                    "WHERE ID_LINHA_PRODUCAO = ? ORDER BY ID_TABELA_PCP DESC LIMIT 1"),
+                {N(l.id)});
+            if (newest.isEmpty())
+                continue;
+            double order = newest.at(0).at(0).toDouble();
+            const double programmed = std::floor(newest.at(0).at(1).toDouble());
+            if (programmed != today) {
+                const double from = order;
+                order = number(engine, QStringLiteral("SELECT MAX(ID_TABELA_PCP) + 1 "
+                                                      "FROM \"ZAVRA_PCP.TABELA_PCP\""));
+                copyRows(engine, QStringLiteral("ZAVRA_PCP.TABELA_PCP"),
+                         QStringLiteral("ID_TABELA_PCP = ?"), {N(from)},
+                         {{QStringLiteral("ID_TABELA_PCP"), N(order)},
+                          {QStringLiteral("DATA_PROGRAMACAO"), D(today)}});
+                const double shift = today - programmed;
+                copyOrderRows(engine, QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"),
+                              QStringLiteral("ID_ITEM_TABELA_PCP"), {}, from, order, shift);
+                copyOrderRows(engine, QStringLiteral("ZAVRA_PEC.PESAGEM_DESOSSA"),
+                              QStringLiteral("ID_PESAGEM_DESOSSA"), QStringLiteral("DATA_PESAGEM"),
+                              from, order, shift);
+                copyOrderRows(engine, QStringLiteral("ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP"),
+                              QStringLiteral("ID_HISTORICO_HORAS_TABELA_PCP"),
+                              QStringLiteral("DATA_HORA"), from, order, shift);
+            }
             engine.queryNative(
                 QStringLiteral("UPDATE \"ZAVRA_PCP.ITEM_TABELA_PCP\" SET QUANTIDADE_PRODUZIR = ? "
                                "WHERE ID_TABELA_PCP = ?"),

@@ -73,8 +73,10 @@ public:
     // Points the lines, the workstation's printer and tag server and its
     // scale at these ports.
     static void setDevicePorts(db::Engine &engine, const DevicePorts &ports);
-    // Gets a demo database of an earlier day ready for today: the lines'
-    // orders are moved to today and may produce without limit.
+    // Gets a demo database ready for today: a line whose newest order is of
+    // an earlier day gets a copy of it (items, deboning weighings and start
+    // included) for today, and the line's order of today may produce
+    // without limit.
     static void prepareForToday(db::Engine &engine);
 
     static QList<SampleBox> sampleBoxes();

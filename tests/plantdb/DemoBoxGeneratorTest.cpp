@@ -144,7 +144,7 @@ TEST_F(DemoPreLabels, AddedPreLabelsFollowTheLinesFirstWithTheirOwnIdsAndProduct
     }
 }
 
-TEST_F(DemoPreLabels, DevicePortsAndTodaysOrdersAreSetOnTheDemoPlant)
+TEST_F(DemoPreLabels, DevicePortsAreSetOnTheDemoPlant)
 {
     DemoPlant::DevicePorts portas;
     portas.printer = 20100;
@@ -166,14 +166,57 @@ TEST_F(DemoPreLabels, DevicePortsAndTodaysOrdersAreSetOnTheDemoPlant)
     EXPECT_EQ(estacao.at(0).at(0).toString(), QStringLiteral("socket://127.0.0.1:20100"));
     EXPECT_EQ(estacao.at(0).at(1).toString(), QStringLiteral("127.0.0.1:20103"));
     EXPECT_EQ(estacao.at(0).at(2).toDouble(), 20105);
+}
 
-    // A database of an earlier day: its orders come to today.
-    engine->execNative(QStringLiteral("UPDATE \"ZAVRA_PCP.TABELA_PCP\" SET DATA_PROGRAMACAO = DATA_PROGRAMACAO - 3"));
+// Each day the demo runs has orders of its own: a copy of each line's
+// newest order, with its items, deboning weighings and start moved to the
+// day, so that no order gathers every day's boxes; the same day twice makes
+// no second copy.
+TEST_F(DemoPreLabels, EachDayTheDemoRunsGetsOrdersOfItsOwn)
+{
+    const double hoje = std::floor(testNow().days());
+    auto numero = [this](const char *sql, const QList<db::Variant> &args = {}) {
+        return engine->queryNative(QString::fromLatin1(sql), args).at(0).at(0).toDouble();
+    };
+    auto dia = [](double d) { return db::Variant::fromDouble(d); };
+    const char *ordensDoDia =
+        "SELECT COUNT(*) FROM \"ZAVRA_PCP.TABELA_PCP\" WHERE DATA_PROGRAMACAO = ?";
+
     DemoPlant::prepareForToday(*engine);
-    const auto ordens = engine->queryNative(QStringLiteral(
-        "SELECT COUNT(*) FROM \"ZAVRA_PCP.TABELA_PCP\" WHERE DATA_PROGRAMACAO = ?"),
-        {db::Variant::fromDouble(std::floor(testNow().days()))});
-    EXPECT_EQ(ordens.at(0).at(0).toDouble(), 4);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM \"ZAVRA_PCP.TABELA_PCP\""), 4);
+    EXPECT_EQ(numero(ordensDoDia, {dia(hoje)}), 4);
+    EXPECT_EQ(numero("SELECT MIN(QUANTIDADE_PRODUZIR) FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\""), 1e8);
+
+    for (int passo = 0; passo < 2; ++passo) {
+        engine->setClock([hoje] { return db::DateTime(hoje + 1.4); });
+        DemoPlant::prepareForToday(*engine);
+    }
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM \"ZAVRA_PCP.TABELA_PCP\""), 8);
+    EXPECT_EQ(numero(ordensDoDia, {dia(hoje + 1)}), 4);
+    EXPECT_EQ(numero(ordensDoDia, {dia(hoje)}), 4);
+    // The new order of the "Torfresma" line: its items are the old ones'
+    // products, layout and process under new numbers, and it started the
+    // day it is for, with its deboning weighed that day.
+    const double nova = numero("SELECT MAX(ID_TABELA_PCP) FROM \"ZAVRA_PCP.TABELA_PCP\" "
+                               "WHERE ID_LINHA_PRODUCAO = 2");
+    EXPECT_GT(nova, 104);
+    const char *itens = "SELECT SEQUENCIAL_PRODUTO, ID_LAYOUT_EXP, ID_PROCESSO, SITUACAO, "
+                        "QUANTIDADE_PRODUZIR FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\" "
+                        "WHERE ID_TABELA_PCP = ? ORDER BY PRIORIDADE_PRODUCAO";
+    const auto antigos = engine->queryNative(QString::fromLatin1(itens), {dia(102)});
+    const auto novos = engine->queryNative(QString::fromLatin1(itens), {dia(nova)});
+    ASSERT_EQ(novos.size(), 2);
+    EXPECT_EQ(novos, antigos);
+    EXPECT_EQ(numero("SELECT COUNT(DISTINCT ID_ITEM_TABELA_PCP) FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\""),
+              16);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM \"ZAVRA_PEC.PESAGEM_DESOSSA\" WHERE ID_TABELA_PCP = ? "
+                     "AND DATA_PESAGEM >= ? AND DATA_PESAGEM < ?",
+                     {dia(nova), dia(hoje + 1), dia(hoje + 2)}),
+              3);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM \"ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP\" "
+                     "WHERE ID_TABELA_PCP = ? AND DATA_HORA = ?",
+                     {dia(nova), dia(hoje + 1)}),
+              1);
 }
 
 } // namespace
