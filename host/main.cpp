@@ -4,6 +4,7 @@
 #include "Commands.h"
 
 #include "platform/config/Settings.h"
+#include "platform/serial/DeviceTable.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     }
     config::setSettings(config::Settings::load());
     config::settings().applyFormat();
+    serial::deviceTable().setOverrides(config::settings().group(QStringLiteral("serial")));
 
     // The console makes its own application object, once it knows it has a
     // display to show it on.

@@ -164,6 +164,89 @@ TEST_F(RunLineCommandTest, SigtermStopsAWaitingLine)
     EXPECT_TRUE(erro.contains(QStringLiteral("Parado"))) << erro.toStdString();
 }
 
+// The reader-and-scale line's reader named as the plant database names it
+// (COM1), pointed by the installation's settings at the device it is on.
+TEST_F(RunLineCommandTest, TheReaderLineOpensItsPortWhereTheSettingsPointIt)
+{
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
+    // Both stand-ins take what to send on their input; each says it is
+    // ready on its first line of output.
+    auto iniciaDuble = [](QProcess &p, const char *programa, const QStringList &args) {
+        p.start(QStringLiteral(PRODUCAO_BINARY_DIR "/bin/") + QString::fromLatin1(programa), args);
+        EXPECT_TRUE(p.waitForStarted(5000));
+        EXPECT_TRUE(p.waitForReadyRead(5000));
+        return QString::fromUtf8(p.readLine()).trimmed();
+    };
+    QProcess leitor;
+    const QString pronto = iniciaDuble(leitor, "reader_sim", {});
+    ASSERT_TRUE(pronto.startsWith(QStringLiteral("reader on /dev/"))) << pronto.toStdString();
+    {
+        QFile f(m_settings);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("[serial]\nCOM1=" + pronto.mid(QStringLiteral("reader on ").size()).toUtf8() +
+                "\n");
+    }
+    const quint16 portaBalanca = portaLivre();
+    QProcess balanca;
+    ASSERT_FALSE(iniciaDuble(balanca, "scale_sim",
+                            {QStringLiteral("--tcp"), QString::number(portaBalanca),
+                             QStringLiteral("--input")})
+                     .isEmpty());
+    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
+                   QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA_ITEM SET IP_PORTA = %1")
+                       .arg(portaBalanca)})
+                  .codigo,
+              0);
+
+    QProcess linha;
+    linha.setProcessEnvironment(ambiente());
+    linha.start(QStringLiteral(PRODUCAO_HOST_PATH),
+                {QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile,
+                 QStringLiteral("--line"), QStringLiteral("4"), QStringLiteral("--boxes"),
+                 QStringLiteral("1")});
+    ASSERT_TRUE(linha.waitForStarted(5000));
+    // The box goes on the scale once the line holds the scale's connection
+    // and waits for a box (a box's start clears what the reader read), and
+    // its code is read while it lies there, as the demo's boxes are.
+    QString escala;
+    QString diagnostico;
+    const QDeadlineTimer prazo(20000);
+    while (!(escala.contains(QStringLiteral("connected")) &&
+             diagnostico.contains(QString::fromUtf8("ERP Disponível - Aguardando..."))) &&
+           !prazo.hasExpired() && linha.state() == QProcess::Running) {
+        balanca.waitForReadyRead(50);
+        escala += QString::fromUtf8(balanca.readAll());
+        linha.waitForReadyRead(50);
+        diagnostico += QString::fromUtf8(linha.readAllStandardError());
+    }
+    ASSERT_TRUE(escala.contains(QStringLiteral("connected"))) << diagnostico.toStdString();
+    QThread::msleep(200);
+    balanca.write("21\n");
+    EXPECT_TRUE(balanca.waitForBytesWritten(5000));
+    QThread::msleep(300);
+    // A code that comes while the line opens its reader is lost, as on a
+    // real line; the reader reads it again until the box is taken.
+    const QString codigo = QStringLiteral("0000123450000004001R1010%");
+    const QDeadlineTimer prazoCaixa(30000);
+    while (linha.state() == QProcess::Running && !prazoCaixa.hasExpired()) {
+        leitor.write(codigo.toLatin1() + "\n");
+        EXPECT_TRUE(leitor.waitForBytesWritten(5000));
+        linha.waitForFinished(500);
+    }
+    EXPECT_EQ(linha.state(), QProcess::NotRunning);
+    const QString saida = QString::fromUtf8(linha.readAllStandardOutput());
+    leitor.waitForReadyRead(1000);
+    const QString lido = QString::fromUtf8(leitor.readAll());
+    leitor.kill();
+    balanca.kill();
+    leitor.waitForFinished(5000);
+    balanca.waitForFinished(5000);
+    EXPECT_EQ(linha.exitCode(), 0);
+    EXPECT_TRUE(saida.trimmed().endsWith(codigo + QStringLiteral("21000g\tGerado Lote Entrada")))
+        << saida.toStdString() << lido.toStdString()
+        << (diagnostico + QString::fromUtf8(linha.readAllStandardError())).toStdString();
+}
+
 TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
 {
     struct Caso {

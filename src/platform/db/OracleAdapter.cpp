@@ -78,6 +78,13 @@ public:
             }
             if (tok.kind != Tok::Ident) {
                 out.append(tok);
+                // A colon the statement wrote as "::" stays a colon: right
+                // before a name or a number, SQLite would read a bind that
+                // nobody binds.
+                if (tok.kind == Tok::Punct && tok.text == QLatin1String(":") && i + 1 < in.size() &&
+                    (in[i + 1].kind == Tok::Ident || in[i + 1].kind == Tok::QuotedIdent ||
+                     in[i + 1].kind == Tok::Number))
+                    out.append({Tok::Space, QStringLiteral(" ")});
                 continue;
             }
             // Gather a dotted chain a.b.c (no spaces inside, as the module writes them).

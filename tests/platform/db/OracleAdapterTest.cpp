@@ -274,6 +274,18 @@ TEST_F(AdapterFixture, ANumberRightBehindABindIsNoPartOfItsSlot)
     EXPECT_THROW(rows(QStringLiteral("SELECT :\"\" X FROM DUAL"), {}), db::Error);
 }
 
+TEST_F(AdapterFixture, AColonWrittenAsTwoIsNeverABind)
+{
+    // "::" is a colon of the text. Right before a name, a quoted name or a
+    // number it must not become a bind that reads null: the statement fails.
+    for (const char *sql : {"SELECT ::X Y FROM DUAL", "SELECT ::\"X\" Y FROM DUAL",
+                            "SELECT ::\"\" Y FROM DUAL", "SELECT ::1 Y FROM DUAL"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(rows(QString::fromUtf8(sql), {{QStringLiteral("X"), db::Variant::fromInt(7)}}),
+                     db::Error);
+    }
+}
+
 TEST_F(AdapterFixture, ResultColumnsAreNamedAsOracleNamesThem)
 {
     struct NameCase {
