@@ -15,19 +15,7 @@
 
 namespace {
 
-class SeparadorDecimal {
-public:
-    explicit SeparadorDecimal(QChar c) : m_anterior(db::moduleFormat().decimalSeparator)
-    {
-        db::moduleFormat().decimalSeparator = c;
-    }
-    ~SeparadorDecimal() { db::moduleFormat().decimalSeparator = m_anterior; }
-    SeparadorDecimal(const SeparadorDecimal &) = delete;
-    SeparadorDecimal &operator=(const SeparadorDecimal &) = delete;
-
-private:
-    QChar m_anterior;
-};
+using SeparadorDecimal = apoiofuzz::DecimalDoModulo;
 
 // Weight at position 2, six characters, three implied decimals, stability
 // from two repeated readings, frame length not checked.
