@@ -515,8 +515,12 @@ QList<ItemSpan> itemSpans(const Level &b, qsizetype from, qsizetype to)
         } else if (p >= 0 && isName(l) && (b[p].group || b[p].tok.kind != Kind::Punct)
                    && (l.tok.kind == Kind::QuotedIdent
                        || (!nonValueWords().contains(l.tok.upper()) && !valueWords().contains(l.tok.upper())))) {
-            it.alias = last;
             const qsizetype e = isWord(b[p], "AS") ? prevSig(b, p - 1, first) : p;
+            // "AS b" alone names nothing: the rewrite would take the whole
+            // list before it for the expression.
+            if (e < 0)
+                throw Error(QStringLiteral("Missing expression before AS in a select list"));
+            it.alias = last;
             it.exprEnd = e + 1;
         }
         out.append(it);

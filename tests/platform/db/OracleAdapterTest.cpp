@@ -274,6 +274,17 @@ TEST_F(AdapterFixture, ANumberRightBehindABindIsNoPartOfItsSlot)
     EXPECT_THROW(rows(QStringLiteral("SELECT :\"\" X FROM DUAL"), {}), db::Error);
 }
 
+TEST_F(AdapterFixture, AnAliasWithoutItsExpressionIsRefused)
+{
+    // Not Oracle: the alias must not take the items before it for its
+    // expression.
+    for (const char *sql : {"SELECT AS B FROM DUAL", "SELECT 1 C, AS B FROM DUAL",
+                            "SELECT +1 C,aS B FROM DUAL"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(rows(QString::fromUtf8(sql)), db::Error);
+    }
+}
+
 TEST_F(AdapterFixture, AColonWrittenAsTwoIsNeverABind)
 {
     // "::" is a colon of the text. Right before a name, a quoted name or a
