@@ -23,11 +23,28 @@
 #include <QThread>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcAquisicao, "producao.worker.acquisition")
+
+// Logs the errors of a link that is retried every second while its peer is
+// away: each error once, and again once the link was back in between, so an
+// absent device does not write a line a second for hours.
+void registraErrosDoEnlace(net::TcpClient *cliente, QObject *contexto, const char *enlace)
+{
+    auto ultimo = std::make_shared<QString>();
+    QObject::connect(cliente, &net::TcpClient::connected, contexto, [ultimo] { ultimo->clear(); });
+    QObject::connect(cliente, &net::TcpClient::errorOccurred, contexto,
+                     [ultimo, enlace](QAbstractSocket::SocketError, const QString &texto) {
+                         if (texto == *ultimo)
+                             return;
+                         *ultimo = texto;
+                         qCInfo(lcAquisicao) << enlace << texto;
+                     });
+}
 
 const QString kAplipack = QStringLiteral("Aplipack");
 const QString kTorfresma = QStringLiteral("Torfresma");
@@ -279,10 +296,7 @@ void AquisicaoCaixa::ConectaAplipack(TThreadLeitura &w, db::Query *todasAsLinhas
     connect(cliente, &net::TcpClient::readyRead, this, &AquisicaoCaixa::ssClientAutomatizacaoRead);
     // Socket errors are not the operator's business: the line just receives
     // nothing.
-    connect(cliente, &net::TcpClient::errorOccurred, this,
-            [](QAbstractSocket::SocketError, const QString &texto) {
-                qCInfo(lcAquisicao) << "Aplipack link:" << texto;
-            });
+    registraErrosDoEnlace(cliente, this, "Aplipack link:");
     try {
         cliente->close();
         QThread::msleep(kPausaReabertura);
@@ -360,10 +374,7 @@ void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
     m_ssClientBalanca = new net::TcpClient(m_donoDispositivos);
     connect(m_ssClientBalanca, &net::TcpClient::readyRead, this,
             &AquisicaoCaixa::ssClientBalancaRead);
-    connect(m_ssClientBalanca, &net::TcpClient::errorOccurred, this,
-            [](QAbstractSocket::SocketError, const QString &texto) {
-                qCInfo(lcAquisicao) << "scale link:" << texto;
-            });
+    registraErrosDoEnlace(m_ssClientBalanca, this, "scale link:");
     connect(m_ssClientBalanca, &net::TcpClient::disconnected, this, [this] {
         if (m_balancaTcp)
             balancaCaiu();

@@ -10,9 +10,12 @@
 #include "worker/ErrosProducao.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace aquisicao::test;
 
@@ -36,6 +39,42 @@ QString codigo(int preEtiqueta)
 {
     return QStringLiteral("000012345%1R1010%").arg(preEtiqueta, 10, 10, QLatin1Char('0'));
 }
+
+// The messages logged while it lives.
+class RegistroCapturado {
+public:
+    RegistroCapturado()
+    {
+        s_atual = this;
+        m_anterior = qInstallMessageHandler(&RegistroCapturado::trata);
+    }
+    ~RegistroCapturado()
+    {
+        qInstallMessageHandler(m_anterior);
+        s_atual = nullptr;
+    }
+    RegistroCapturado(const RegistroCapturado &) = delete;
+    RegistroCapturado &operator=(const RegistroCapturado &) = delete;
+
+    int contendo(const QString &texto) const
+    {
+        const QMutexLocker trava(&m_mutex);
+        return static_cast<int>(std::count_if(m_linhas.begin(), m_linhas.end(),
+                                              [&](const QString &l) { return l.contains(texto); }));
+    }
+
+private:
+    static void trata(QtMsgType, const QMessageLogContext &, const QString &mensagem)
+    {
+        const QMutexLocker trava(&s_atual->m_mutex);
+        s_atual->m_linhas.append(mensagem);
+    }
+
+    static inline RegistroCapturado *s_atual = nullptr;
+    QtMessageHandler m_anterior = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_linhas;
+};
 
 class FalhasDispositivosTest : public AquisicaoFixture {
 protected:
@@ -194,9 +233,12 @@ TEST_F(FalhasDispositivosTest, TheLineFindsTheAplipackControllerAgain)
     antes->envia("01PL01001 012345010 21.00");
     ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 1; }));
 
+    // Away for a few retries: the link says so once, not at every retry.
+    RegistroCapturado registro;
     antes->some();
     antes.reset();
-    espera(300);
+    espera(static_cast<int>(AquisicaoCaixa::kIntervaloReconexao.count()) * 3 + 300);
+    EXPECT_EQ(registro.contendo(QStringLiteral("Aplipack link: \"Connection refused\"")), 1);
     ServidorAplipack depois;
     ASSERT_TRUE(depois.escuta(porta));
     ASSERT_TRUE(depois.aguardaConexao(
