@@ -1,16 +1,9 @@
 #include "labels/ModeloZPL.h"
 
+#include "support/CorpusFuzz.h"
 #include "support/QtPrinters.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <thread>
 
 // The fuzz target's entry point, replayed below over the committed corpus.
 #include "../../fuzz/FuzzModeloZPL.cpp"
@@ -174,31 +167,5 @@ TEST(ModeloZPLTest, WhichColumnFillsAPlaceholder)
 
 TEST(ModeloZPLTest, FuzzCorpusReplaysWithinItsTimeLimit)
 {
-    // A fill that blows up must fail the run, not hold it: each input gets
-    // ten seconds, thousands of times what it needs.
-    const QDir dir(QStringLiteral(PRODUCAO_SOURCE_DIR "/tests/labels/corpus/modelo_zpl"));
-    const QStringList arquivos = dir.entryList(QDir::Files, QDir::Name);
-    ASSERT_FALSE(arquivos.isEmpty()) << dir.path().toStdString();
-    for (const QString &nome : arquivos) {
-        QFile f(dir.filePath(nome));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray dados = f.readAll();
-        std::mutex m;
-        std::condition_variable cv;
-        bool pronto = false;
-        std::thread t([&] {
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(dados.constData()),
-                                   static_cast<size_t>(dados.size()));
-            const std::lock_guard trava(m);
-            pronto = true;
-            cv.notify_one();
-        });
-        std::unique_lock trava(m);
-        if (!cv.wait_for(trava, std::chrono::seconds(10), [&] { return pronto; })) {
-            std::fprintf(stderr, "corpus input %s ran past its time limit\n", qPrintable(nome));
-            std::_Exit(1);
-        }
-        trava.unlock();
-        t.join();
-    }
+    reproduzCorpus("tests/labels/corpus/modelo_zpl", LLVMFuzzerTestOneInput);
 }
