@@ -318,9 +318,11 @@ void NucleoConsole::ControlaProcesso(bool iniciar)
     if (ThreadLeitura) {
         if (ThreadLeitura->vEsteira == kAsuan)
             ThreadLeitura->EscreveTag(98, QStringLiteral("0"));
+        // Asked to stop before its sources close, so that the worker takes
+        // a read they cut short for the stop and records no error for it.
         if (!terminado(*ThreadLeitura)) {
-            ThreadLeitura->DesconectarThread();
             ThreadLeitura->Terminate();
+            ThreadLeitura->DesconectarThread();
         }
     }
     m_selecaoHabilitada = true;

@@ -922,6 +922,10 @@ QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
         }
     } catch (const std::exception &e) {
         qCDebug(lcAquisicao) << "data tags:" << e.what();
+        // The stop closed the tags under this read: the box stays with the
+        // controller, whose flag still says it is there.
+        if (w.Terminated())
+            return {};
         w.vERRO = ErrosProducao::texto(9997);
         return caixa;
     }

@@ -108,6 +108,10 @@ void TThreadLeitura::CicloCaixa()
     // is recorded once per run of the same failure and then retried at a
     // calm pace, not once per cycle at full speed.
     if (FRetorno.isEmpty()) {
+        // Stopping the line closes its sources under a read in progress:
+        // that read's failure is the stop's doing, not the line's.
+        if (Terminated())
+            return;
         if (vERRO == m_falhaDaFonte) {
             pausa(kPausaFalhaDaFonte);
             return;

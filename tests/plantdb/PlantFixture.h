@@ -30,6 +30,13 @@ class PlantFixture : public ::testing::Test {
 protected:
     explicit PlantFixture(bool withDemo = true) : m_withDemo(withDemo) {}
 
+    // The demo plant's lines, one for each conveyor supplier and one for a
+    // reader and scale.
+    static constexpr int kLinhaAplipack = 1;
+    static constexpr int kLinhaTorfresma = 2;
+    static constexpr int kLinhaAsuan = 3;
+    static constexpr int kLinhaLeitor = 4;
+
     void SetUp() override
     {
         engine = plantdb::open(QStringLiteral(":memory:"));

@@ -18,8 +18,9 @@ protected:
     void SetUp() override
     {
         engine = plantdb::open(QStringLiteral(":memory:"));
-        plantdb::create(*engine, QStringLiteral("senha-de-teste"), withDemo());
+        // The demo's data is dated by the server clock: the test's day.
         engine->setClock([this] { return serverNow; });
+        plantdb::create(*engine, QStringLiteral("senha-de-teste"), withDemo());
         database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
         database->setHandle(engine.get());
     }

@@ -392,11 +392,6 @@ private:
 
 class AquisicaoFixture : public plantdb::test::PlantFixture {
 protected:
-    // Demo lines by conveyor.
-    static constexpr int kLinhaAplipack = 1;
-    static constexpr int kLinhaTorfresma = 2;
-    static constexpr int kLinhaAsuan = 3;
-    static constexpr int kLinhaLeitor = 4;
 
     void SetUp() override
     {

@@ -92,10 +92,6 @@ private:
 // line through its real sources and read back the event rows it prints.
 class LinhaFixture : public plantdb::test::PlantFixture {
 protected:
-    static constexpr int kLinhaAplipack = 1;
-    static constexpr int kLinhaTorfresma = 2;
-    static constexpr int kLinhaAsuan = 3;
-
     void SetUp() override
     {
         PlantFixture::SetUp();

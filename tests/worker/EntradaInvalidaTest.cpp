@@ -33,7 +33,9 @@ protected:
 TEST_F(TorfresmaEntradaTest, BadBoxStringsAreRefusedAndTheNextGoodBoxIsRecorded)
 {
     struct Mensagem {
-        QString caixa;
+        // The message as the line takes it; none: the text sent, without the
+        // blanks and line end around it.
+        std::optional<QString> caixa;
         // The pre-label id the error row keeps; empty for none.
         QString preEtiqueta;
         int codigo;
@@ -51,58 +53,38 @@ TEST_F(TorfresmaEntradaTest, BadBoxStringsAreRefusedAndTheNextGoodBoxIsRecorded)
     execute({QStringLiteral("INSERT INTO ZAVRA_PCP.PRE_ETIQUETA (ID_PRE_ETIQUETA, ID_ALFA, "
                             "ID_LINHA_PRODUCAO, SEQUENCIAL_PRODUTO, AMOSTRA, AMOSTRA_AUTOMATICA, "
                             "ULTIMA_ETIQUETA_LOTE) VALUES (2099, 'PL02099', 2, 1, 'N', 0, 0)")});
-    const QString peso40 = QStringLiteral("0000123450000002099R1010%") +
-                           QString(40, QLatin1Char('9')) + QLatin1Char('g');
+    const QByteArray peso40 = "0000123450000002099R1010%" + QByteArray(40, '9') + 'g';
     const QByteArray utf8Invalido = "\xc3\x28\xa0\xa1\xe2\x82\x28\xf0\x90\x28\xbc\xed\xa0\x80"
                                     "\xc0\xaf\xfe\xfe\xff\xff\xc3\x28\xa0\xa1\xe2\x82g";
+    const QString pl2001 = QStringLiteral("2001");
+    const QString pl2099 = QStringLiteral("2099");
+    const auto comoEnviado = std::nullopt;
     const QList<Caso> casos = {
         {"too short, ended by a line end",
          "0000123450000002001R10\r\n",
-         {{QStringLiteral("0000123450000002001R10"), QStringLiteral("2001"), 2}}},
-        {"product only", "000012345\n", {{QStringLiteral("000012345"), {}, 1}}},
-        {"a 'g' before the weight does not end it",
-         "000012345g\r\n",
-         {{QStringLiteral("000012345g"), {}, 4}}},
-        {"only separators", "%%%%%%%%%%%%\r\n", {{QStringLiteral("%%%%%%%%%%%%"), {}, 1}}},
+         {{comoEnviado, pl2001, 2}}},
+        {"product only", "000012345\n", {{comoEnviado, {}, 1}}},
+        {"a 'g' before the weight does not end it", "000012345g\r\n", {{comoEnviado, {}, 4}}},
+        {"only separators", "%%%%%%%%%%%%\r\n", {{comoEnviado, {}, 1}}},
         {"empty lines and blanks are no message", "\r\n\r\n  \t \n", {}},
-        {"a weight of forty digits", peso40.toLatin1(), {{peso40, QStringLiteral("2099"), 9}}},
-        {"product not a number",
-         "ABCDEFGHI0000002099R1010%21000g",
-         {{QStringLiteral("ABCDEFGHI0000002099R1010%21000g"), QStringLiteral("2099"), 1}}},
-        {"pre-label not a number",
-         "00001234500000ABCDER1010%21000g",
-         {{QStringLiteral("00001234500000ABCDER1010%21000g"), {}, 4}}},
-        {"pieces not a number",
-         "0000123450000002099R10XX%21000g",
-         {{QStringLiteral("0000123450000002099R10XX%21000g"), QStringLiteral("2099"), 10}}},
-        {"blank pieces",
-         "0000123450000002099R10  %21000g",
-         {{QStringLiteral("0000123450000002099R10  %21000g"), QStringLiteral("2099"), 10}}},
-        {"weight not a number",
-         "0000123450000002099R1010%21x00g",
-         {{QStringLiteral("0000123450000002099R1010%21x00g"), QStringLiteral("2099"), 2}}},
-        {"weight below zero",
-         "0000123450000002099R1010%-21000g",
-         {{QStringLiteral("0000123450000002099R1010%-21000g"), QStringLiteral("2099"), 2}}},
-        {"weight 'nan'",
-         "0000123450000002099R1010%nang",
-         {{QStringLiteral("0000123450000002099R1010%nang"), QStringLiteral("2099"), 2}}},
-        {"weight 'inf'",
-         "0000123450000002099R1010%infg",
-         {{QStringLiteral("0000123450000002099R1010%infg"), QStringLiteral("2099"), 2}}},
+        {"a weight of forty digits", peso40, {{comoEnviado, pl2099, 9}}},
+        {"product not a number", "ABCDEFGHI0000002099R1010%21000g", {{comoEnviado, pl2099, 1}}},
+        {"pre-label not a number", "00001234500000ABCDER1010%21000g", {{comoEnviado, {}, 4}}},
+        {"pieces not a number", "0000123450000002099R10XX%21000g", {{comoEnviado, pl2099, 10}}},
+        {"blank pieces", "0000123450000002099R10  %21000g", {{comoEnviado, pl2099, 10}}},
+        {"weight not a number", "0000123450000002099R1010%21x00g", {{comoEnviado, pl2099, 2}}},
+        {"weight below zero", "0000123450000002099R1010%-21000g", {{comoEnviado, pl2099, 2}}},
+        {"weight 'nan'", "0000123450000002099R1010%nang", {{comoEnviado, pl2099, 2}}},
+        {"weight 'inf'", "0000123450000002099R1010%infg", {{comoEnviado, pl2099, 2}}},
         {"NULs for the pre-label",
          QByteArray("000012345") + QByteArray(10, '\0') + "R1010%21000g",
-         {{QStringLiteral("000012345") + QString(10, QChar(0)) + QStringLiteral("R1010%21000g"),
-           {},
-           4}}},
+         {{comoEnviado, {}, 4}}},
         {"a control character in the weight",
          "0000123450000002099R1010%21\x01"
          "000g",
-         {{QStringLiteral("0000123450000002099R1010%21\x01"
-                          "000g"),
-           QStringLiteral("2099"), 2}}},
-        {"0xFF bytes", QByteArray(40, '\xff') + "\r\n", {{QString(40, QChar(0xff)), {}, 1}}},
-        {"invalid UTF-8 up to a 'g'", utf8Invalido, {{QString::fromLatin1(utf8Invalido), {}, 1}}},
+         {{comoEnviado, pl2099, 2}}},
+        {"0xFF bytes", QByteArray(40, '\xff') + "\r\n", {{comoEnviado, {}, 1}}},
+        {"invalid UTF-8 up to a 'g'", utf8Invalido, {{comoEnviado, {}, 1}}},
         // Blanks and control characters around a message are no part of it.
         {"NULs and control characters around a line of garbage",
          QByteArray("\0\0\x01\x1b\x7f", 5) + QByteArray("lixo\0\r\n\0\x02", 10),
@@ -111,7 +93,7 @@ TEST_F(TorfresmaEntradaTest, BadBoxStringsAreRefusedAndTheNextGoodBoxIsRecorded)
         // a message of its own.
         {"a good box with text after its weight",
          "0000123450000002099R1010%21000gEXTRA\r\n",
-         {{QStringLiteral("0000123450000002099R1010%21000g"), QStringLiteral("2099"), 0},
+         {{QStringLiteral("0000123450000002099R1010%21000g"), pl2099, 0},
           {QStringLiteral("EXTRA"), {}, 1}}},
     };
 
@@ -128,9 +110,9 @@ TEST_F(TorfresmaEntradaTest, BadBoxStringsAreRefusedAndTheNextGoodBoxIsRecorded)
         const QString seguinte = caixaBoa(static_cast<int>(i));
         for (const Mensagem &m : c.mensagens) {
             respostas << (m.codigo == 0 ? aceite() : recusa(m.codigo));
-            esperados << Evento{m.preEtiqueta, m.caixa,
-                                m.codigo == 0 ? QStringLiteral("Gerado Lote Entrada")
-                                              : erro(m.codigo)};
+            esperados << Evento{
+                m.preEtiqueta, m.caixa.value_or(QString::fromLatin1(c.enviado).trimmed()),
+                m.codigo == 0 ? QStringLiteral("Gerado Lote Entrada") : erro(m.codigo)};
             boas += m.codigo == 0;
         }
         respostas << aceite();
@@ -493,7 +475,6 @@ private:
 // codes; the next good box is weighed and recorded.
 TEST_F(LinhaFixture, TheReaderAndScaleLineRefusesBadCodesAndBadWeights)
 {
-    constexpr int kLinhaLeitor = 4;
     PtyPair leitor;
     ASSERT_TRUE(leitor.ok());
     BalancaTcp balanca;

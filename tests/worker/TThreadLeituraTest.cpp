@@ -256,6 +256,18 @@ TEST_F(CicloTest, ASourceFailureThatPersistsIsRecordedOnce)
     EXPECT_GE(relogio.elapsed(), 7 * 250);
 }
 
+TEST_F(CicloTest, ASourceCutShortByTheStopRecordsNoError)
+{
+    // The line is stopped while the worker reads its tags: the stop closes
+    // the tag connection, so the read fails after the worker was told to end.
+    etapas->aoLer = [](TThreadLeitura &w) {
+        w.Terminate();
+        w.vERRO = ErrosProducao::texto(9996);
+    };
+    ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+    EXPECT_EQ(mensagens(), QStringList{});
+}
+
 TEST_F(CicloTest, RejectedBoxesGetTheirErrorLabelWhenTheLineAsksForIt)
 {
     executeNative(QStringLiteral("UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET IMPRIME_ETIQUETA_ERRO = "
