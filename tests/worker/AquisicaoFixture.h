@@ -382,7 +382,6 @@ public:
         m_quadro = QByteArray("\x02") + (estavel ? "S" : "M") +
                    QByteArray::number(gramas).rightJustified(6, '0') + "\r";
     }
-    void cala() { m_quadro.clear(); }
 
 private:
     PtyPair m_pty;

@@ -201,7 +201,7 @@ TEST_F(LeitorTest, EachFailureGivesItsCodeAndBoxString)
          ErrosProducao::texto(14)},
     };
     balanca.peso(21000);
-    TrabalhoDeTeste *w = inicia(std::size(casos) + 1);
+    TrabalhoDeTeste *w = inicia(std::size(casos));
     for (const auto &c : casos) {
         // The line forgets the reader's text when a box starts: a code read
         // before that belongs to no box.
@@ -212,9 +212,13 @@ TEST_F(LeitorTest, EachFailureGivesItsCodeAndBoxString)
         EXPECT_EQ(leitura->caixa, c.caixa);
         EXPECT_EQ(leitura->erro, c.erro);
     }
-    // A silent scale: no weight when the window closes.
-    balanca.cala();
-    ASSERT_TRUE(processEventsUntil([w] { return w->lendo(); }));
+}
+
+TEST_F(LeitorTest, ASilentScaleGivesNoWeight)
+{
+    // The scale sends nothing: no weight when the window closes. (A scale
+    // silenced mid-test would still have frames on their way to the line.)
+    TrabalhoDeTeste *w = inicia();
     le(kCodigo);
     const auto semPeso = w->proxima();
     ASSERT_TRUE(semPeso);
