@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 #include "platform/tags/Client.h"
 #include "platform/tags/Library.h"
 #include "worker/ErrosProducao.h"
@@ -54,6 +56,12 @@ public:
         const std::lock_guard trava(m_mutex);
         m_falhas.insert(nome);
     }
+    // Runs on the reading thread when a read fails, before it returns.
+    void aoFalhar(std::function<void()> f)
+    {
+        const std::lock_guard trava(m_mutex);
+        m_aoFalhar = std::move(f);
+    }
 
     int connect(const QString &, const QString &, bool) override { return 1; }
     int addGroup(int, const QString &, int, float) override { return 1; }
@@ -66,10 +74,15 @@ public:
     }
     Reading readItem(int connection, int, int item) override
     {
-        const std::lock_guard trava(m_mutex);
+        std::unique_lock trava(m_mutex);
         const QString nome = m_nomes.value(item - 1);
-        if (connection != 1 || m_falhas.contains(nome))
+        if (connection != 1 || m_falhas.contains(nome)) {
+            const std::function<void()> aoFalhar = m_aoFalhar;
+            trava.unlock();
+            if (aoFalhar)
+                aoFalhar();
             return {};
+        }
         if (nome == kIdentificador)
             return {true, m_identificador, 0, 0xC0};
         const int i = static_cast<int>(m_nomes.indexOf(nome)) - 2;
@@ -87,6 +100,7 @@ private:
     db::Variant m_identificador = db::Variant::fromInt(0);
     QList<db::Variant> m_dados;
     QSet<QString> m_falhas;
+    std::function<void()> m_aoFalhar;
 };
 
 class AsuanTest : public AquisicaoFixture {
@@ -186,6 +200,28 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
         EXPECT_TRUE(encerra(w)) << c.nome;
     }
     EXPECT_TRUE(console->monitoragem().contains(QStringLiteral("GetValue Posições 0 - 31")));
+}
+
+TEST_F(AsuanTest, ADataReadCutShortByTheStopRejectsNothing)
+{
+    // "Parar" closes the tags while the worker reads a box: the read fails
+    // after the worker was told to end, and the box stays with the
+    // controller instead of being rejected in part.
+    auto cliente = std::make_shared<ClienteTagsFalso>();
+    cliente->identificador(db::Variant::fromInt(1));
+    cliente->dadosDoTexto(kCaixa);
+    cliente->falha(kDados + QStringLiteral("[5]"));
+    TrabalhoDeTeste *w = inicia(cliente);
+    cliente->aoFalhar([w] { w->Terminate(); });
+    // The worker deletes itself once stopped; its readings stay.
+    const std::shared_ptr<RegistroLeituras> leituras = w->leituras;
+    QPointer<TThreadLeitura> vivo(w);
+    w->start();
+    const auto leitura = leituras->proxima();
+    ASSERT_TRUE(leitura);
+    EXPECT_EQ(leitura->caixa, QString());
+    EXPECT_EQ(leitura->erro, QString());
+    EXPECT_TRUE(processEventsUntil([&] { return vivo.isNull(); }, 5000));
 }
 
 TEST_F(AsuanTest, WithoutABoxTheControllerIsAskedAgainShortlyAndAStopEndsThat)
