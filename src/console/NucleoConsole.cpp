@@ -38,7 +38,7 @@ NucleoConsole::NucleoConsole(EtapasCaixa *etapas)
     : Q_Empresa(kDataBase), Q_Processo(kDataBase), Q_Parametros(kDataBase),
       Q_ParametrosProducao(kDataBase), Q_ValidaTodasLinhasAplipack(kDataBase),
       Q_ParametrosPLC(kDataBase), MainTable(kDataBase), DS_MainTable(MainTable), m_etapas(etapas),
-      m_corInicio(kVerde)
+      m_corInicio(kCinza)
 {
     Q_Empresa.setSql(ConsoleStatements::Q_Empresa());
     Q_Processo.setSql(ConsoleStatements::Q_Processo());
@@ -313,18 +313,11 @@ void NucleoConsole::ControlaProcesso(bool iniciar)
     m_emExecucao = false;
     m_corInicio = kVerde;
     TimerThread.stop();
-    // The automation socket belongs to the line's sources: DesconectarThread
-    // closes it with the other devices.
-    if (ThreadLeitura) {
-        if (ThreadLeitura->vEsteira == kAsuan)
-            ThreadLeitura->EscreveTag(98, QStringLiteral("0"));
-        // Asked to stop before its sources close, so that the worker takes
-        // a read they cut short for the stop and records no error for it.
-        if (!terminado(*ThreadLeitura)) {
-            ThreadLeitura->Terminate();
-            ThreadLeitura->DesconectarThread();
-        }
-    }
+    // The worker is only asked to stop: it closes its devices (or writes "0"
+    // to the write tag and takes down its tag connection) itself as it ends,
+    // so that nothing it still reads is closed under it.
+    if (ThreadLeitura && !terminado(*ThreadLeitura))
+        ThreadLeitura->Terminate();
     m_selecaoHabilitada = true;
 }
 

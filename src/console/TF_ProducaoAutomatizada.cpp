@@ -8,6 +8,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/OperatorDialogs.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 TF_ProducaoAutomatizada *F_ProducaoAutomatizada = nullptr;
 
@@ -149,6 +152,7 @@ void TF_ProducaoAutomatizada::montarTopo()
     cxDateEdit1->setDate(kDataVazia);
     cxDateEdit1->setMinimumWidth(130);
     cxDateEdit1->installEventFilter(this);
+    cxDateEdit1->calendarWidget()->installEventFilter(this);
     Label3 = rotulo("Label3", QStringLiteral("Estação de Trabalho"), Panel1);
     edtestacao = new QLineEdit(Panel1);
     edtestacao->setObjectName(QStringLiteral("edtestacao"));
@@ -257,6 +261,14 @@ void TF_ProducaoAutomatizada::montarGrade()
     v->setPalette(p);
     for (int c = 0; c < ModeloMainTable::kColunas; ++c)
         v->setColumnWidth(c, ModeloMainTable::colunas()[c].largura);
+    connect(&DS_MainTable, &QAbstractItemModel::modelReset, this,
+            &TF_ProducaoAutomatizada::ajustaLarguras);
+    connect(&DS_MainTable, &QAbstractItemModel::layoutChanged, this,
+            &TF_ProducaoAutomatizada::ajustaLarguras);
+    connect(&DS_MainTable, &QAbstractItemModel::rowsInserted, this,
+            &TF_ProducaoAutomatizada::ajustaLarguras);
+    connect(&DS_MainTable, &QAbstractItemModel::dataChanged, this,
+            &TF_ProducaoAutomatizada::ajustaLarguras);
 
     Panel2 = painel("Panel2", this);
     Panel2->setFixedWidth(42);
@@ -377,15 +389,57 @@ void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent *event)
 
 bool TF_ProducaoAutomatizada::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cxDateEdit1 && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        // Delete empties the date.
-        cxDateEdit1->setDate(kDataVazia);
-        return true;
+    if (watched == cxDateEdit1 && event->type() == QEvent::KeyPress) {
+        const auto *tecla = static_cast<QKeyEvent *>(event);
+        if (tecla->key() == Qt::Key_Delete) {
+            // Delete empties the date.
+            cxDateEdit1->setDate(kDataVazia);
+            return true;
+        }
+        // An empty date has no sections to type into: typing starts from
+        // today's date, with the first section of the format selected.
+        if (cxDateEdit1->date() == kDataVazia && tecla->text().size() == 1 &&
+            tecla->text().at(0).isDigit()) {
+            cxDateEdit1->setDate(QDate::currentDate());
+            cxDateEdit1->setSelectedSection(cxDateEdit1->sectionAt(0));
+        }
+    }
+    // The calendar of an empty date opens on today's month, not on the
+    // empty date's.
+    if (event->type() == QEvent::Show) {
+        auto *calendario = qobject_cast<QCalendarWidget *>(watched);
+        if (calendario && cxDateEdit1->date() == kDataVazia) {
+            const QDate hoje = QDate::currentDate();
+            calendario->setCurrentPage(hoje.year(), hoje.month());
+        }
     }
     if (watched == DBLookupComboBox1 && event->type() == QEvent::FocusOut)
         runGuarded([this] { AtualizaBotaoInicio(); });
     return QDialog::eventFilter(watched, event);
+}
+
+void TF_ProducaoAutomatizada::ajustaLarguras()
+{
+    // Ids, box numbers, times and weights are read whole or not at all:
+    // their columns widen to what the rows shown need, never below the
+    // design's width. The description keeps its width and wraps; the message
+    // takes what is left and grows in height.
+    static const QStringList inteiras = {
+        QStringLiteral("data_criacao"), QStringLiteral("id_pre_etiqueta"),
+        QStringLiteral("peso"),         QStringLiteral("tara"),
+        QStringLiteral("peso_liquido"), QStringLiteral("qtd_pecas"),
+        QStringLiteral("op"),           QStringLiteral("numero_caixa")};
+    QAbstractItemView *v = cxGrid1DBTableView1;
+    QHeaderView *cabecalho = cxGrid1DBTableView1->horizontalHeader();
+    for (int c = 0; c < ModeloMainTable::kColunas; ++c) {
+        const ModeloMainTable::Coluna &coluna = ModeloMainTable::colunas()[c];
+        if (!inteiras.contains(QLatin1String(coluna.campo)))
+            continue;
+        const int largura =
+            std::max({coluna.largura, v->sizeHintForColumn(c), cabecalho->sectionSizeHint(c)});
+        if (cabecalho->sectionSize(c) != largura)
+            cabecalho->resizeSection(c, largura);
+    }
 }
 
 void TF_ProducaoAutomatizada::mostrarStatus(const QString &texto)

@@ -80,6 +80,7 @@ protected:
 private:
     void montarTopo();
     void montarGrade();
+    void ajustaLarguras();
     void montarLegenda();
     void aplicarBordas(bool podeFechar);
 };

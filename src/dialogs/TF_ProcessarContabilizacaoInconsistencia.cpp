@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -111,9 +112,14 @@ void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
 {
     const std::unique_ptr<report::Report> relatorio = RelatorioBeforePrint();
     QPrinter &printer = impressora();
-    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.isValid())
+    // A PDF file is printed to only when one was named; otherwise the report
+    // needs a printer of the system, and without one the operator is told
+    // so rather than shown the printing system's own failure.
+    const bool paraArquivo = printer.outputFormat() == QPrinter::PdfFormat &&
+                             !printer.outputFileName().isEmpty();
+    if (!paraArquivo && (!printer.isValid() || QPrinterInfo::availablePrinterNames().isEmpty()))
         throw std::runtime_error("Nenhuma impressora disponível para o relatório.");
-    printer.setDocName(relatorio->title());
+    printer.setDocName(relatorio->documentName());
     printer.setFullPage(true);
     relatorio->print(printer);
 }

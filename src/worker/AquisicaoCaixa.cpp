@@ -10,6 +10,7 @@
 #include "peripherals/ParametrosPeriferico.h"
 #include "peripherals/RotinasDispositivo.h"
 #include "peripherals/TBalanca.h"
+#include "platform/config/Settings.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpServer.h"
@@ -19,9 +20,11 @@
 #include "platform/ui/OperatorDialogs.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -233,7 +236,7 @@ void AquisicaoCaixa::fechaDispositivos()
     DesconectaDispositivo(m_ssClientAutomatizacao);
     DesconectaDispositivo(m_ssServerAutomatizacao);
     m_separadoresTorfresma.clear();
-    m_clientesControlador = 0;
+    contaClientes();
     // Closing the links above is no reason to open them again.
     m_reconexao.stop();
     m_leitorCaido = nullptr;
@@ -337,6 +340,7 @@ void AquisicaoCaixa::ConectaTorfresma(TThreadLeitura &w)
     try {
         servidor->close();
         QThread::msleep(kPausaReabertura);
+        ConfiguraServidor(*servidor);
         servidor->setPort(
             portaTcp(w.Q_LinhaProducao.fieldByName(QStringLiteral("port_automatizacao")).value()));
         if (!servidor->open())
@@ -344,6 +348,31 @@ void AquisicaoCaixa::ConectaTorfresma(TThreadLeitura &w)
     } catch (const std::exception &e) {
         ui::deviceWarning(aviso(QString::fromUtf8(e.what())));
     }
+}
+
+void AquisicaoCaixa::ConfiguraServidor(net::TcpServer &servidor)
+{
+    const config::Settings &ajustes = config::settings();
+    const QString endereco = ajustes.value(QStringLiteral("controllers/listen_address")).trimmed();
+    if (!endereco.isEmpty()) {
+        const QHostAddress escuta(endereco);
+        if (escuta.isNull())
+            throw std::runtime_error(
+                QStringLiteral("endereço de escuta inválido nas configurações: %1")
+                    .arg(endereco)
+                    .toStdString());
+        servidor.setAddress(escuta);
+    }
+    const QStringList invalidos = servidor.setAllowedPeers(
+        ajustes.value(QStringLiteral("controllers/allowed_peers"))
+            .split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts));
+    for (const QString &invalido : invalidos)
+        qCWarning(lcAquisicao) << "controllers/allowed_peers: not an address or subnet, ignored:"
+                               << invalido;
+    bool ok = false;
+    const int maximo =
+        ajustes.value(QStringLiteral("controllers/max_connections")).trimmed().toInt(&ok);
+    servidor.setMaxConnections(ok && maximo > 0 ? maximo : kMaximoConexoesPadrao);
 }
 
 void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
@@ -563,8 +592,10 @@ void AquisicaoCaixa::silencioAplipack()
 void AquisicaoCaixa::ssServerAutomatizacaoClientRead(QTcpSocket *socket)
 {
     auto it = m_separadoresTorfresma.find(socket);
-    if (it == m_separadoresTorfresma.end())
+    if (it == m_separadoresTorfresma.end()) {
         it = m_separadoresTorfresma.try_emplace(socket, ++m_ultimaConexao).first;
+        contaClientes();
+    }
     SeparadorMensagens &separador = it->second.separador;
     const int descartes = separador.descartes();
     entrega(separador.receber(QString::fromLatin1(socket->readAll())),
@@ -576,15 +607,18 @@ void AquisicaoCaixa::ssServerAutomatizacaoClientRead(QTcpSocket *socket)
                                << "sent more than" << separador.maximo()
                                << "characters without a box string; dropped";
         m_separadoresTorfresma.erase(it);
+        contaClientes();
         socket->abort();
     }
 }
 
 void AquisicaoCaixa::contaClientes()
 {
-    m_clientesControlador = m_ssServerAutomatizacao
-                                ? static_cast<int>(m_ssServerAutomatizacao->connections().size())
-                                : 0;
+    std::set<quint64> vivas;
+    for (const auto &[socket, conexao] : m_separadoresTorfresma)
+        vivas.insert(conexao.id);
+    const std::lock_guard trava(m_mutexFila);
+    m_conexoesVivas = std::move(vivas);
 }
 
 void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo, quint64 conexao)
@@ -593,10 +627,15 @@ void AquisicaoCaixa::entrega(const QStringList &mensagens, TextoRecebido &campo,
         {
             const std::lock_guard trava(m_mutexFila);
             m_fila.push_back({mensagem, conexao});
-            if (m_fila.size() > kMaximoFila) {
+            // Each connection has its own share of the queue: a peer that
+            // floods it pushes out its own messages, never another's box.
+            const auto daConexao = [conexao](const Mensagem &m) { return m.conexao == conexao; };
+            if (std::size_t(std::count_if(m_fila.begin(), m_fila.end(), daConexao)) >
+                kMaximoFila) {
+                const auto maisAntiga = std::find_if(m_fila.begin(), m_fila.end(), daConexao);
                 qCWarning(lcAquisicao)
-                    << "controller message dropped unread:" << m_fila.front().texto;
-                m_fila.pop_front();
+                    << "controller message dropped unread:" << maisAntiga->texto;
+                m_fila.erase(maisAntiga);
             }
         }
         campo.definir(mensagem);
@@ -660,7 +699,8 @@ std::optional<AquisicaoCaixa::Mensagem> AquisicaoCaixa::retiraMensagem()
     return mensagem;
 }
 
-std::optional<QString> AquisicaoCaixa::aguardaMensagem(TThreadLeitura &w, TextoRecebido &campo)
+std::optional<AquisicaoCaixa::Mensagem> AquisicaoCaixa::aguardaMensagem(TThreadLeitura &w,
+                                                                        TextoRecebido &campo)
 {
     for (;;) {
         const quint64 vista = campo.geracao();
@@ -682,7 +722,7 @@ std::optional<QString> AquisicaoCaixa::aguardaMensagem(TThreadLeitura &w, TextoR
                         Qt::QueuedConnection);
                 continue;
             }
-            return mensagem->texto;
+            return mensagem;
         }
         campo.aguardar(vista, Relogio::now() + kEsperaMaxima);
     }
@@ -695,6 +735,8 @@ QString AquisicaoCaixa::LeCaixaLeitor(TThreadLeitura &w)
     if (lido.size() == kTamanhoCodigoBarras) {
         caixa = lido;
         const QString preEtiqueta = lido.mid(9, 10);
+        // The row of a box rejected here carries the pre-label it names.
+        w.FNumeroCaixa = preEtiqueta;
         if (preEtiqueta.isEmpty() || preEtiqueta == QLatin1String("0000000000"))
             w.vERRO = ErrosProducao::texto(1);
 
@@ -824,11 +866,11 @@ std::optional<QString> AquisicaoCaixa::Pesagem(TThreadLeitura &w)
 
 QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
 {
-    const std::optional<QString> recebida =
+    const std::optional<Mensagem> recebida =
         aguardaMensagem(w, m_console.vRetornossClientAutomatizacao);
     if (!recebida)
         return {};
-    const QString mensagem = *recebida;
+    const QString mensagem = recebida->texto;
     const MensagemAplipack lida = MensagemAplipack::ler(mensagem);
     if (lida.naoLido)
         w.vERRO = ErrosProducao::texto(23);
@@ -852,6 +894,7 @@ QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
         } else {
             preEtiqueta = QString::number(static_cast<qint64>(
                 comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_pre_etiqueta")).value())));
+            w.FNumeroCaixa = preEtiqueta;
             w.vLinhaProducao = static_cast<int>(
                 comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
         }
@@ -881,12 +924,13 @@ QString AquisicaoCaixa::LeCaixaAplipack(TThreadLeitura &w)
 
 QString AquisicaoCaixa::LeCaixaTorfresma(TThreadLeitura &w)
 {
-    const std::optional<QString> mensagem =
+    const std::optional<Mensagem> mensagem =
         aguardaMensagem(w, m_console.vRetornossServerAutomatizacao);
     if (!mensagem)
         return {};
-    m_console.vControleValor.definir(*mensagem);
-    return *mensagem;
+    m_console.vControleValor.definir(mensagem->texto);
+    w.conexaoControlador = mensagem->conexao;
+    return mensagem->texto;
 }
 
 QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
@@ -939,18 +983,25 @@ QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
 void AquisicaoCaixa::EnviaControlador(TThreadLeitura &w, const QString &texto)
 {
     const QByteArray dados = texto.toLatin1();
-    // Counted before the reply is handed over: once it is, the controller
+    const quint64 conexao = w.conexaoControlador;
+    // Looked at before the reply is handed over: once it is, the controller
     // may take it and leave before this thread looks again.
-    const bool conectado = m_clientesControlador.load() > 0;
+    bool conectado = false;
+    {
+        const std::lock_guard trava(m_mutexFila);
+        conectado = m_conexoesVivas.count(conexao) > 0;
+    }
     // The sockets belong to the user-interface thread. The reply is kept
     // even when nobody can take it now: the controller may come back for it.
     QMetaObject::invokeMethod(
-        this, [this, caixa = w.FRetorno, dados] { responde(caixa, dados); }, Qt::QueuedConnection);
+        this, [this, caixa = w.FRetorno, dados, conexao] { responde(caixa, dados, conexao); },
+        Qt::QueuedConnection);
     if (!conectado)
-        throw std::runtime_error("Nenhum controlador Torfresma conectado para receber a resposta");
+        throw std::runtime_error(
+            "A conexão do controlador Torfresma que enviou a caixa foi fechada");
 }
 
-void AquisicaoCaixa::responde(const QString &caixa, const QByteArray &dados)
+void AquisicaoCaixa::responde(const QString &caixa, const QByteArray &dados, quint64 conexao)
 {
     if (caixa != m_caixaRespondida) {
         m_caixaRespondida = caixa;
@@ -958,20 +1009,17 @@ void AquisicaoCaixa::responde(const QString &caixa, const QByteArray &dados)
     }
     m_respostas.append(dados);
     m_conexaoRespondida = 0;
-    if (!m_ssServerAutomatizacao)
-        return;
-    const QList<QTcpSocket *> conexoes = m_ssServerAutomatizacao->connections();
-    if (conexoes.isEmpty()) {
-        qCWarning(lcAquisicao) << "reply lost, the controller left:" << dados;
+    // The reply goes back on the connection the box came on, and only there.
+    for (const auto &[socket, leitor] : m_separadoresTorfresma) {
+        if (leitor.id != conexao || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        if (socket->write(dados) == dados.size())
+            // Out now: the line may be stopped right after this box.
+            socket->flush();
+        m_conexaoRespondida = conexao;
         return;
     }
-    QTcpSocket *socket = conexoes.first();
-    if (socket->write(dados) == dados.size())
-        // Out now: the line may be stopped right after this box.
-        socket->flush();
-    const auto it = m_separadoresTorfresma.find(socket);
-    if (it != m_separadoresTorfresma.end())
-        m_conexaoRespondida = it->second.id;
+    qCWarning(lcAquisicao) << "reply lost, the connection the box came on is gone:" << dados;
 }
 
 void AquisicaoCaixa::respondeDeNovo(const QString &caixa, quint64 conexao)

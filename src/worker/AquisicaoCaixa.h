@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 class ConsoleLinha;
 class TThreadLeitura;
@@ -81,8 +82,9 @@ public:
     // a short pause). May set w.vERRO.
     QString LeCaixa(TThreadLeitura &w);
     // A reply to the "Torfresma" controller, as 8-bit text without a
-    // terminator, on the server's first connection. Throws when no
-    // controller is connected.
+    // terminator, on the connection the box in progress came on. Throws
+    // when that connection is gone (the reply is kept: a controller that
+    // comes back and sends the box again gets it).
     void EnviaControlador(TThreadLeitura &w, const QString &texto);
 
     // The station's scale device at a position of its list; throws
@@ -126,6 +128,9 @@ public:
     static constexpr qsizetype kMaximoBlocoBalanca = 4096;
     // Pause between two looks at an "Asuan" controller that has no new box.
     static constexpr std::chrono::milliseconds kIntervaloTags{50};
+    // Controller connections at once when the settings give no
+    // controllers/max_connections.
+    static constexpr int kMaximoConexoesPadrao = 4;
     // Pause between two attempts to open again a device that went away.
     static constexpr std::chrono::milliseconds kIntervaloReconexao{1000};
 
@@ -133,6 +138,9 @@ private:
     void VerificarPerifericos(TThreadLeitura &w);
     void ConectaAplipack(TThreadLeitura &w, db::Query *todasAsLinhas);
     void ConectaTorfresma(TThreadLeitura &w);
+    // The controllers' server as the settings ask: the address it listens
+    // on, the peers it accepts and how many connections at once.
+    static void ConfiguraServidor(net::TcpServer &servidor);
     void ConectaLeitorEBalanca(TThreadLeitura &w);
     void SetarConfiguracaoLeitor(TThreadLeitura &w);
     void SetarConfiguracaoBalanca(TThreadLeitura &w);
@@ -156,7 +164,7 @@ private:
     void balancaCaiu();
     void reconecta();
     // Replies to the "Torfresma" controller (user-interface thread).
-    void responde(const QString &caixa, const QByteArray &dados);
+    void responde(const QString &caixa, const QByteArray &dados, quint64 conexao);
     void respondeDeNovo(const QString &caixa, quint64 conexao);
 
     // The branches of LeCaixa (worker's thread).
@@ -168,12 +176,12 @@ private:
     // vERRO set when nothing was read, nothing when the worker stops.
     std::optional<QString> Pesagem(TThreadLeitura &w);
     QString aguardaTexto(TThreadLeitura &w, TextoRecebido &campo);
-    std::optional<QString> aguardaMensagem(TThreadLeitura &w, TextoRecebido &campo);
     struct Mensagem {
         QString texto;
         // The "Torfresma" connection it came on; 0 for other links.
         quint64 conexao = 0;
     };
+    std::optional<Mensagem> aguardaMensagem(TThreadLeitura &w, TextoRecebido &campo);
     std::optional<Mensagem> retiraMensagem();
     bool atual(const TThreadLeitura &w) const { return m_trabalhoAtual.load() == &w; }
 
@@ -203,7 +211,6 @@ private:
     };
     std::map<QTcpSocket *, ConexaoTorfresma> m_separadoresTorfresma;
     quint64 m_ultimaConexao = 0;
-    std::atomic<int> m_clientesControlador{0};
     // The replies of the last box answered and the connection they went to
     // (0: none, they were lost).
     QString m_caixaRespondida;
@@ -221,4 +228,7 @@ private:
 
     mutable std::mutex m_mutexFila;
     std::deque<Mensagem> m_fila;
+    // The "Torfresma" connections open now, for the worker to see whether
+    // the box's own is still there.
+    std::set<quint64> m_conexoesVivas;
 };

@@ -81,7 +81,10 @@ void TThreadLeitura::CicloCaixa()
     m_caixaGravada = false;
     m_bancoRecusou = false;
     FRetorno = m_etapas.LeCaixa(*this);
-    if (!FRetorno.isEmpty()) {
+    // A source that could not be read (a tag) may still hand back what it
+    // read before failing: that is no box to check.
+    const bool fonteFalhou = ErrosProducao::falhaDaFonte(vERRO);
+    if (!FRetorno.isEmpty() && !fonteFalhou) {
         try {
             ValidaCaixa();
         } catch (const db::Error &falha) {
@@ -104,10 +107,11 @@ void TThreadLeitura::CicloCaixa()
         }
         return;
     }
-    // A source that keeps failing without a box (a tag that cannot be read)
-    // is recorded once per run of the same failure and then retried at a
-    // calm pace, not once per cycle at full speed.
-    if (FRetorno.isEmpty()) {
+    // A source that keeps failing (a tag that cannot be read, with or without
+    // part of a box) is recorded once per run of the same failure, with its
+    // error pre-label, and then retried at a calm pace, not once per cycle
+    // at full speed.
+    if (FRetorno.isEmpty() || fonteFalhou) {
         // Stopping the line closes its sources under a read in progress:
         // that read's failure is the stop's doing, not the line's.
         if (Terminated())
@@ -141,12 +145,17 @@ void TThreadLeitura::ValidaCaixa()
     // Product code without its leading zeros. A code that is no number
     // cannot name a product: it counts as not read. A box the source already
     // rejected (a bar code of the wrong length) keeps the source's error.
+    // A box the source rejected may be no box string at all (an "Aplipack"
+    // message, a bar code of the wrong length): its pre-label id is the one
+    // the source found, if any, never one cut out of the text.
+    const bool rejeitadaNaFonte = !vERRO.isEmpty();
     const CamposCaixa campos = CamposCaixa::cortar(FRetorno);
     FCodigoProduto = campos.codigoProduto;
     if (vERRO.isEmpty() && (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0")))
         erro(1);
 
-    FNumeroCaixa = campos.numeroCaixa;
+    if (!rejeitadaNaFonte)
+        FNumeroCaixa = campos.numeroCaixa;
     if (vERRO.isEmpty() && (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000")))
         erro(1);
     const double idPreEtiqueta = LeituraPeso::TextoParaReal(FNumeroCaixa, 0);
@@ -286,6 +295,10 @@ void TThreadLeitura::ValidaCaixa()
 void TThreadLeitura::BancoRecusouCaixa(const QString &motivo)
 {
     m_bancoRecusou = true;
+    // The box was not taken: when the controller sends it again it is a new
+    // attempt, not a repeat to ignore.
+    m_console.vControleValor.limpar();
+    FStringAnterior.clear();
     vIdLoteEntrada = 0;
     vERRO = ErrosProducao::texto(9999) + QStringLiteral(": ") + motivo;
     qCWarning(lcCiclo).noquote() << "box" << FRetorno
@@ -298,8 +311,7 @@ void TThreadLeitura::Aguardando()
     if (vEsteira == kAplipack) {
         m_console.status(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
     } else if (vEsteira == kAsuan) {
-        QMetaObject::invokeMethod(
-            this, [this] { EscreveTag(98, QStringLiteral("1")); }, Qt::QueuedConnection);
+        EscreveTag(98, QStringLiteral("1"));
         m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 1"));
     } else {
         m_console.status(QStringLiteral("ERP Disponível - Aguardando..."));
@@ -311,8 +323,7 @@ void TThreadLeitura::Sincronizar()
     if (vEsteira == kAplipack) {
         m_console.status(QStringLiteral("Executando Processo..."));
     } else if (vEsteira == kAsuan) {
-        QMetaObject::invokeMethod(
-            this, [this] { EscreveTag(98, QStringLiteral("0")); }, Qt::QueuedConnection);
+        EscreveTag(98, QStringLiteral("0"));
         m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 0"));
     } else {
         m_console.status(QStringLiteral("Lendo Peso..."));

@@ -70,4 +70,9 @@ int codigoDaMensagem(const QString &mensagem)
     return ok ? codigo : 0;
 }
 
+bool falhaDaFonte(const QString &erro)
+{
+    return erro == texto(9996) || erro == texto(9997);
+}
+
 } // namespace ErrosProducao

@@ -24,4 +24,8 @@ const QString &texto(int codigo);
 // does not mention "ERROR".
 int codigoDaMensagem(const QString &mensagem);
 
+// Whether the error says the box source itself could not be read (the
+// controller's identifier or data tags) rather than that a box was refused.
+bool falhaDaFonte(const QString &erro);
+
 } // namespace ErrosProducao

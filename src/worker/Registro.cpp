@@ -47,8 +47,9 @@ double TThreadLeitura::GravaErroProducao(VarianteErro variante, const db::Varian
     } else {
         bool ok = false;
         const double preEtiqueta = FNumeroCaixa.trimmed().toDouble(&ok);
+        // Zeros are what a source reads where no pre-label was printed.
         const bool semPreEtiqueta =
-            !ok || FNumeroCaixa.trimmed().isEmpty() ||
+            !ok || FNumeroCaixa.trimmed().isEmpty() || preEtiqueta <= 0 ||
             (variante == VarianteErro::CaixaRejeitada && vERRO == ErrosProducao::texto(4));
         param("id_linha_producao")
             .setValue(numeroOuNulo(vLinhaProducao,

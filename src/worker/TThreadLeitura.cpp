@@ -49,6 +49,12 @@ TThreadLeitura::TThreadLeitura(ConsoleLinha &console, EtapasCaixa &etapas,
         m_etapas.conectar(*this);
         return;
     }
+    // Until a box names its own line, the line's row is the console's: an
+    // error row of a tag that cannot be read prints its pre-label with that
+    // line's layout.
+    Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
+        .setValue(m_console.linhaAtual(QStringLiteral("id_linha_producao")));
+    Q_LinhaProducao.open();
     ConfiguraTags(carregaTags ? carregaTags : CarregaBibliotecaTags(bibliotecaPadrao));
 }
 
@@ -94,6 +100,7 @@ void TThreadLeitura::LimpaDadosCaixa()
     FPeso.clear();
     FSequencialProduto.clear();
     FRetorno.clear();
+    conexaoControlador = 0;
     numero_op.clear();
     numeroCaixaGerado.clear();
     detalhesProduto.clear();
@@ -108,10 +115,21 @@ void TThreadLeitura::LimpaDadosCaixa()
 
 void TThreadLeitura::DesconectarThread()
 {
+    // A running worker still reads its sources: it lets go of them itself
+    // as it ends, so the stop never closes a device under a read.
+    if (isRunning()) {
+        Terminate();
+        return;
+    }
     if (vEsteira != kAsuan) {
         m_etapas.desconectar(*this);
         return;
     }
+    FechaTags();
+}
+
+void TThreadLeitura::FechaTags()
+{
     const int conexao = myconnectionhandle;
     if (conexao == tags::Client::kFailed || !bibliotecaTags)
         return;
@@ -224,10 +242,22 @@ void TThreadLeitura::AdicionaTag(const QString &nome, int item)
 
 void TThreadLeitura::FimDoTrabalho()
 {
-    // The devices belong to the user-interface thread; they are closed there,
-    // before this worker is deleted (the deletion is queued after this).
-    if (vEsteira != kAsuan)
+    if (vEsteira == kAsuan) {
+        // Only this thread uses the tag connection, so it takes it down
+        // itself, telling the controller first that the line no longer
+        // waits for boxes.
+        try {
+            EscreveTag(kItemEscrita, QStringLiteral("0"));
+            FechaTags();
+        } catch (const std::exception &e) {
+            qCWarning(lcTrabalho) << "tag connection not closed cleanly:" << e.what();
+        }
+    } else {
+        // The devices belong to the user-interface thread; they are closed
+        // there, before this worker is deleted (the deletion is queued after
+        // this).
         QMetaObject::invokeMethod(
             this, [this] { m_etapas.desconectar(*this); }, Qt::QueuedConnection);
+    }
     requestInterruption();
 }

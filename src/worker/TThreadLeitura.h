@@ -52,9 +52,13 @@ public:
     bool Terminated() const { return isInterruptionRequested(); }
 
     void LimpaDadosCaixa();
-    // Closes the line's devices or the tag connection (user-interface thread).
+    // Closes the line's devices or the tag connection of a worker that is not
+    // running (never started, or ended); a running worker is asked to stop
+    // instead and closes them itself as it ends, once nothing reads them.
+    // User-interface thread.
     void DesconectarThread();
-    // Writes a text to a registered tag item ("Asuan" lines only).
+    // Writes a text to a registered tag item ("Asuan" lines only). The tag
+    // connection is used by one thread at a time: the worker's while it runs.
     void EscreveTag(int item, const QString &texto);
 
     // An error row in zavra_pcp.producao_automatica for the box in
@@ -97,6 +101,9 @@ public:
     double pesopadraoMaximo = 0;
     double vIdProcesso = 0;
     double vIdLoteEntrada = 0;
+    // The "Torfresma" connection the box in progress came on; its replies
+    // go back there. 0 for other sources.
+    quint64 conexaoControlador = 0;
     // The number of the label of the box just recorded.
     QString numeroCaixaGerado;
     QString numero_op;
@@ -227,6 +234,7 @@ private:
     void ConfiguraTags(const CarregaBibliotecaTags &carregaTags);
     void ConectaServidorTags(const QString &servidor);
     void AdicionaTag(const QString &nome, int item);
+    void FechaTags();
     void CicloCaixa();
     void ValidaCaixa();
     void FimDoTrabalho();

@@ -210,8 +210,8 @@ TEST_F(TF_ProducaoAutomatizadaTest, StartAndStopWithTheButtonAndF10)
     EXPECT_TRUE(podeFechar());
     EXPECT_FALSE(form->TimerThread.isActive());
     esperarParado();
-    // Closed by the stop, and again by the worker on its way out.
-    EXPECT_EQ(etapas.desconexoes, 2);
+    // Closed once, by the worker on its way out, never under it by the stop.
+    EXPECT_EQ(etapas.desconexoes, 1);
     EXPECT_EQ(status(), QStringLiteral("Parado"));
 
     // F10 starts it again, with a new worker.
@@ -350,6 +350,58 @@ TEST_F(TF_ProducaoAutomatizadaTest, TheTimerReplacesTheWorkerAndTheLineKeepsRunn
     esperarParado();
 }
 
+TEST_F(TF_ProducaoAutomatizadaTest, ManyStopsStartsAndTimerRestartsInARowKeepTheLineWhole)
+{
+    abrirConsole();
+    iniciarLinhaLeitor();
+    int entregues = 0;
+    QList<QPointer<TThreadLeitura>> trabalhos{form->ThreadLeitura};
+    for (int ciclo = 0; ciclo < 60; ++ciclo) {
+        SCOPED_TRACE(ciclo);
+        switch (ciclo % 4) {
+        case 0:
+        case 1:
+            // The timer's restart, the old worker still ending while the
+            // new one starts.
+            form->TimerThreadTimer();
+            break;
+        case 2:
+            // A box right after a restart, taken by whichever worker runs.
+            form->TimerThreadTimer();
+            etapas.entregar(*form, caixa(12345, 4001 + entregues % 20, 10, 21000 + entregues));
+            ++entregues;
+            ASSERT_TRUE(esperar([&] { return etapas.caixasGravadas == entregues; }));
+            break;
+        case 3:
+            // "Parar" and "Iniciar" at once.
+            clicar("btnInicio");
+            clicar("btnInicio");
+            break;
+        }
+        ASSERT_EQ(botao(), QStringLiteral("Parar"));
+        ASSERT_TRUE(form->ThreadLeitura);
+        trabalhos.append(form->ThreadLeitura);
+    }
+    // Every replaced worker ends and goes; the last one runs on.
+    ASSERT_TRUE(esperar(
+        [&] {
+            return std::count_if(trabalhos.begin(), trabalhos.end(),
+                                 [](const QPointer<TThreadLeitura> &t) { return !t.isNull(); }) ==
+                   1;
+        },
+        20000));
+    EXPECT_TRUE(form->ThreadLeitura && form->ThreadLeitura->isRunning());
+    etapas.entregar(*form, caixa(12345, 4020, 10, 30000));
+    ASSERT_TRUE(esperar([&] { return etapas.caixasGravadas == entregues + 1; }));
+    clicar("btnInicio");
+    esperarParado();
+    EXPECT_EQ(etapas.conexoes, etapas.desconexoes);
+    // Nothing failed on the way: no error rows, nothing in the error dialog.
+    EXPECT_EQ(eventos(), entregues + 1);
+    EXPECT_FALSE(form->vErroThread);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(TF_ProducaoAutomatizadaTest, AWorkerThatCannotBeBuiltLeavesTheConsoleStopped)
 {
     const struct {
@@ -410,6 +462,55 @@ TEST_F(TF_ProducaoAutomatizadaTest, RowsAreColouredFromTheLegendSwatches)
     p.setColor(QPalette::Window, QColor(0, 0, 200));
     w<QFrame>("pnERROR_9999")->setPalette(p);
     EXPECT_EQ(fundo(0), QColor(0, 0, 200));
+}
+
+TEST_F(TF_ProducaoAutomatizadaTest, IdsBoxNumbersTimesAndWeightsShowWholeAtCommonWidths)
+{
+    // A plant's real pre-label ids and box numbers are long.
+    engine->execNative(QStringLiteral(
+        "CREATE TEMP TABLE copia AS SELECT * FROM \"ZAVRA_PCP.PRE_ETIQUETA\" "
+        "WHERE ID_PRE_ETIQUETA = 4001; UPDATE copia SET ID_PRE_ETIQUETA = 2000000123; "
+        "INSERT INTO \"ZAVRA_PCP.PRE_ETIQUETA\" SELECT * FROM copia; DROP TABLE copia"));
+    execute({QStringLiteral("insert into ZAVRA_PCP.lote_entrada (id_lote_entrada, numero_caixa,"),
+             QStringLiteral(" peso, tara_total, quantidade, id_tabela_pcp)"),
+             QStringLiteral("values (901, '00000106123456789', 12345.678, 0.5, 10, 104)")});
+    registrar(1, num(kLinhaLeitor), num(2000000123), QStringLiteral("Gerado Lote Entrada"),
+              testNow(), num(901));
+    registrar(2, num(kLinhaLeitor), {},
+              QStringLiteral("ERROR_0023: Não leitura de pré-etiqueta na Aplipack - uma mensagem "
+                             "longa que ocupa mais de uma linha da coluna de mensagens"));
+    abrirConsole();
+    escolherLinha(kLinhaLeitor);
+    auto *grade = w<QTableView>("cxGrid1DBTableView1");
+    for (const int largura : {1366, 1600, 1920}) {
+        SCOPED_TRACE(largura);
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(largura, 768);
+        clicar("btnatualizar");
+        ASSERT_TRUE(esperar([&] { return grade->model()->rowCount() == 2; }));
+        QCoreApplication::processEvents();
+        const QFontMetrics medida(grade->font());
+        int soma = 0;
+        for (int c = 0; c < ModeloMainTable::kColunas; ++c) {
+            soma += grade->columnWidth(c);
+            const QString campo = QLatin1String(ModeloMainTable::colunas()[c].campo);
+            if (campo == QLatin1String("descproduto") || campo == QLatin1String("mensagem"))
+                continue;
+            for (int r = 0; r < grade->model()->rowCount(); ++r) {
+                const QString texto = grade->model()->index(r, c).data().toString();
+                EXPECT_GE(grade->columnWidth(c), medida.horizontalAdvance(texto) + 6)
+                    << campo.toStdString() << ": " << texto.toStdString();
+            }
+        }
+        // The oldest record is the box's, last in the grid.
+        EXPECT_EQ(grade->model()->index(1, 1).data().toString(), QStringLiteral("2000000123"));
+        EXPECT_EQ(grade->model()->index(1, 9).data().toString(),
+                  QStringLiteral("00000106123456789"));
+        // No column runs past the view: the message takes what is left.
+        EXPECT_LE(soma, grade->viewport()->width() + 1);
+        EXPECT_GE(grade->columnWidth(ModeloMainTable::colunaMensagem()),
+                  ModeloMainTable::colunas()[ModeloMainTable::colunaMensagem()].largura);
+    }
 }
 
 TEST_F(TF_ProducaoAutomatizadaTest, MonitoringBoxShowsAndHidesTheLog)

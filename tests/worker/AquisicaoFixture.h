@@ -246,6 +246,9 @@ public:
 
     // Boxes read before the thread waits for its stop.
     int caixas = 1;
+    // Runs on the worker's thread after each read, before it is noted, as
+    // the cycle would answer the box.
+    std::function<void(TThreadLeitura &)> aposLeitura;
     const std::shared_ptr<RegistroLeituras> leituras = std::make_shared<RegistroLeituras>();
 
     std::optional<RegistroLeituras::Leitura> proxima(int msecs = 5000)
@@ -263,6 +266,8 @@ protected:
             m_lendo = true;
             const QString caixa = m_aquisicao.LeCaixa(*this);
             m_lendo = false;
+            if (aposLeitura)
+                aposLeitura(*this);
             leituras->anota({caixa, vERRO, Relogio::now()});
         }
         while (!Terminated())

@@ -174,35 +174,90 @@ TEST_F(TorfresmaTest, AStopEndsTheWaitAtOnce)
     EXPECT_LT(milissegundos(leitura->fim - pedido), 500);
 }
 
-TEST_F(TorfresmaTest, RepliesGoToTheFirstControllerAsEightBitText)
+TEST_F(TorfresmaTest, RepliesGoBackOnTheConnectionTheBoxCameOnAsEightBitText)
 {
+    const QString recusa = QStringLiteral("400: ") + ErrosProducao::texto(4);
     TrabalhoDeTeste *w = trabalho(kLinhaTorfresma);
-    EXPECT_THROW(aquisicao->EnviaControlador(*w, QStringLiteral("200: Transação OK")),
-                 std::runtime_error);
+    w->caixas = 2;
+    int respondidas = 0;
+    w->aposLeitura = [&](TThreadLeitura &t) {
+        aquisicao->EnviaControlador(t, QStringLiteral("200: Transação OK"));
+        if (++respondidas == 1)
+            aquisicao->EnviaControlador(t, recusa);
+    };
+    w->start();
+    // An idle peer that connected first, the controller, and the same
+    // controller connected a second time.
+    auto ocioso = conecta();
+    auto controlador = conecta();
+    auto segundaConexao = conecta();
 
-    auto primeiro = conecta();
-    auto segundo = conecta();
-    const QString resposta = QStringLiteral("400: ") + ErrosProducao::texto(4);
-    aquisicao->EnviaControlador(*w, QStringLiteral("200: Transação OK"));
-    aquisicao->EnviaControlador(*w, resposta);
-    const QByteArray esperado =
-        QStringLiteral("200: Transação OK").toLatin1() + resposta.toLatin1();
+    escreve(*controlador, kCaixa.toLatin1());
+    ASSERT_EQ(caixas(w, 1), QStringList{kCaixa});
+    const QByteArray esperado = QStringLiteral("200: Transação OK").toLatin1() + recusa.toLatin1();
     QByteArray recebido;
     EXPECT_TRUE(processEventsUntil([&] {
-        recebido += primeiro->readAll();
+        recebido += controlador->readAll();
         return recebido.size() >= esperado.size();
     }));
     EXPECT_EQ(recebido, esperado);
     EXPECT_TRUE(recebido.contains("Transa\xe7\xe3o"));
-    espera(50);
-    EXPECT_EQ(segundo->readAll(), QByteArray());
 
-    // Once the first has left, the next one gets them.
-    primeiro->disconnectFromHost();
+    // The next box comes on the second connection: so does its reply.
+    escreve(*segundaConexao, kOutra.toLatin1());
+    ASSERT_EQ(caixas(w, 1), QStringList{kOutra});
+    EXPECT_TRUE(processEventsUntil([&] { return segundaConexao->bytesAvailable() > 0; }));
+    EXPECT_EQ(segundaConexao->readAll(), QStringLiteral("200: Transação OK").toLatin1());
+    espera(50);
+    EXPECT_EQ(controlador->readAll(), QByteArray());
+    EXPECT_EQ(ocioso->readAll(), QByteArray());
+}
+
+TEST_F(TorfresmaTest, AReplyWhoseConnectionIsGoneGoesNowhereElse)
+{
+    TrabalhoDeTeste *w = trabalho(kLinhaTorfresma);
+    auto ocioso = conecta();
+    // The box is sent and its connection closed before the line reads it.
+    auto efemera = conecta();
+    escreve(*efemera, kCaixa.toLatin1());
+    efemera->disconnectFromHost();
     EXPECT_TRUE(processEventsUntil(
         [&] { return aquisicao->ssServerAutomatizacao()->connections().size() == 1; }));
-    aquisicao->EnviaControlador(*w, QStringLiteral("200: Transação OK"));
-    EXPECT_TRUE(processEventsUntil([&] { return segundo->bytesAvailable() > 0; }));
+    std::atomic<bool> recusada{false};
+    w->aposLeitura = [&](TThreadLeitura &t) {
+        try {
+            aquisicao->EnviaControlador(t, QStringLiteral("200: Transação OK"));
+        } catch (const std::runtime_error &) {
+            recusada = true;
+        }
+    };
+    w->start();
+    ASSERT_EQ(caixas(w, 1), QStringList{kCaixa});
+    EXPECT_TRUE(recusada);
+    espera(50);
+    EXPECT_EQ(ocioso->readAll(), QByteArray());
+}
+
+TEST_F(TorfresmaTest, APeersBurstNeverPushesAnotherPeersBoxOut)
+{
+    // Nobody takes the messages yet: they wait in the queue.
+    TrabalhoDeTeste *w = trabalho(kLinhaTorfresma);
+    auto controlador = conecta();
+    escreve(*controlador, kCaixa.toLatin1());
+    auto intruso = conecta();
+    const int rajada = static_cast<int>(AquisicaoCaixa::kMaximoFila) + 44;
+    QByteArray linhas;
+    for (int i = 0; i < rajada; ++i)
+        linhas += "lixo" + QByteArray::number(i) + "\r\n";
+    intruso->write(linhas);
+    intruso->flush();
+    // The intruder keeps its own share, its oldest pushed out; the
+    // controller's box is still there.
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return aquisicao->mensagensEmEspera() == AquisicaoCaixa::kMaximoFila + 1; }));
+    w->caixas = 2;
+    w->start();
+    EXPECT_EQ(caixas(w, 2), (QStringList{kCaixa, QStringLiteral("lixo44")}));
 }
 
 TEST_F(TorfresmaTest, APortInUseIsTold)

@@ -113,12 +113,14 @@ TEST_F(ConstrucaoAsuanTest, RegistersTheHandshakeIdentifierAndReadTagsInOrder)
     bool viu = false;
     const QDeadlineTimer espera(10000);
     while (!viu && !espera.hasExpired()) {
-        esperaUmPouco(); // the handshake write is queued to this thread
+        esperaUmPouco();
         viu = sim.waitForLine(apresentada, 50);
     }
     EXPECT_TRUE(viu) << sim.lines().join(QLatin1Char('|')).toStdString();
-    w->Terminate();
+    // Stopping leaves the tag connection to the worker, which takes it down
+    // itself as it ends (its deletion waits for this thread's events).
     w->DesconectarThread();
+    ASSERT_TRUE(w->wait(10000));
     EXPECT_EQ(w->myconnectionhandle, tags::Client::kFailed);
     const QDeadlineTimer prazo(10000);
     while (w && !prazo.hasExpired())

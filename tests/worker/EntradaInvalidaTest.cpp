@@ -510,24 +510,25 @@ TEST_F(LinhaFixture, TheReaderAndScaleLineRefusesBadCodesAndBadWeights)
         QByteArray antes;
         Evento evento;
     } casos[] = {
-        // The invalid box string names pre-label 0.
+        // The invalid box string names no pre-label: its row has none, so
+        // the grid shows it among the unidentified ones.
         {"24 characters",
          codigo.chopped(1).toLatin1(),
          {},
          {},
-         {QStringLiteral("0"), invalida, erro19 + codigo.chopped(1)}},
+         {{}, invalida, erro19 + codigo.chopped(1)}},
         {"26 characters",
          codigo.toLatin1() + "9",
          {},
          {},
-         {QStringLiteral("0"), invalida, erro19 + codigo + QLatin1Char('9')}},
+         {{}, invalida, erro19 + codigo + QLatin1Char('9')}},
         {"25 bytes 0xFF", QByteArray(25, '\xff'), {}, {}, {{}, QString(25, QChar(0xff)), erro(4)}},
         {"25 NULs", QByteArray(25, '\0'), {}, {}, {{}, QString(25, QChar(0)), erro(4)}},
         {"control characters and NULs of the wrong length",
          QByteArray("\x01\x02\0\x1b[2J", 7),
          {},
          {},
-         {QStringLiteral("0"), invalida, erro19 + QStringLiteral("\x01\x02\0\x1b[2J").left(7)}},
+         {{}, invalida, erro19 + QStringLiteral("\x01\x02\0\x1b[2J").left(7)}},
         // Bytes without a frame's start give no weight. (A frame of the right
         // shape whose weight cannot be read gives the parser's previous
         // weight, by the frame parser's rules.)

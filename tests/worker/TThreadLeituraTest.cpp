@@ -182,6 +182,63 @@ TEST_F(CicloTest, EachCheckOfTheCycleRejectsWithItsCode)
     }
 }
 
+TEST_F(CicloTest, EachLimitOfTheCycleHoldsAtTheLimitAndRejectsOneStepPast)
+{
+    // The order's limits: 5 to 30 kg net, 1 to 20 pieces; a standard weight
+    // of 10 kg within 9.5 to 10.5 kg; pieces the raw material allows.
+    struct Caso {
+        const char *nome;
+        QString pecas;
+        QString gramas;
+        std::function<void(EtapasRoteiro &)> prepara;
+        int codigo; // 0: recorded
+    };
+    auto nada = [](EtapasRoteiro &) {};
+    auto padrao = [](EtapasRoteiro &e) { e.pesoPadrao = true; };
+    auto restamDez = [](EtapasRoteiro &e) { e.restantes = 10; };
+    const QList<Caso> casos = {
+        {"pieces at the minimum", QStringLiteral("01"), QStringLiteral("21000g"), nada, 0},
+        {"pieces one below the minimum", QStringLiteral("00"), QStringLiteral("21000g"), nada, 11},
+        {"pieces at the maximum", QStringLiteral("20"), QStringLiteral("21000g"), nada, 0},
+        {"pieces one above the maximum", QStringLiteral("21"), QStringLiteral("21000g"), nada, 12},
+        {"net weight at the minimum", QStringLiteral("10"), QStringLiteral("5000g"), nada, 0},
+        {"net weight a gram below the minimum", QStringLiteral("10"), QStringLiteral("4999g"), nada,
+         8},
+        {"net weight at the maximum", QStringLiteral("10"), QStringLiteral("30000g"), nada, 0},
+        {"net weight a gram above the maximum", QStringLiteral("10"), QStringLiteral("30001g"),
+         nada, 9},
+        {"standard weight at the window's low end", QStringLiteral("10"), QStringLiteral("9500g"),
+         padrao, 0},
+        {"standard weight a gram below the window", QStringLiteral("10"), QStringLiteral("9499g"),
+         padrao, 15},
+        {"standard weight at the window's high end", QStringLiteral("10"),
+         QStringLiteral("10500g"), padrao, 0},
+        {"standard weight a gram above the window", QStringLiteral("10"),
+         QStringLiteral("10501g"), padrao, 15},
+        {"pieces equal to what the raw material allows", QStringLiteral("10"),
+         QStringLiteral("21000g"), restamDez, 0},
+        {"one piece more than the raw material allows", QStringLiteral("11"),
+         QStringLiteral("21000g"), restamDez, 17},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        c.prepara(*etapas);
+        const QString box =
+            caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), c.pecas, c.gramas);
+        etapas->caixas = {box};
+        ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+        if (c.codigo == 0) {
+            EXPECT_EQ(etapas->gravadas, QStringList{box});
+            EXPECT_EQ(mensagens(), QStringList{});
+        } else {
+            EXPECT_EQ(etapas->gravadas, QStringList{});
+            EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
+        }
+    }
+}
+
 TEST_F(CicloTest, AnUnexpectedFailureEndsTheWorkerWithAnErrorRow)
 {
     for (const bool reinicia : {false, true}) {

@@ -16,7 +16,9 @@ namespace config {
 //   [alarm]     sound_file      WAV played with the operator alarm
 //   [serial]    COM1=/dev/ttyS0 …  device of each Windows-style port name
 //   [printers]  LPT1=/dev/usb/lp0 …  where printer names print (print::PrinterTable)
-//   [printing]  timeout_seconds   how long a printer may take no data
+//   [printing]  timeout_seconds   how long one label may take to reach its printer
+//   [controllers] listen_address, allowed_peers, max_connections   the
+//               "Torfresma" controllers' server
 //
 // Thread-safety: loaded once at start-up; reads afterwards are safe from any
 // thread.

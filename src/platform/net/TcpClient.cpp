@@ -1,15 +1,33 @@
 #include "TcpClient.h"
 
+#include "SocketOptions.h"
+
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace net {
 
+namespace {
+
+// A scale or controller that vanished without closing is noticed in about
+// a minute, and the link is opened again.
+constexpr int kKeepAliveIdle = 30;
+constexpr int kKeepAliveInterval = 10;
+constexpr int kKeepAliveProbes = 3;
+
+} // namespace
+
 TcpClient::TcpClient(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
     m_socket->setReadBufferSize(maxBuffered());
-    connect(m_socket, &QTcpSocket::connected, this, &TcpClient::connected);
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        // What the line writes (a scale's request, a controller's
+        // acknowledgement) leaves at once instead of waiting for more.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        setKeepAlive(*m_socket, kKeepAliveIdle, kKeepAliveInterval, kKeepAliveProbes);
+        emit connected();
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::disconnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::readyRead);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {

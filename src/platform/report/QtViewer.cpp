@@ -167,7 +167,7 @@ bool QtViewer::print()
     if (!m_report)
         return false;
     QPrinter &target = printer();
-    target.setDocName(m_report->title());
+    target.setDocName(m_report->documentName());
     QPrintDialog dialog(&target, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     if (ui::dialogs().showModal(dialog) != QDialog::Accepted)

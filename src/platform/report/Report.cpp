@@ -4,6 +4,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -123,17 +124,25 @@ QImage Report::pageImage(int page, qreal pxPerMm) const
     return image;
 }
 
+QString Report::documentName() const
+{
+    QString nome = m_title.trimmed();
+    static const QRegularExpression separadores(QStringLiteral("[/\\\\:*?\"<>|]+"));
+    nome.replace(separadores, QStringLiteral("-"));
+    return nome;
+}
+
 void Report::print(QPagedPaintDevice &device) const
 {
     device.setPageLayout(QPageLayout(m_pageSize, m_orientation, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
-        throw std::runtime_error("The report's pages could not be started on the output device");
+        throw std::runtime_error("As páginas do relatório não puderam ser iniciadas na impressora.");
     const qreal pxPerMm = device.logicalDpiX() / 25.4;
     const int count = pageCount();
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !device.newPage())
-            throw std::runtime_error("The report's next page could not be started");
+            throw std::runtime_error("A página seguinte do relatório não pôde ser iniciada.");
         drawPage(painter, i, pxPerMm);
     }
     painter.end();

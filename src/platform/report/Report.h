@@ -28,6 +28,9 @@ public:
     Report();
 
     const QString &title() const { return m_title; }
+    // The title as a printed document's name: print dialogs offer it as the
+    // name of the PDF file to write, so it holds no path separators.
+    QString documentName() const;
     void setTitle(const QString &title) { m_title = title; }
 
     // A4 portrait with 10 mm margins unless told otherwise.

@@ -81,3 +81,97 @@ TEST_F(TcpServerTest, UmClienteQueNaoParaDeEnviarNaoFazCrescerOBuffer)
 }
 
 } // namespace
+
+namespace {
+
+// A client socket of the test's own, connected once the server has it.
+std::unique_ptr<QTcpSocket> conecta(TcpServer &servidor)
+{
+    auto s = std::make_unique<QTcpSocket>();
+    s->connectToHost(QHostAddress::LocalHost, servidor.serverPort());
+    EXPECT_TRUE(processEventsUntil([&] { return s->state() == QAbstractSocket::ConnectedState; }));
+    return s;
+}
+
+TEST_F(TcpServerTest, ConnectionsSendWithoutDelayAndAreKeptAlive)
+{
+    auto s = conecta(servidor);
+    ASSERT_TRUE(processEventsUntil([&] { return servidor.connections().size() == 1; }));
+    QTcpSocket *aceita = servidor.connections().first();
+    EXPECT_EQ(aceita->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    EXPECT_EQ(aceita->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+    EXPECT_LE(TcpServer::keepAliveSeconds(), 120);
+}
+
+TEST_F(TcpServerTest, OnlyTheAllowedPeersStayConnected)
+{
+    const struct {
+        const char *nome;
+        QStringList permitidos;
+        bool aceito;
+    } casos[] = {
+        {"anyone when no list is set", {}, true},
+        {"the loopback address itself", {QStringLiteral("127.0.0.1")}, true},
+        {"a subnet holding it", {QStringLiteral("10.0.0.0/8"), QStringLiteral("127.0.0.0/8")}, true},
+        {"another address only", {QStringLiteral("10.1.2.3")}, false},
+        {"another subnet only", {QStringLiteral("192.168.0.0/16")}, false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_TRUE(servidor.setAllowedPeers(c.permitidos).isEmpty());
+        auto s = std::make_unique<QTcpSocket>();
+        bool fechada = false;
+        QObject::connect(s.get(), &QTcpSocket::disconnected, [&] { fechada = true; });
+        s->connectToHost(QHostAddress::LocalHost, servidor.serverPort());
+        if (c.aceito) {
+            EXPECT_TRUE(processEventsUntil([&] { return servidor.connections().size() == 1; }));
+            EXPECT_FALSE(fechada);
+        } else {
+            // Closed at once by the server, never announced.
+            EXPECT_TRUE(processEventsUntil([&] { return fechada; }));
+            EXPECT_TRUE(servidor.connections().isEmpty());
+        }
+        s->abort();
+        EXPECT_TRUE(processEventsUntil([&] { return servidor.connections().isEmpty(); }));
+    }
+    EXPECT_EQ(servidor.setAllowedPeers({QStringLiteral("not-an-address"),
+                                        QStringLiteral("10.0.0.0/99"),
+                                        QStringLiteral("10.0.0.1")}),
+              (QStringList{QStringLiteral("not-an-address"), QStringLiteral("10.0.0.0/99")}));
+}
+
+TEST_F(TcpServerTest, AtTheLimitTheOldestConnectionMakesRoom)
+{
+    servidor.setMaxConnections(2);
+    QList<QTcpSocket *> fechadas;
+    QObject::connect(&servidor, &TcpServer::clientDisconnected,
+                     [&](QTcpSocket *s) { fechadas.append(s); });
+    auto primeira = conecta(servidor);
+    ASSERT_TRUE(processEventsUntil([&] { return servidor.connections().size() == 1; }));
+    QTcpSocket *aceitaPrimeira = servidor.connections().first();
+    auto segunda = conecta(servidor);
+    ASSERT_TRUE(processEventsUntil([&] { return servidor.connections().size() == 2; }));
+    // At the limit: both stay.
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(primeira->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(fechadas.isEmpty());
+
+    // One past it: the oldest goes, the newest is served.
+    auto terceira = conecta(servidor);
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return primeira->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(fechadas, QList<QTcpSocket *>{aceitaPrimeira});
+    EXPECT_EQ(servidor.connections().size(), 2);
+    EXPECT_EQ(segunda->state(), QAbstractSocket::ConnectedState);
+    terceira->write("x");
+    terceira->flush();
+    QTcpSocket *aceitaTerceira = nullptr;
+    EXPECT_TRUE(processEventsUntil([&] {
+        for (QTcpSocket *s : servidor.connections())
+            if (s->bytesAvailable() > 0)
+                aceitaTerceira = s;
+        return aceitaTerceira != nullptr;
+    }));
+}
+
+} // namespace
