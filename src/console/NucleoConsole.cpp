@@ -263,12 +263,20 @@ void NucleoConsole::criarTrabalho()
     if (!m_etapas)
         throw std::runtime_error("As etapas de caixa da linha não estão disponíveis.");
     auto *trabalho = new TThreadLeitura(*this, *m_etapas);
+    const quint64 id = ++m_ultimoTrabalho;
     QObject::connect(
         trabalho, &QThread::finished, &m_contexto,
-        [this, trabalho] { runGuarded([this, trabalho] { ExecutarDepoisThread(trabalho); }); },
+        [this, id] { runGuarded([this, id] { ExecutarDepoisThread(id); }); },
         Qt::QueuedConnection);
-    m_trabalhos.append(Trabalho{trabalho, trabalho});
+    m_trabalhos.append(Trabalho{id, trabalho});
     ThreadLeitura = trabalho;
+    m_trabalhoAtual = id;
+}
+
+void NucleoConsole::esquecerTrabalhoAtual()
+{
+    ThreadLeitura.clear();
+    m_trabalhoAtual = 0;
 }
 
 void NucleoConsole::btnInicioClick()
@@ -321,26 +329,26 @@ void NucleoConsole::ControlaProcesso(bool iniciar)
     m_selecaoHabilitada = true;
 }
 
-void NucleoConsole::ExecutarDepoisThread(TThreadLeitura *terminou)
+void NucleoConsole::ExecutarDepoisThread(quint64 terminou)
 {
     m_trabalhos.removeIf([terminou](const Trabalho &t) { return t.id == terminou; });
     if (m_encerrando) {
-        if (ThreadLeitura.data() == terminou)
-            ThreadLeitura.clear();
+        if (m_trabalhoAtual == terminou)
+            esquecerTrabalhoAtual();
         if (m_esperaFim)
             m_esperaFim->quit();
         return;
     }
     const auto fim = qScopeGuard([this, terminou] {
-        if (ThreadLeitura.data() == terminou)
-            ThreadLeitura.clear();
+        if (m_trabalhoAtual == terminou)
+            esquecerTrabalhoAtual();
         trabalhoTerminou();
     });
     definirStatus(kParado);
     if (vErroThread)
         ControlaProcesso(false);
     const bool atualTerminado =
-        !ThreadLeitura || ThreadLeitura.data() == terminou || terminado(*ThreadLeitura);
+        !ThreadLeitura || m_trabalhoAtual == terminou || terminado(*ThreadLeitura);
     if (vReiniciaThread && atualTerminado) {
         // A worker runs once: the line restarts with a new one.
         criarTrabalho();
@@ -379,7 +387,7 @@ void NucleoConsole::FormClose()
     if (ThreadLeitura) {
         if (!terminado(*ThreadLeitura))
             ThreadLeitura->Terminate();
-        ThreadLeitura.clear();
+        esquecerTrabalhoAtual();
     }
 }
 
@@ -387,7 +395,7 @@ void NucleoConsole::encerrarTrabalhos()
 {
     m_encerrando = true;
     TimerThread.stop();
-    ThreadLeitura.clear();
+    esquecerTrabalhoAtual();
     for (qsizetype i = m_trabalhos.size() - 1; i >= 0; --i) {
         TThreadLeitura *trabalho = m_trabalhos[i].trabalho.data();
         if (!trabalho)

@@ -140,7 +140,8 @@ protected:
 
 private:
     void criarTrabalho();
-    void ExecutarDepoisThread(TThreadLeitura *terminou);
+    void ExecutarDepoisThread(quint64 terminou);
+    void esquecerTrabalhoAtual();
     template <typename F> void naInterface(F &&f);
 
     EtapasCaixa *m_etapas = nullptr;
@@ -165,13 +166,18 @@ private:
     bool m_inicioHabilitado = false;
     bool m_selecaoHabilitada = true;
     bool m_podeFechar = true;
-    // Workers built by this console whose end has not been handled yet; the
-    // raw pointer only identifies a worker, the QPointer reaches it.
+    // Workers built by this console whose end has not been handled yet. A
+    // worker is known by a number of its own, never by its address: a worker
+    // that ended may already be freed, and a new one built at the same
+    // address, when its end is handled.
     struct Trabalho {
-        const TThreadLeitura *id = nullptr;
+        quint64 id = 0;
         QPointer<TThreadLeitura> trabalho;
     };
     QList<Trabalho> m_trabalhos;
+    quint64 m_ultimoTrabalho = 0;
+    // The number of the worker in ThreadLeitura; 0 when there is none.
+    quint64 m_trabalhoAtual = 0;
     // Set while encerrarTrabalhos waits for the workers to end.
     QEventLoop *m_esperaFim = nullptr;
 };

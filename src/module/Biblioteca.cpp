@@ -20,6 +20,7 @@
 #include "platform/ui/OperatorDialogs.h"
 #include "platform/ui/QtGuardedApplication.h"
 #include "platform/ui/QtOperatorDialogs.h"
+#include "platform/ui/QtTranslations.h"
 #include "worker/EtapasPlanta.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,7 @@ void InicializaBiblioteca()
         return;
     config::setSettings(config::Settings::load());
     config::settings().applyFormat();
+    ui::installQtTranslations();
     serial::deviceTable().setOverrides(config::settings().group(QStringLiteral("serial")));
 
     if (ui::OperatorDialogs *own = ui::setDialogs(nullptr)) {

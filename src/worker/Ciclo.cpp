@@ -80,6 +80,9 @@ void TThreadLeitura::CicloCaixa()
     LimpaDadosCaixa();
     m_caixaGravada = false;
     m_bancoRecusou = false;
+    // A controller that missed "waiting" would never present its box.
+    if (m_aguardandoPendente)
+        m_aguardandoPendente = !EscreveTag(98, QStringLiteral("1"));
     FRetorno = m_etapas.LeCaixa(*this);
     // A source that could not be read (a tag) may still hand back what it
     // read before failing: that is no box to check.
@@ -311,7 +314,7 @@ void TThreadLeitura::Aguardando()
     if (vEsteira == kAplipack) {
         m_console.status(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
     } else if (vEsteira == kAsuan) {
-        EscreveTag(98, QStringLiteral("1"));
+        m_aguardandoPendente = !EscreveTag(98, QStringLiteral("1"));
         m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 1"));
     } else {
         m_console.status(QStringLiteral("ERP Disponível - Aguardando..."));

@@ -142,15 +142,21 @@ void TThreadLeitura::FechaTags()
     myconnectionhandle = tags::Client::kFailed;
 }
 
-void TThreadLeitura::EscreveTag(int item, const QString &texto)
+bool TThreadLeitura::EscreveTag(int item, const QString &texto)
 {
     if (vEsteira != kAsuan || !bibliotecaTags)
-        return;
+        return true;
     const int conexao = myconnectionhandle;
-    for (const ItemRegistrado &r : std::as_const(itensRegistrados))
-        if (r.item == item)
-            bibliotecaTags->writeItem(conexao, mygrouphandle, r.handle,
-                                      db::Variant::fromString(texto));
+    bool escrito = true;
+    for (const ItemRegistrado &r : std::as_const(itensRegistrados)) {
+        if (r.item == item &&
+            !bibliotecaTags->writeItem(conexao, mygrouphandle, r.handle,
+                                       db::Variant::fromString(texto))) {
+            qCWarning(lcTrabalho) << "tag item" << item << "not written:" << texto;
+            escrito = false;
+        }
+    }
+    return escrito;
 }
 
 void TThreadLeitura::FalhaDeConfiguracao(const QString &erro, const db::Variant &linha)

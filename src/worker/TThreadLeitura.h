@@ -57,9 +57,10 @@ public:
     // instead and closes them itself as it ends, once nothing reads them.
     // User-interface thread.
     void DesconectarThread();
-    // Writes a text to a registered tag item ("Asuan" lines only). The tag
-    // connection is used by one thread at a time: the worker's while it runs.
-    void EscreveTag(int item, const QString &texto);
+    // Writes a text to a registered tag item ("Asuan" lines only); false
+    // when the controller did not take it. The tag connection is used by one
+    // thread at a time: the worker's while it runs.
+    bool EscreveTag(int item, const QString &texto);
 
     // An error row in zavra_pcp.producao_automatica for the box in
     // progress; returns the row's id. A row the database cannot take now
@@ -253,6 +254,9 @@ private:
     ConsoleLinha &m_console;
     EtapasCaixa &m_etapas;
     bool m_falhou = false;
+    // The controller has not yet taken the "waiting for a box" handshake:
+    // it is written again before the next look for a box.
+    bool m_aguardandoPendente = false;
     // The error of the last cycle in which the box source failed without a
     // box, so that a failure that persists is recorded once.
     QString m_falhaDaFonte;

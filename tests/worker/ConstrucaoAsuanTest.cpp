@@ -197,6 +197,21 @@ TEST_F(ConstrucaoAsuanTest, TagsTheControllerDoesNotOfferAreRecorded)
     }
 }
 
+TEST_F(ConstrucaoAsuanTest, BeforeItsFirstBoxTheLinesRowIsTheConsolesForTheErrorPreLabel)
+{
+    // A tag that cannot be read before any box still prints its error
+    // pre-label with the line's error layout.
+    executeNative(QStringLiteral("UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET "
+                                 "ID_LAYOUT_PRE_ETQ_ERRO = 77 WHERE ID_LINHA_PRODUCAO = 3"));
+    auto cliente = std::make_shared<ClienteContado>();
+    std::unique_ptr<TThreadLeitura> w(
+        new TThreadLeitura(*console, *etapas, [cliente] { return cliente; }));
+    ASSERT_TRUE(w->Q_LinhaProducao.active());
+    EXPECT_EQ(w->Q_LinhaProducao.fieldByName(QStringLiteral("ID_LAYOUT_PRE_ETQ_ERRO")).asInteger(),
+              77);
+    w->DesconectarThread();
+}
+
 TEST_F(ConstrucaoAsuanTest, DisconnectingTwiceCallsTheLibraryOnce)
 {
     auto cliente = std::make_shared<ClienteContado>();

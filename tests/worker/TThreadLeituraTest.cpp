@@ -313,6 +313,54 @@ TEST_F(CicloTest, ASourceFailureThatPersistsIsRecordedOnce)
     EXPECT_GE(relogio.elapsed(), 7 * 250);
 }
 
+TEST_F(CicloTest, ATagThatFailsAfterPartOfABoxIsRecordedOnceWithItsLabelAndRetriedCalmly)
+{
+    // The data tags fail after the first characters, read after read: the
+    // same failure, each time with part of a box.
+    console->linha.insert(QStringLiteral("IMPRIME_ETIQUETA_ERRO"), db::Variant::fromInt(1));
+    etapas->lidoComErro = QStringLiteral("0000123");
+    int leituras = 0;
+    etapas->aoLer = [&](TThreadLeitura &w) {
+        if (++leituras <= 6)
+            w.vERRO = ErrosProducao::texto(9997);
+        else if (leituras == 7)
+            etapas->caixas = {caixa()};
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+    // One row and one error pre-label for the run of failures, then the box.
+    EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(9997)});
+    EXPECT_EQ(etapas->etiquetasErro.size(), 1);
+    EXPECT_EQ(etapas->gravadas, QStringList{caixa()});
+    EXPECT_EQ(etapas->respostas, (QStringList{QStringLiteral("400: ") + ErrosProducao::texto(9997),
+                                              QString::fromUtf8("200: Transação OK")}));
+    // The part read is no box: it is not checked (no "box received"
+    // handshake) as the box after it is.
+    EXPECT_EQ(console->statusRecebidos().count(QStringLiteral("Lendo Peso...")), 1);
+    EXPECT_GE(relogio.elapsed(), 5 * 250);
+}
+
+TEST_F(CicloTest, ABoxTheDatabaseRefusedIsTakenWhenTheControllerSendsItAgain)
+{
+    // The controller link drops a message equal to the last one taken, as
+    // the "Torfresma" and "Aplipack" links do.
+    etapas->caixas = {caixa(), caixa()};
+    etapas->recusasDoBanco = 1;
+    etapas->aoLer = [&](TThreadLeitura &) {
+        while (!etapas->caixas.isEmpty() &&
+               etapas->caixas.first() == console->vControleValor.texto())
+            etapas->caixas.removeFirst();
+        if (!etapas->caixas.isEmpty())
+            console->vControleValor.definir(etapas->caixas.first());
+    };
+    ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+    const QString recusa = ErrosProducao::texto(9999) + QStringLiteral(": database is locked");
+    EXPECT_EQ(etapas->gravadas, QStringList{caixa()});
+    EXPECT_EQ(etapas->respostas, (QStringList{QStringLiteral("400: ") + recusa,
+                                              QString::fromUtf8("200: Transação OK")}));
+}
+
 TEST_F(CicloTest, ASourceCutShortByTheStopRecordsNoError)
 {
     // The line is stopped while the worker reads its tags: the stop closes

@@ -88,6 +88,10 @@ public:
     QString erroCarga;
     QString erroLote;
     bool falhaNaGravacao = false;
+    // Recordings the database refuses for now (locked), first ones first.
+    int recusasDoBanco = 0;
+    // What a read that set an error hands back (part of a box, or nothing).
+    QString lidoComErro;
     std::function<void(TThreadLeitura &)> aoLer;
 
     QStringList gravadas;
@@ -113,7 +117,7 @@ public:
         if (aoLer)
             aoLer(w);
         if (!w.vERRO.isEmpty())
-            return {};
+            return lidoComErro;
         if (!caixas.isEmpty())
             return caixas.takeFirst();
         // Nothing more to deliver: sleep like a real source until stopped.
@@ -153,6 +157,11 @@ public:
     {
         if (falhaNaGravacao)
             throw db::Error(QStringLiteral("disk I/O error"));
+        if (recusasDoBanco > 0) {
+            --recusasDoBanco;
+            // SQLITE_BUSY: another writer holds the file past the time-out.
+            throw db::Error(QStringLiteral("database is locked"), 5);
+        }
         gravadas.append(w.FRetorno);
         w.numeroCaixaGerado = QStringLiteral("000%1").arg(gravadas.size());
     }
