@@ -8,11 +8,12 @@
 // the installed printer whose name contains "Generic"; "TSPRN" prints it
 // through the default printer's driver; anything else is a printer name as
 // print::PrinterTable resolves it (LPTn, COMn, \\server\printer through the
-// settings, a device or existing file, "socket://host:port", a CUPS
+// settings, a device, a file the settings name, "socket://host:port", a CUPS
 // destination). The text goes in UTF-8 followed by CR LF. A blank text sends
-// nothing. Every failure, an unknown name or a printer that stops taking
-// data included, is thrown as db::Error "Problemas ao abrir conexão com a
-// porta <porta> da impressora !".
+// nothing. Every failure, an unknown name, an ordinary file the settings do
+// not name, a network printer that resets the connection or does not take
+// the whole label within the time-out included, is thrown as db::Error
+// "Problemas ao abrir conexão com a porta <porta> da impressora !".
 void EnviarTextoPorta(const QString &texto, const QString &porta);
 
 // Makes current the first installed printer whose name contains filtro

@@ -4,6 +4,7 @@
 #include "plantdb/DemoPlant.h"
 
 #include "support/PlantFixture.h"
+#include "support/ScopedSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@ protected:
         setEnvironmentForTests([] { return std::optional<QString>(QStringLiteral("DEMO")); },
                                [] { return QStringLiteral("OUTRA"); });
         anterior = InstalarMensagemPadrao(&mensagens);
+        // The printer is a file: the settings name it as one.
+        impressoras.set(QStringLiteral("printers/ZEBRA"), dir.filePath(QStringLiteral("zebra")));
     }
     void TearDown() override
     {
@@ -54,6 +57,7 @@ protected:
     GravadorMensagemPadrao mensagens;
     ExibidorMensagemPadrao *anterior = nullptr;
     QTemporaryDir dir;
+    ScopedSettings impressoras;
 };
 
 TEST_F(DemoLayoutsTest, BothKindsOfBoxLabelPrint)

@@ -7,6 +7,7 @@
 #include "plantdb/DemoPlant.h"
 
 #include "support/PlantFixture.h"
+#include "support/ScopedSettings.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -58,6 +59,8 @@ protected:
         anterior = InstalarMensagemPadrao(&mensagens);
         QFile impressora(porta());
         EXPECT_TRUE(impressora.open(QIODevice::WriteOnly));
+        // The printer is a file: the settings name it as one.
+        impressoras.set(QStringLiteral("printers/ZEBRA"), porta());
     }
     void TearDown() override
     {
@@ -154,6 +157,7 @@ protected:
     GravadorMensagemPadrao mensagens;
     ExibidorMensagemPadrao *anterior = nullptr;
     QTemporaryDir dir;
+    ScopedSettings impressoras;
 };
 
 // The demo plant has what every step needs: a label with all of them on, on

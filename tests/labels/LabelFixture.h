@@ -9,9 +9,11 @@
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
+#include "support/ScopedSettings.h"
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -155,10 +157,13 @@ protected:
     }
 
     QString porta() const { return dir.filePath(QStringLiteral("impressora.txt")); }
-    static void criarSaida(const QString &path)
+    // A printer that is a file: it exists (printer names never create one)
+    // and the settings name it (an ordinary file prints only where they do).
+    void criarSaida(const QString &path)
     {
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        impressoras.set(QStringLiteral("printers/") + QFileInfo(path).fileName(), path);
     }
     QByteArray saida(const QString &path = QString()) const
     {
@@ -197,6 +202,7 @@ protected:
     GravadorMensagemPadrao mensagens;
     ExibidorMensagemPadrao *anterior = nullptr;
     QTemporaryDir dir;
+    ScopedSettings impressoras;
 
 private:
     int m_campo = 0;

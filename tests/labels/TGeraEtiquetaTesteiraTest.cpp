@@ -6,6 +6,7 @@
 #include "platform/print/CupsServer.h"
 #include "platform/print/LoopbackReceiver.h"
 #include "platform/print/PrinterList.h"
+#include "platform/print/RawPortPrinter.h"
 #include "support/ScopedSettings.h"
 
 #include <QDir>
@@ -439,6 +440,90 @@ TEST_F(TGeraEtiquetaTesteiraTest, AnUnmappedLegacyPrinterNameFailsAndWritesNoFil
                            QStringLiteral("Problemas ao abrir a porta LPT1 da impressora !")}));
     EXPECT_EQ(t2.motivos, QStringList{QString::fromUtf8("04-Falha na impressão")});
     EXPECT_EQ(QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A network printer that resets the connection has not printed the label:
+// the label fails with the printing alarm, whenever the reset came.
+TEST_F(TGeraEtiquetaTesteiraTest, APrinterThatResetsTheConnectionFailsTheLabelWithTheAlarm)
+{
+    layoutExportacaoCaixa();
+    struct Caso {
+        const char *como;
+        RawPortPrinter::Behaviour comportamento;
+        qsizetype parte;
+        int layout;
+        const char *mensagem; // %1: the printer
+    };
+    const Caso casos[] = {
+        {"template, reset at once", RawPortPrinter::Behaviour::ResetAtOnce, 0, 1,
+         "Problemas ao abrir conexão com a porta %1 da impressora !"},
+        {"template, reset after part", RawPortPrinter::Behaviour::ReadPartThenReset, 8, 1,
+         "Problemas ao abrir conexão com a porta %1 da impressora !"},
+        {"job file, reset at once", RawPortPrinter::Behaviour::ResetAtOnce, 0, 30, nullptr},
+        {"job file, reset after part", RawPortPrinter::Behaviour::ReadPartThenReset, 8, 30,
+         nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.como);
+        RawPortPrinter impressora(c.comportamento, c.parte);
+        const int antes = static_cast<int>(mensagens.mensagens().size());
+        TEtiqueta e = etiquetaBase(c.layout);
+        e.portaImpressora = impressora.address();
+        TrabalhoObservado t(e, false);
+        t.Execute();
+        EXPECT_FALSE(t.etiquetaImpressa);
+        const auto vistas = mensagens.mensagens().mid(antes);
+        ASSERT_EQ(vistas.size(), 1);
+        EXPECT_TRUE(vistas.at(0).disparaSom);
+        if (c.mensagem) {
+            EXPECT_EQ(vistas.at(0).texto, QString::fromUtf8(c.mensagem).arg(e.portaImpressora));
+        } else {
+            // The job file's delivery names the step that failed; a reset at
+            // once may come before the connection is even established.
+            const QStringList passos{
+                QStringLiteral("Problemas ao abrir a porta ") + e.portaImpressora +
+                    QStringLiteral(" da impressora !"),
+                QStringLiteral("Problemas ao enviar dados para a impressora !"),
+                QString::fromUtf8("Problemas ao fechar a conexão com a impressora !")};
+            EXPECT_TRUE(passos.contains(vistas.at(0).texto)) << vistas.at(0).texto.toStdString();
+            EXPECT_EQ(t.motivos, QStringList{QString::fromUtf8("04-Falha na impressão")});
+        }
+    }
+}
+
+// The station's printer name comes from the database; one that names an
+// ordinary file, the plant database say, fails the label and leaves the file
+// as it was, whichever way the label goes out.
+TEST_F(TGeraEtiquetaTesteiraTest, APrinterNameThatIsAnOrdinaryFileFailsAndLeavesItUntouched)
+{
+    const QByteArray banco = QByteArray("SQLite format 3\0", 16) + QByteArray(8192, '\x07');
+    const QString caminho = dir.filePath(QStringLiteral("fabrica.db"));
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(banco);
+    }
+    layoutExportacaoCaixa();
+    TEtiqueta modelo = etiquetaBase(1);
+    modelo.portaImpressora = caminho;
+    TrabalhoObservado t1(modelo, false);
+    t1.Execute();
+    TEtiqueta exportacao = etiquetaBase(30);
+    exportacao.portaImpressora = caminho;
+    TrabalhoObservado t2(exportacao, false);
+    t2.Execute();
+
+    EXPECT_FALSE(t1.etiquetaImpressa);
+    EXPECT_FALSE(t2.etiquetaImpressa);
+    EXPECT_EQ(textosMensagens(),
+              (QStringList{QString::fromUtf8("Problemas ao abrir conexão com a porta ") + caminho +
+                               QStringLiteral(" da impressora !"),
+                           QStringLiteral("Problemas ao abrir a porta ") + caminho +
+                               QStringLiteral(" da impressora !")}));
+    EXPECT_EQ(t2.motivos, QStringList{QString::fromUtf8("04-Falha na impressão")});
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), banco);
 }
 
 TEST_F(TGeraEtiquetaTesteiraTest, CancellingUndoesTheLabelsRecords)

@@ -6,8 +6,11 @@
 #include "platform/config/Settings.h"
 #include "platform/serial/DeviceTable.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace print {
 
@@ -23,6 +26,15 @@ bool isParallelPort(const QString &k)
 {
     static const QRegularExpression lpt(QStringLiteral("^LPT[1-9]$"));
     return lpt.match(k).hasMatch();
+}
+
+// An ordinary file or a disk: storage, which a label would overwrite.
+bool isStorage(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
 }
 
 } // namespace
@@ -69,10 +81,32 @@ PrinterTable::Destination PrinterTable::target(const QString &value)
     if (TextOutput::isSocketAddress(value))
         return {Destination::Kind::Socket, value};
     if (QFileInfo::exists(value))
-        return {Destination::Kind::Path, value};
+        return {Destination::Kind::Path, value, true};
     Spooler spooler;
     if (spooler.hasPrinter(value))
         return {Destination::Kind::Queue, value};
+    return {};
+}
+
+bool PrinterTable::namesFile(const QString &path) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (const QString &value : m_entries) {
+        if (!TextOutput::isSocketAddress(value) &&
+            QFileInfo(value).canonicalFilePath() == canonical)
+            return true;
+    }
+    return false;
+}
+
+PrinterTable::Destination PrinterTable::path(const QString &path) const
+{
+    if (!isStorage(path))
+        return {Destination::Kind::Path, path};
+    if (namesFile(path))
+        return {Destination::Kind::Path, path, true};
     return {};
 }
 
@@ -87,14 +121,19 @@ PrinterTable::Destination PrinterTable::resolve(const QString &name) const
     if (!serial::DeviceTable::defaultDevice(k).isEmpty()) {
         const QString device = serial::deviceTable().resolve(k);
         if (QFileInfo::exists(device))
-            return {Destination::Kind::Path, device};
+            return path(device);
         return {};
     }
     if (const auto it = m_entries.constFind(k); it != m_entries.cend())
         return target(it.value());
     if (isParallelPort(k) || isUnc(trimmed))
         return {};
-    return target(trimmed);
+    if (QFileInfo::exists(trimmed))
+        return path(trimmed);
+    Spooler spooler;
+    if (spooler.hasPrinter(trimmed))
+        return {Destination::Kind::Queue, trimmed};
+    return {};
 }
 
 } // namespace print

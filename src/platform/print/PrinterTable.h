@@ -20,13 +20,17 @@ namespace print {
 // looked up here: they go through the serial device table, as the scales'
 // ports do ([serial], serial::DeviceTable).
 //
-// A name not in the table must be a network printer, an existing path (a
-// device or a file; nothing new is ever created) or a CUPS destination.
-// LPT1 to LPT9 and UNC names work only through the table. Anything else is
-// no printer: opening it fails, rather than writing a file somewhere.
+// A name not in the table must be a network printer, an existing device
+// (nothing new is ever created) or a CUPS destination. The names come from
+// the plant database, so an ordinary file (or a disk) is a printer only
+// where the table names it, as the target of an entry: by that entry's name
+// or by the file's own path. LPT1 to LPT9 and UNC names work only through the
+// table. Anything else is no printer: opening it fails, rather than writing
+// a file somewhere.
 //
-// [printing] timeout_seconds bounds how long a device, file or network
-// printer may take to accept a job (30 seconds when not set).
+// [printing] timeout_seconds bounds how long one job may take to reach a
+// device, file or network printer, from connecting to closing (30 seconds
+// when not set).
 //
 // Thread-safety: an instance is a value; build one where it is used.
 class PrinterTable {
@@ -34,7 +38,8 @@ public:
     struct Destination {
         enum class Kind { None, Path, Socket, Queue };
         Kind kind = Kind::None;
-        QString target; // the path, the address or the CUPS destination
+        QString target;           // the path, the address or the CUPS destination
+        bool fileAllowed = false; // the table names it: it may be an ordinary file
     };
 
     static constexpr int kDefaultTimeoutSeconds = 30;
@@ -54,6 +59,9 @@ public:
 
 private:
     static Destination target(const QString &value);
+    // An existing path outside the table: a device, or a file the table names.
+    Destination path(const QString &path) const;
+    bool namesFile(const QString &path) const;
 
     QHash<QString, QString> m_entries; // key() -> target
     int m_timeoutSeconds = kDefaultTimeoutSeconds;

@@ -1,17 +1,20 @@
 #include "TextOutput.h"
 
+#include "NetworkPrinter.h"
 #include "PrintError.h"
 #include "PrinterTable.h"
 #include "Spooler.h"
 
 #include <QFile>
-#include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +29,12 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    return left < 0 ? -1 : static_cast<int>(std::min<qint64>(left, INT_MAX));
+}
+
 } // namespace
 
 TextOutput::TextOutput(Kind kind, QString name, QString jobTitle)
@@ -36,8 +45,9 @@ TextOutput::TextOutput(Kind kind, QString name, QString jobTitle)
 TextOutput::TextOutput(TextOutput &&other) noexcept
     : m_kind(other.m_kind), m_name(std::move(other.m_name)),
       m_jobTitle(std::move(other.m_jobTitle)), m_timeoutMs(other.m_timeoutMs),
+      m_deadline(other.m_deadline), m_fileAllowed(other.m_fileAllowed),
       m_open(std::exchange(other.m_open, false)), m_fd(std::exchange(other.m_fd, -1)),
-      m_stalled(other.m_stalled), m_socket(std::move(other.m_socket)),
+      m_stalled(other.m_stalled), m_network(std::move(other.m_network)),
       m_pending(std::move(other.m_pending)), m_printer(std::move(other.m_printer))
 {
 }
@@ -57,10 +67,12 @@ TextOutput &TextOutput::operator=(TextOutput &&other) noexcept
     m_name = std::move(other.m_name);
     m_jobTitle = std::move(other.m_jobTitle);
     m_timeoutMs = other.m_timeoutMs;
+    m_deadline = other.m_deadline;
+    m_fileAllowed = other.m_fileAllowed;
     m_open = std::exchange(other.m_open, false);
     m_fd = std::exchange(other.m_fd, -1);
     m_stalled = other.m_stalled;
-    m_socket = std::move(other.m_socket);
+    m_network = std::move(other.m_network);
     m_pending = std::move(other.m_pending);
     m_printer = std::move(other.m_printer);
     return *this;
@@ -97,12 +109,15 @@ TextOutput TextOutput::printer(const QString &name, const QString &jobTitle)
     }
     TextOutput out(kind, kind == Kind::Unknown ? name : d.target, jobTitle);
     out.setTimeoutMs(table.timeoutMs());
+    out.m_fileAllowed = d.fileAllowed;
     return out;
 }
 
 TextOutput TextOutput::device(const QString &name)
 {
-    return TextOutput(isSocketAddress(name) ? Kind::Socket : Kind::File, name);
+    TextOutput out(isSocketAddress(name) ? Kind::Socket : Kind::File, name);
+    out.m_fileAllowed = true;
+    return out;
 }
 
 TextOutput TextOutput::queue(const QString &destination, const QString &jobTitle)
@@ -132,40 +147,62 @@ bool TextOutput::isSocketAddress(const QString &name, QString *host, quint16 *po
     return true;
 }
 
+void TextOutput::openFile()
+{
+    if (m_name.isEmpty())
+        throw Error(Error::Stage::Open, QStringLiteral("no device name"));
+    // Never created, and never waited for: a device that is not ready fails
+    // here, one that is slow fails by the time-out while writing. Nothing is
+    // truncated before what was opened is known to be a file we may write.
+    const int fd =
+        ::open(QFile::encodeName(m_name).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(Error::Stage::Open,
+                    QStringLiteral("cannot open %1: %2").arg(m_name, systemError(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw Error(Error::Stage::Open,
+                    QStringLiteral("cannot open %1: %2").arg(m_name, systemError(error)));
+    }
+    const bool storage = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+    if (storage && !m_fileAllowed) {
+        ::close(fd);
+        throw Error(Error::Stage::Open,
+                    QStringLiteral("%1 is a file, not a printer; only the printer table can "
+                                   "name a file to print to")
+                        .arg(m_name));
+    }
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw Error(Error::Stage::Open,
+                    QStringLiteral("cannot empty %1: %2").arg(m_name, systemError(error)));
+    }
+    m_fd = fd;
+    m_stalled = false;
+}
+
 void TextOutput::open()
 {
+    m_deadline = QDeadlineTimer(std::max(m_timeoutMs, 1), Qt::PreciseTimer);
     switch (m_kind) {
     case Kind::Unknown:
         throw Error(Error::Stage::Open,
                     QStringLiteral("there is no printer named %1 on this machine").arg(m_name));
-    case Kind::File: {
-        if (m_name.isEmpty())
-            throw Error(Error::Stage::Open, QStringLiteral("no device name"));
-        // Never created, and never waited for: a device that is not ready
-        // fails here, one that is slow fails by the time-out while writing.
-        const int fd = ::open(QFile::encodeName(m_name).constData(),
-                              O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            throw Error(Error::Stage::Open,
-                        QStringLiteral("cannot open %1: %2").arg(m_name, systemError(errno)));
-        m_fd = fd;
-        m_stalled = false;
+    case Kind::File:
+        openFile();
         break;
-    }
     case Kind::Socket: {
         QString host;
         quint16 port = 0;
         if (!isSocketAddress(m_name, &host, &port))
             throw Error(Error::Stage::Open,
                         QStringLiteral("invalid printer address %1").arg(m_name));
-        m_socket = std::make_unique<QTcpSocket>();
-        m_socket->connectToHost(host, port);
-        if (!m_socket->waitForConnected(m_timeoutMs)) {
-            const QString why = m_socket->errorString();
-            m_socket.reset();
-            throw Error(Error::Stage::Open,
-                        QStringLiteral("cannot connect to %1: %2").arg(m_name, why));
-        }
+        auto network = std::make_unique<NetworkPrinter>();
+        network->connect(host, port, m_deadline);
+        m_network = std::move(network);
         break;
     }
     case Kind::Queue: {
@@ -203,14 +240,14 @@ void TextOutput::writeFile(const QByteArray &data)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Wait for the device to take more, as long as it keeps doing so.
+            // Wait for the device to take more, within the job's time.
             pollfd ready{m_fd, POLLOUT, 0};
-            const int r = ::poll(&ready, 1, m_timeoutMs);
+            const int r = m_deadline.hasExpired() ? 0 : ::poll(&ready, 1, remainingMs(m_deadline));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r == 0) {
                 m_stalled = true;
-                throw Error(Error::Stage::Write, QStringLiteral("%1 took no data for %2 s")
+                throw Error(Error::Stage::Write, QStringLiteral("%1 did not take the job in %2 s")
                                                      .arg(m_name)
                                                      .arg(m_timeoutMs / 1000.0));
             }
@@ -234,12 +271,7 @@ void TextOutput::write(const QByteArray &data)
         writeFile(data);
         break;
     case Kind::Socket:
-        if (m_socket->write(data) != data.size())
-            throw Error(Error::Stage::Write, m_socket->errorString());
-        while (m_socket->bytesToWrite() > 0) {
-            if (!m_socket->waitForBytesWritten(m_timeoutMs))
-                throw Error(Error::Stage::Write, m_socket->errorString());
-        }
+        m_network->send(data, m_deadline);
         break;
     case Kind::Queue:
     case Kind::PrinterText:
@@ -284,14 +316,10 @@ void TextOutput::close()
         break;
     }
     case Kind::Socket: {
-        m_socket->disconnectFromHost();
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
-            m_socket->waitForDisconnected(m_timeoutMs);
-        const bool failed = m_socket->state() != QAbstractSocket::UnconnectedState;
-        m_socket.reset();
-        if (failed)
-            throw Error(Error::Stage::Close,
-                        QStringLiteral("printer %1 did not close").arg(m_name));
+        // After a failed write there is nothing left to close: the failure
+        // was the job's, and it was told.
+        const std::unique_ptr<NetworkPrinter> network = std::move(m_network);
+        network->finish(m_deadline);
         break;
     }
     case Kind::Queue:

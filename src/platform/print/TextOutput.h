@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <memory>
 
-class QTcpSocket;
-
 namespace print {
+
+class NetworkPrinter;
 
 // One print job written to an output: a device or an existing file, a label
 // printer on the network ("socket://host:port", raw TCP), a CUPS destination
@@ -15,9 +16,16 @@ namespace print {
 // lines on a page. Opening, writing and closing throw print::Error with the
 // stage that failed.
 //
-// A device, file or network printer that takes no data for timeoutMs() (or
-// does not connect within it) fails the job instead of holding its caller:
-// devices are opened without blocking and written as they accept data.
+// A device, file or network printer has timeoutMs() from open() for the
+// whole job, connecting and closing included; one that does not take the job
+// by then fails it instead of holding its caller. Devices are opened without
+// blocking and written as they accept data. A network printer has printed
+// only once its end took everything (NetworkPrinter).
+//
+// An ordinary file (or a disk) is written only where the caller names it:
+// device() does, and printer() does for a file the installation's printer
+// table names. Anything else that turns out to be one when opened is refused
+// before a byte of it changes.
 //
 // Thread-safety: an instance belongs to one thread.
 class TextOutput {
@@ -28,7 +36,8 @@ public:
     // machine (PrinterTable with the installation's settings, its time-out
     // included). A name that is no printer here fails when opened.
     static TextOutput printer(const QString &name, const QString &jobTitle);
-    // A device or existing file path, or a network printer address, as given.
+    // A device or existing file path, or a network printer address, as given
+    // by the caller itself.
     static TextOutput device(const QString &name);
     // A raw job for a CUPS destination.
     static TextOutput queue(const QString &destination, const QString &jobTitle);
@@ -55,6 +64,7 @@ private:
     enum class Kind { Unknown, File, Socket, Queue, PrinterText };
     TextOutput(Kind kind, QString name, QString jobTitle = QString());
 
+    void openFile();
     void writeFile(const QByteArray &data);
     void submit(const char *format);
 
@@ -62,10 +72,12 @@ private:
     QString m_name;
     QString m_jobTitle;
     int m_timeoutMs = kDefaultTimeoutMs;
+    QDeadlineTimer m_deadline;
+    bool m_fileAllowed = false; // an ordinary file or a disk may be written
     bool m_open = false;
     int m_fd = -1;
     bool m_stalled = false;
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<NetworkPrinter> m_network;
     QByteArray m_pending;
     QString m_printer;
 };
