@@ -5,6 +5,7 @@
 #include "console/TF_ProducaoAutomatizada.h"
 #include "platform/config/Settings.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -400,6 +401,45 @@ TEST_F(TF_ProducaoAutomatizadaTest, ManyStopsStartsAndTimerRestartsInARowKeepThe
     EXPECT_EQ(eventos(), entregues + 1);
     EXPECT_FALSE(form->vErroThread);
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TF_ProducaoAutomatizadaTest, AnErrorWhileTheConsoleOpensLeavesTheStartPanelGrey)
+{
+    // The console's first statement fails: nothing is ready to start.
+    engine->execNative(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    engine->execNative(QStringLiteral("DROP TABLE \"ZAVRA_PCP.LINHA_PRODUCAO\""));
+    abrirConsole();
+    EXPECT_FALSE(erros.isEmpty());
+    EXPECT_FALSE(w<QFrame>("pnInicio")->isEnabled());
+    EXPECT_EQ(corInicio(), QColor(160, 160, 164));
+}
+
+TEST_F(TF_ProducaoAutomatizadaTest, AnEmptiedDateTakesADateTypedDayFirstAndItsCalendarOpensOnToday)
+{
+    abrirConsole();
+    escolherLinha(kLinhaLeitor);
+    auto *data = w<QDateEdit>("cxDateEdit1");
+    data->setFocus();
+    QTest::keyClick(data, Qt::Key_Delete);
+    ASSERT_EQ(botao(), QStringLiteral("Iniciar"));
+    EXPECT_FALSE(w<QFrame>("pnInicio")->isEnabled()) << "no date, no start";
+
+    // The calendar of the empty date shows this month, not December 1899.
+    // Its drop-down arrow sits at the right end.
+    QTest::mouseClick(data, Qt::LeftButton, {}, QPoint(data->width() - 6, data->height() / 2));
+    QCalendarWidget *calendario = data->calendarWidget();
+    ASSERT_TRUE(esperar([&] { return calendario->isVisible(); }));
+    EXPECT_EQ(calendario->yearShown(), QDate::currentDate().year());
+    EXPECT_EQ(calendario->monthShown(), QDate::currentDate().month());
+    QTest::keyClick(calendario, Qt::Key_Escape);
+    ASSERT_TRUE(esperar([&] { return !calendario->isVisible(); }));
+    EXPECT_EQ(data->date(), QDate(1899, 12, 30)) << "looking changed nothing";
+
+    // Typed day first, as the format shows it.
+    data->setFocus();
+    QTest::keyClicks(data, QStringLiteral("15032024"));
+    EXPECT_EQ(data->date(), QDate(2024, 3, 15));
+    EXPECT_TRUE(w<QFrame>("pnInicio")->isEnabled());
 }
 
 TEST_F(TF_ProducaoAutomatizadaTest, AWorkerThatCannotBeBuiltLeavesTheConsoleStopped)
