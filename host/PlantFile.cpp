@@ -1,10 +1,12 @@
 #include "PlantFile.h"
 
 #include "plantdb/PlantDatabase.h"
+#include "plantdb/PlantSchema.h"
 #include "platform/db/Engine.h"
 
 #include <QFileInfo>
 
+#include <optional>
 #include <stdexcept>
 
 namespace PlantFile {
@@ -22,6 +24,21 @@ bool writable(const QString &file)
     return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
 }
 
+// The schema version of a database that holds the plant's tables, whatever
+// that version is; nothing for any other database.
+std::optional<int> plantSchemaVersion(db::Engine &engine)
+{
+    const auto tables = engine.queryNative(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"),
+        {db::Variant::fromString(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")),
+         db::Variant::fromString(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"))});
+    if (tables.isEmpty() || tables.first().first().toInt() != 2)
+        return std::nullopt;
+    const auto version = engine.queryNative(QStringLiteral("PRAGMA user_version"));
+    return version.isEmpty() ? 0 : version.first().first().toInt();
+}
+
 } // namespace
 
 void check(const QString &file)
@@ -29,14 +46,29 @@ void check(const QString &file)
     if (!QFileInfo(file).isFile())
         throw refused(file, QStringLiteral("no such database"));
     bool plant = false;
+    std::optional<int> version;
     try {
-        plant = plantdb::isPlantDatabase(*plantdb::openReadOnly(file));
+        auto engine = plantdb::openReadOnly(file);
+        plant = plantdb::isPlantDatabase(*engine);
+        if (!plant)
+            version = plantSchemaVersion(*engine);
     } catch (const std::exception &e) {
         throw refused(file,
                       QStringLiteral("not a plant database (%1)").arg(QString::fromUtf8(e.what())));
     }
-    if (!plant)
+    if (plant)
+        return;
+    if (!version)
         throw refused(file, QStringLiteral("not a plant database"));
+    // Nothing upgrades or downgrades a plant behind its owner's back.
+    const int ours = plantdb::PlantSchema::kVersion;
+    throw refused(file,
+                  QStringLiteral("plant database of schema version %1; this producao works on "
+                                 "schema version %2%3")
+                      .arg(*version)
+                      .arg(ours)
+                      .arg(*version > ours ? QStringLiteral(" (the file is of a newer producao)")
+                                           : QString()));
 }
 
 std::shared_ptr<db::Engine> open(const QString &file)

@@ -14,7 +14,8 @@ class Engine;
 namespace PlantFile {
 
 // Throws std::runtime_error naming the file when it is missing or not a
-// plant database.
+// plant database, and naming both schema versions when it is a plant
+// database of another version.
 void check(const QString &file);
 
 // Checks the file, then opens it read-write when the user may write it and

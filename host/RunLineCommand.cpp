@@ -1,19 +1,18 @@
 #include "Commands.h"
 
+#include "CommandLine.h"
 #include "LinhaSemTela.h"
+#include "PlantFile.h"
 #include "SinaisDeParada.h"
 
 #include "console/ConsoleSemTela.h"
 #include "module/ExceptionGuard.h"
-#include "plantdb/PlantDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
 
@@ -21,15 +20,18 @@
 
 int runLineCommand(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Runs one automated line without a screen, as the console's \"Iniciar\" would.\n"
-        "Prints one line per event row the line records in zavra_pcp.producao_automatica\n"
-        "(creation time, pre-label id, box string, message; tab-separated) on standard\n"
-        "output, and the status texts and diagnostics on standard error. SIGINT or SIGTERM\n"
-        "stops the line as \"Parar\" would. Exits 1 with the reason when the line cannot\n"
-        "start or its worker ended on a failure."));
-    parser.addHelpOption();
+    CommandLine command(
+        QStringLiteral("run-line"),
+        QStringLiteral(
+            "Runs one automated line without a screen, as the console's \"Iniciar\" would.\n"
+            "Prints one line per event row the line records in zavra_pcp.producao_automatica\n"
+            "(creation time, pre-label id, box string, message; tab-separated) on standard\n"
+            "output, and the status texts and diagnostics on standard error. SIGINT or SIGTERM\n"
+            "stops the line as \"Parar\" would. A file that is not a plant database is refused\n"
+            "and left untouched. Exits 1 with the reason when the line cannot start (the\n"
+            "workstation has no parameters in the plant, a line that listens for its controller\n"
+            "cannot take its port) or its worker ended on a failure."));
+    QCommandLineParser &parser = command.parser();
     parser.addOption(
         {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
@@ -38,45 +40,43 @@ int runLineCommand(const QStringList &args)
                       QStringLiteral("Production date (default: the server's date)."),
                       QStringLiteral("dd/mm/yyyy")});
     parser.addOption({QStringLiteral("station"),
-                      QStringLiteral("Workstation name (default: this computer's)."),
+                      QStringLiteral("Workstation name (default: $ClientName, or this computer's "
+                                     "host name)."),
                       QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("boxes"),
-                      QStringLiteral("Stop after N handled boxes (default: run until stopped)."),
-                      QStringLiteral("N")});
-    parser.process(QStringList{QStringLiteral("producao run-line")} + args);
+    parser.addOption(
+        {QStringLiteral("boxes"),
+         QStringLiteral("Stop after N handled boxes, whichever line's pre-label each carries "
+                        "(default: run until stopped)."),
+         QStringLiteral("N")});
+    if (const auto code = command.parse(args))
+        return *code;
 
-    QTextStream err(stderr);
-    const auto uso = [&err](const QString &problema) {
-        err << "producao: run-line: " << problema << '\n'
-            << "usage: producao run-line --db FILE --line ID [--date dd/mm/yyyy] [--station NAME] "
-               "[--boxes N]\n";
-        return 2;
-    };
     const QString file = parser.value(QStringLiteral("db"));
     if (file.isEmpty())
-        return uso(QStringLiteral("--db is required"));
+        return command.usageError(QStringLiteral("--db FILE is required"));
+    if (!parser.positionalArguments().isEmpty())
+        return command.usageError(QStringLiteral("unexpected argument ") +
+                                  parser.positionalArguments().first());
     bool ok = false;
     ConsoleSemTela::Opcoes opcoes;
     opcoes.linha = parser.value(QStringLiteral("line")).toDouble(&ok);
     if (!ok || opcoes.linha < 0)
-        return uso(QStringLiteral("--line needs the id of a line"));
+        return command.usageError(QStringLiteral("--line needs the id of a line"));
     if (parser.isSet(QStringLiteral("date"))) {
         const QDate data =
             QDate::fromString(parser.value(QStringLiteral("date")), QStringLiteral("dd/MM/yyyy"));
         if (!data.isValid())
-            return uso(QStringLiteral("--date needs a date as dd/mm/yyyy"));
+            return command.usageError(QStringLiteral("--date needs a date as dd/mm/yyyy"));
         opcoes.data = data;
     }
     opcoes.estacao = parser.value(QStringLiteral("station")).trimmed();
     if (parser.isSet(QStringLiteral("boxes"))) {
         opcoes.caixas = parser.value(QStringLiteral("boxes")).toInt(&ok);
         if (!ok || opcoes.caixas < 1)
-            return uso(QStringLiteral("--boxes needs a number above 0"));
+            return command.usageError(QStringLiteral("--boxes needs a number above 0"));
     }
-    if (!QFileInfo::exists(file)) {
-        err << "producao: no database " << file << '\n';
-        return 1;
-    }
+
+    QTextStream err(stderr);
 
     QFile saida;
     QFile diagnostico;
@@ -92,7 +92,8 @@ int runLineCommand(const QStringList &args)
     });
     const auto semTratador = qScopeGuard([] { setApplicationExceptionHandler(nullptr); });
     try {
-        auto engine = plantdb::open(file);
+        // Looked at read-only first: another program's file is left as it was.
+        auto engine = PlantFile::open(file);
         db::Database database(QStringLiteral("Data_Base"));
         database.setHandle(engine.get());
         {

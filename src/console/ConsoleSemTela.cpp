@@ -1,12 +1,17 @@
 #include "ConsoleSemTela.h"
 
 #include "console/ConsoleStatements.h"
+#include "platform/db/Database.h"
+#include "platform/db/Engine.h"
 #include "platform/db/FormatSettings.h"
 #include "worker/ErrosProducao.h"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
+
+const QString kDataBase = QStringLiteral("Data_Base");
 
 // One event per output line: tabs and line breaks inside a field would cut
 // it.
@@ -21,13 +26,82 @@ QString campo(const QString &texto)
 
 } // namespace
 
+// The ids of the event rows written on this console's connection, in the
+// order they were written. A box read on this line is recorded under its
+// pre-label's line, which other stations may be running too, so the line id
+// cannot tell this run's rows from theirs; the connection can. A temporary
+// trigger lives on this connection only and sees only its inserts, and the
+// id it keeps goes with a box that is rolled back. The line's worker and
+// label workers all write through the one connection of the process.
+class ConsoleSemTela::RegistrosGravados {
+public:
+    explicit RegistrosGravados(db::Engine &engine)
+        : m_engine(engine.shared_from_this()),
+          m_tabela(QStringLiteral("producao_sem_tela_%1").arg(++s_instancias))
+    {
+        m_engine->execNative(
+            QStringLiteral("CREATE TEMP TABLE \"%1\" (ordem INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "id NUMBER NOT NULL)")
+                .arg(m_tabela));
+        try {
+            m_engine->execNative(
+                QStringLiteral("CREATE TEMP TRIGGER \"%1\" AFTER INSERT ON "
+                               "\"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" BEGIN "
+                               "INSERT INTO \"%1\" (id) VALUES (NEW.ID_PRODUCAO_AUTOMATICA); END")
+                    .arg(m_tabela));
+        } catch (...) {
+            descartar();
+            throw;
+        }
+    }
+    ~RegistrosGravados() { descartar(); }
+    RegistrosGravados(const RegistrosGravados &) = delete;
+    RegistrosGravados &operator=(const RegistrosGravados &) = delete;
+
+    // The ids written since the last call, oldest first.
+    QList<db::Variant> novos()
+    {
+        QList<db::Variant> ids;
+        const auto linhas = m_engine->queryNative(
+            QStringLiteral("SELECT ordem, id FROM \"%1\" WHERE ordem > ? ORDER BY ordem")
+                .arg(m_tabela),
+            {db::Variant::fromDouble(static_cast<double>(m_lido))});
+        for (const auto &linha : linhas) {
+            m_lido = linha.at(0).toDouble();
+            ids.append(linha.at(1));
+        }
+        if (!linhas.isEmpty())
+            m_engine->queryNative(
+                QStringLiteral("DELETE FROM \"%1\" WHERE ordem <= ?").arg(m_tabela),
+                {db::Variant::fromDouble(static_cast<double>(m_lido))});
+        return ids;
+    }
+
+private:
+    void descartar() noexcept
+    {
+        try {
+            m_engine->execNative(QStringLiteral("DROP TRIGGER IF EXISTS temp.\"%1\"; "
+                                                "DROP TABLE IF EXISTS temp.\"%1\"")
+                                     .arg(m_tabela));
+        } catch (const std::exception &) {
+            // A connection that cannot drop them drops them when it closes.
+        }
+    }
+
+    static inline std::atomic<int> s_instancias{0};
+    std::shared_ptr<db::Engine> m_engine;
+    QString m_tabela;
+    double m_lido = 0;
+};
+
 ConsoleSemTela::ConsoleSemTela(const Opcoes &opcoes, QIODevice &saida, QIODevice &diagnostico,
                                EtapasCaixa *etapas, QObject *parent)
     : QObject(parent), NucleoConsole(etapas), m_opcoes(opcoes), m_saida(&saida),
-      m_diagnostico(&diagnostico), m_registros(QStringLiteral("Data_Base"))
+      m_diagnostico(&diagnostico), m_registros(kDataBase)
 {
     setObjectName(QStringLiteral("ConsoleSemTela"));
-    m_registros.setSql(ConsoleStatements::RegistrosDaLinha());
+    m_registros.setSql(ConsoleStatements::RegistroProducao());
 }
 
 ConsoleSemTela::~ConsoleSemTela()
@@ -52,13 +126,16 @@ void ConsoleSemTela::iniciar()
         definirDataProducao(m_opcoes.data);
     if (estacao().isEmpty())
         throw std::runtime_error("no workstation name");
+    verificarEstacao();
     if (!inicioHabilitado())
         throw std::runtime_error("the line cannot start without a production date");
 
-    db::Query ultimo(QStringLiteral("Data_Base"));
-    ultimo.setSql(ConsoleStatements::UltimoRegistro());
-    ultimo.open();
-    m_ultimo = ultimo.field(0).asFloat();
+    if (!m_gravados) {
+        db::Database *banco = db::Database::find(kDataBase);
+        if (!banco)
+            throw std::runtime_error("no database Data_Base");
+        m_gravados = std::make_unique<RegistrosGravados>(banco->engine());
+    }
 
     try {
         btnInicioClick();
@@ -70,6 +147,34 @@ void ConsoleSemTela::iniciar()
     // Rows of the set-up (tag failures of "Asuan" lines) are not boxes.
     imprimirNovosRegistros(false);
     m_iniciado = true;
+}
+
+void ConsoleSemTela::verificarEstacao()
+{
+    // The console starts all the same; a line without a screen would record
+    // every box and fail every label, its printer being a workstation
+    // parameter.
+    if (!Q_ParametrosProducao.isEmpty())
+        return;
+    const db::Variant empresa =
+        Q_ParametrosProducao.paramByName(QStringLiteral("codigo_empresa")).value();
+    db::Query q(kDataBase);
+    q.setSql(ConsoleStatements::EstacoesParametrizadas());
+    q.paramByName(QStringLiteral("codigo_empresa")).setValue(empresa);
+    q.open();
+    QStringList conhecidas;
+    for (q.first(); !q.eof(); q.next())
+        conhecidas.append(q.field(0).asString());
+    const QString origem = m_opcoes.estacao.isEmpty()
+                               ? QStringLiteral("this computer's: ClientName, or the host name")
+                               : QStringLiteral("chosen for the run");
+    throw std::runtime_error(
+        QStringLiteral("the workstation %1 (%2) has no parameters in the plant (company %3); "
+                       "workstations with parameters: %4")
+            .arg(estacao(), origem, empresa.toString(),
+                 conhecidas.isEmpty() ? QStringLiteral("none")
+                                      : conhecidas.join(QStringLiteral(", ")))
+            .toStdString());
 }
 
 void ConsoleSemTela::parar()
@@ -88,16 +193,20 @@ void ConsoleSemTela::btnatualizarClick()
 
 void ConsoleSemTela::imprimirNovosRegistros(bool contarCaixas)
 {
+    if (!m_gravados)
+        return;
     db::Query &q = m_registros;
-    q.close();
-    q.paramByName(QStringLiteral("ultimo")).setAsFloat(m_ultimo);
-    q.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(m_opcoes.linha);
-    q.open();
     const db::FormatSettings &formato = db::moduleFormat();
     const QString padraoDataHora =
         formato.shortDateFormat + QLatin1Char(' ') + formato.longTimeFormat;
     const QString &falhaEtiqueta = ErrosProducao::texto(9992);
-    for (q.first(); !q.eof(); q.next()) {
+    for (const db::Variant &id : m_gravados->novos()) {
+        q.close();
+        q.paramByName(QStringLiteral("id_producao_automatica")).setValue(id);
+        q.open();
+        // A row already gone again (its box cancelled) has nothing to show.
+        if (q.isEmpty())
+            continue;
         const db::Field criacao = q.fieldByName(QStringLiteral("data_criacao"));
         const QString stringPlc = q.fieldByName(QStringLiteral("string_plc")).asString();
         const QString mensagem = q.fieldByName(QStringLiteral("mensagem_erro")).asString();
@@ -111,7 +220,6 @@ void ConsoleSemTela::imprimirNovosRegistros(bool contarCaixas)
         if (contarCaixas && !mesmaCaixa)
             ++m_caixas;
         m_stringAnterior = stringPlc;
-        m_ultimo = q.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
     }
     q.close();
     m_saida.flush();

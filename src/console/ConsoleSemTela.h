@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTextStream>
 
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -19,8 +20,9 @@ class QIODevice;
 // diagnostics. Stops as "Parar" would when asked, or once a number of boxes
 // has been handled.
 //
-// Event rows are those of the chosen line and those without a line (a box
-// whose pre-label was not found); with line 0 ("TODAS") every row.
+// Event rows are those this console's line records, whichever line each
+// carries (a box read here whose pre-label belongs to another line is
+// recorded under that line), and no other station's.
 class ConsoleSemTela : public QObject, public NucleoConsole {
     Q_OBJECT
 public:
@@ -39,8 +41,8 @@ public:
     ~ConsoleSemTela() override;
 
     // Opens the console, chooses the line and starts it. Throws with the
-    // reason when the line cannot start (the worker's construction failure
-    // included); nothing runs then.
+    // reason when the line cannot start (the workstation has no parameters in
+    // the plant, the worker's construction failed); nothing runs then.
     void iniciar();
     // "Parar": stops the line; encerrado() follows once its worker ended.
     void parar();
@@ -62,6 +64,9 @@ protected:
     QString nomeDaEstacao() const override;
 
 private:
+    class RegistrosGravados;
+
+    void verificarEstacao();
     void imprimirNovosRegistros(bool contarCaixas);
     void encerrar(int codigo);
 
@@ -69,7 +74,7 @@ private:
     QTextStream m_saida;
     QTextStream m_diagnostico;
     db::Query m_registros;
-    double m_ultimo = 0;
+    std::unique_ptr<RegistrosGravados> m_gravados;
     int m_caixas = 0;
     QString m_stringAnterior;
     bool m_iniciado = false;

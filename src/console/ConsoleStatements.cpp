@@ -202,24 +202,23 @@ QStringList MainTableChaves()
     return sql;
 }
 
-QStringList RegistrosDaLinha()
+QStringList RegistroProducao()
 {
     return {
         QStringLiteral("SELECT pa.id_producao_automatica, pa.data_criacao, pa.id_pre_etiqueta,"),
         QStringLiteral("       pa.string_plc, pa.mensagem_erro"),
         QStringLiteral("  FROM ZAVRA_PCP.producao_automatica pa"),
-        QStringLiteral(" WHERE pa.id_producao_automatica > :ultimo"),
-        QStringLiteral("   AND (:id_linha_producao = 0"),
-        QStringLiteral("        OR NVL(pa.id_linha_producao, 0) IN (0, :id_linha_producao))"),
-        QStringLiteral(" ORDER BY pa.id_producao_automatica"),
+        QStringLiteral(" WHERE pa.id_producao_automatica = :id_producao_automatica"),
     };
 }
 
-QStringList UltimoRegistro()
+QStringList EstacoesParametrizadas()
 {
     return {
-        QStringLiteral("SELECT NVL(MAX(pa.id_producao_automatica), 0) ultimo"),
-        QStringLiteral("  FROM ZAVRA_PCP.producao_automatica pa"),
+        QStringLiteral("SELECT DISTINCT p.estacao"),
+        QStringLiteral("  FROM ZAVRA_PCP.parametro_balanca p"),
+        QStringLiteral(" WHERE p.codigo_empresa = :codigo_empresa"),
+        QStringLiteral(" ORDER BY p.estacao"),
     };
 }
 

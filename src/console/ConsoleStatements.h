@@ -32,11 +32,10 @@ QStringList MainTable();
 // (:id_linha_producao, 0 for every line), newest first.
 QStringList MainTableChaves();
 
-// Event rows written after :ultimo for a line (:id_linha_producao, 0 for
-// every line) or without a line, oldest first.
-QStringList RegistrosDaLinha();
+// One event row (:id_producao_automatica).
+QStringList RegistroProducao();
 
-// The id of the newest event row (0 when there is none).
-QStringList UltimoRegistro();
+// The workstations that have parameters in a company (:codigo_empresa).
+QStringList EstacoesParametrizadas();
 
 } // namespace ConsoleStatements

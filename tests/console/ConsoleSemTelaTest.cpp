@@ -115,6 +115,29 @@ TEST_F(ConsoleSemTelaTest, StopsAfterTheBoxesAskedForCountingALabelFailureWithIt
     EXPECT_FALSE(console->emExecucao());
 }
 
+// A box read here whose pre-label belongs to another line is recorded under
+// that line, and is still one of this line's boxes.
+TEST_F(ConsoleSemTelaTest, CountsABoxRecordedUnderItsPreLabelsLine)
+{
+    criar(2);
+    console->iniciar();
+    esperarAguardando();
+    const QString deOutraLinha = caixa(12345, 2001);
+    etapas.entregar(*console, deOutraLinha);
+    ASSERT_TRUE(esperar([this] { return eventosImpressos().size() == 1; }));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT ID_LINHA_PRODUCAO FROM \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" "
+                              "WHERE ID_PRE_ETIQUETA = 2001"))
+            .toDouble(),
+        2);
+    etapas.entregar(*console, caixa(12345, 4001));
+    ASSERT_TRUE(esperar([this] { return codigo.has_value(); }));
+    EXPECT_EQ(*codigo, 0);
+    EXPECT_EQ(console->caixasTratadas(), 2);
+    ASSERT_EQ(eventosImpressos().size(), 2);
+    EXPECT_EQ(eventosImpressos().first().at(2), deOutraLinha);
+}
+
 TEST_F(ConsoleSemTelaTest, AWorkerFailureEndsTheRunWithItsRow)
 {
     criar();
@@ -135,20 +158,35 @@ TEST_F(ConsoleSemTelaTest, ALineThatCannotStartSaysWhy)
         double linha;
         EtapasRoteiro::Falha falha;
         bool semEtapas;
+        QString estacao;
         QString motivo;
     } casos[] = {
-        {kLinhaLeitor, EtapasRoteiro::Falha::Erro, false,
+        {kLinhaLeitor,
+         EtapasRoteiro::Falha::Erro,
+         false,
+         {},
          QStringLiteral("Porta COM9 indisponível")},
-        {kLinhaLeitor, EtapasRoteiro::Falha::Nenhuma, true,
+        {kLinhaLeitor,
+         EtapasRoteiro::Falha::Nenhuma,
+         true,
+         {},
          QStringLiteral("As etapas de caixa da linha não estão disponíveis.")},
-        {99, EtapasRoteiro::Falha::Nenhuma, false,
+        {99,
+         EtapasRoteiro::Falha::Nenhuma,
+         false,
+         {},
          QStringLiteral("line 99 is not an active automated line of this user")},
+        // Its labels would all fail: the printer is a workstation parameter.
+        {kLinhaLeitor, EtapasRoteiro::Falha::Nenhuma, false, QStringLiteral("NINGUEM"),
+         QStringLiteral("the workstation NINGUEM (chosen for the run) has no parameters in the "
+                        "plant (company 1); workstations with parameters: DEMO")},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.motivo.toStdString());
         etapas.falhaAoConectar = c.falha;
         ConsoleSemTela::Opcoes opcoes;
         opcoes.linha = c.linha;
+        opcoes.estacao = c.estacao;
         criar(opcoes, c.semEtapas ? nullptr : &etapas);
         try {
             console->iniciar();
@@ -164,6 +202,7 @@ TEST_F(ConsoleSemTelaTest, ALineThatCannotStartSaysWhy)
 
 TEST_F(ConsoleSemTelaTest, DateAndStationCanBeChosen)
 {
+    execute({QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET ESTACAO = 'BANCADA 7'")});
     ConsoleSemTela::Opcoes opcoes;
     opcoes.linha = kLinhaLeitor;
     opcoes.data = QDate(2024, 3, 1);

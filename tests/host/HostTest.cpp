@@ -105,7 +105,7 @@ TEST_F(HostTest, InitDbNeedsTheRolePasswordAndNeverPrintsIt)
 
 TEST_F(HostTest, HelpAndUsageErrorsNeedNoDisplayAndNameTheCommand)
 {
-    for (const char *cmd : {"init-db", "sql", "console"}) {
+    for (const char *cmd : {"init-db", "sql", "console", "run-line"}) {
         SCOPED_TRACE(cmd);
         const Saida r = run({QString::fromLatin1(cmd), QStringLiteral("--help")}, withoutDisplay());
         EXPECT_EQ(r.codigo, 0) << r.err.toStdString();
@@ -122,6 +122,7 @@ TEST_F(HostTest, HelpAndUsageErrorsNeedNoDisplayAndNameTheCommand)
     const QString initDb = QStringLiteral("Usage: producao init-db ");
     const QString sql = QStringLiteral("Usage: producao sql ");
     const QString console = QStringLiteral("Usage: producao console ");
+    const QString runLine = QStringLiteral("Usage: producao run-line ");
     const QList<Row> rows{
         {{}, top},
         {{QStringLiteral("frobnicate")}, top},
@@ -134,6 +135,10 @@ TEST_F(HostTest, HelpAndUsageErrorsNeedNoDisplayAndNameTheCommand)
         {{QStringLiteral("console")}, console},
         {{QStringLiteral("console"), QStringLiteral("--db"), m_dbFile, QStringLiteral("--bogus")}, console},
         {{QStringLiteral("console"), QStringLiteral("--db"), m_dbFile, QStringLiteral("extra")}, console},
+        {{QStringLiteral("run-line"), QStringLiteral("--line"), QStringLiteral("2")}, runLine},
+        {{QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"),
+          QStringLiteral("2"), QStringLiteral("--bogus")},
+         runLine},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());

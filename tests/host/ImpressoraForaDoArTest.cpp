@@ -12,18 +12,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace {
-
-quint16 portaLivre()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 class ImpressoraForaDoArTest : public HostFixture {
 protected:
@@ -65,22 +57,10 @@ QString trabalhosImpressos(const QString &pasta)
 
 TEST_F(ImpressoraForaDoArTest, BoxesAreKeptWhileThePrinterIsOfflineAndLabelledOnceItIsBack)
 {
-    {
-        QProcess init;
-        init.setProcessEnvironment(ambiente());
-        init.start(QStringLiteral(PRODUCAO_HOST_PATH),
-                   {QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")});
-        ASSERT_TRUE(init.waitForFinished(60000));
-        ASSERT_EQ(init.exitCode(), 0);
-    }
-    const quint16 porta = portaLivre();
-    const quint16 impressora = portaLivre();
-    sql({QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
-                        "WHERE ID_LINHA_PRODUCAO = 2")
-             .arg(porta),
-         QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = "
-                        "'socket://127.0.0.1:%1'")
-             .arg(impressora)});
+    // Nothing listens on the printer's port until the printer comes back.
+    const PortasDemo portas = criarPlantaDemo();
+    const quint16 porta = portas.torfresma;
+    const quint16 impressora = portas.impressora;
 
     auto caixasGuardadas = [this] {
         return sql({QStringLiteral("SELECT COUNT(*) FROM ZAVRA_PCP.LOTE_ENTRADA")})

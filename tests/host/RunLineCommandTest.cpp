@@ -1,7 +1,10 @@
-// "producao run-line" as a user runs it: its help, its usage errors and the
-// reasons a line does not start.
+// "producao run-line" as a user runs it: its help, its usage errors, the
+// reasons a line does not start, and the boxes it counts.
 
 #include "HostFixture.h"
+
+#include "plantdb/PlantDatabase.h"
+#include "platform/db/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +13,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <optional>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -27,11 +35,19 @@ protected:
         return env;
     }
 
-    static quint16 portaLivre()
+    Saida runLine(const QStringList &args, int prazoMs = 30000)
     {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        return s.serverPort();
+        return executa(QStringLiteral(PRODUCAO_HOST_PATH),
+                       QStringList{QStringLiteral("run-line")} + args, ambiente(), prazoMs);
+    }
+
+    // The file's bytes, or nothing when it does not exist.
+    static std::optional<QByteArray> conteudo(const QString &caminho)
+    {
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
     }
 };
 
@@ -56,12 +72,18 @@ TEST_F(RunLineCommandTest, UsageErrorsExitWithTwo)
          QStringLiteral("--date"), QStringLiteral("2024-03-15")},
         {QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("4"),
          QStringLiteral("--boxes"), QStringLiteral("0")},
+        {QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+         QStringLiteral("--bogus")},
+        {QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("4"),
+         QStringLiteral("extra")},
     };
     for (const QStringList &args : casos) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const Saida r = run(QStringList{QStringLiteral("run-line")} + args);
         EXPECT_EQ(r.codigo, 2);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("usage: producao run-line")))
+        // As every command says it: what is wrong, then the command's usage.
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("producao run-line: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("\n\nUsage: producao run-line [options]\n")))
             << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
@@ -69,22 +91,19 @@ TEST_F(RunLineCommandTest, UsageErrorsExitWithTwo)
 
 TEST_F(RunLineCommandTest, ALineThatCannotStartExitsWithItsReason)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
+    criarPlantaDemo();
     const struct {
         QStringList args;
         QString motivo;
     } casos[] = {
-        {{QStringLiteral("--db"), m_dir.filePath(QStringLiteral("nenhum.db")),
-          QStringLiteral("--line"), QStringLiteral("4")},
-         QStringLiteral("no database")},
         {{QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("99")},
          QStringLiteral("line 99 is not an active automated line of this user")},
-        // A workstation without scale parameters cannot run a reader line.
+        // A workstation without scale items cannot run a reader line.
         {{QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"), QStringLiteral("4"),
-          QStringLiteral("--date"), QStringLiteral("15/03/2024"), QStringLiteral("--station"),
-          QStringLiteral("NINGUEM")},
+          QStringLiteral("--date"), QStringLiteral("15/03/2024")},
          QString::fromUtf8("Não existem balanças parametrizadas")},
     };
+    ASSERT_EQ(executaSql({QStringLiteral("DELETE ZAVRA_PCP.PARAMETRO_BALANCA_ITEM")}).codigo, 0);
     for (const auto &c : casos) {
         SCOPED_TRACE(c.motivo.toStdString());
         const Saida r = run(QStringList{QStringLiteral("run-line")} + c.args);
@@ -94,17 +113,215 @@ TEST_F(RunLineCommandTest, ALineThatCannotStartExitsWithItsReason)
     }
 }
 
-TEST_F(RunLineCommandTest, ATorfresmaLineRecordsAndAnswersEachBox)
+// Another program's file, or a plant of another schema version, is refused
+// before anything is written to it: not a table, not a journal mode, not a
+// write-ahead log left beside it.
+TEST_F(RunLineCommandTest, RefusesWhatIsNotAPlantDatabaseAsSqlDoesAndLeavesItAlone)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
-    // The demo line listens on 9102; a free port keeps parallel runs apart.
-    const quint16 porta = portaLivre();
-    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
-                   QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
-                                  "WHERE ID_LINHA_PRODUCAO = 2")
-                       .arg(porta)})
+    const QString vazio = m_dir.filePath(QStringLiteral("vazio.db"));
+    ASSERT_TRUE(QFile(vazio).open(QIODevice::WriteOnly));
+    const QString texto = m_dir.filePath(QStringLiteral("texto.db"));
+    {
+        QFile f(texto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("relatorio de turno\n");
+    }
+    // Another program's databases, written with SQLite alone: our own engine
+    // would leave its catalog tables in them.
+    const auto alheio = [this](const char *nome, const char *modo) {
+        const QString caminho = m_dir.filePath(QString::fromLatin1(nome));
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(caminho).constData(), &db), SQLITE_OK);
+        const QByteArray sql =
+            QByteArray("PRAGMA journal_mode = ") + modo +
+            "; CREATE TABLE CLIENTE(ID INTEGER); INSERT INTO CLIENTE VALUES (7);";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return caminho;
+    };
+    const QString alheioDiario = alheio("outro-sistema.db", "DELETE");
+    const QString alheioWal = alheio("outro-sistema-wal.db", "WAL");
+    const QString outraVersao = m_dir.filePath(QStringLiteral("planta-v2.db"));
+    {
+        Saida init = run({QStringLiteral("init-db"), outraVersao});
+        ASSERT_EQ(init.codigo, 0) << init.err.toStdString();
+        plantdb::open(outraVersao)->execNative(QStringLiteral("PRAGMA user_version = 2"));
+    }
+    const QString ausente = m_dir.filePath(QStringLiteral("nao-existe.db"));
+
+    const struct {
+        QString arquivo;
+        QString motivo;
+    } casos[] = {
+        {vazio, QStringLiteral("not a plant database")},
+        {texto, QStringLiteral("not a plant database")},
+        {alheioDiario, QStringLiteral("not a plant database")},
+        {alheioWal, QStringLiteral("not a plant database")},
+        {outraVersao, QStringLiteral("plant database of schema version 2; this producao works on "
+                                     "schema version 1")},
+        {ausente, QStringLiteral("no such database")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.arquivo.toStdString());
+        const QStringList antes = QDir(m_dir.path()).entryList(QDir::Files);
+        const auto bytes = conteudo(c.arquivo);
+        const Saida sqlDiz = run({QStringLiteral("sql"), QStringLiteral("--db"), c.arquivo,
+                                  QStringLiteral("select 1 A from dual")});
+        const Saida r = runLine(
+            {QStringLiteral("--db"), c.arquivo, QStringLiteral("--line"), QStringLiteral("2")});
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(r.err, sqlDiz.err);
+        EXPECT_TRUE(r.err.contains(c.arquivo + QStringLiteral(": ") + c.motivo))
+            << r.err.toStdString();
+        EXPECT_EQ(conteudo(c.arquivo), bytes);
+        // Not even a journal, write-ahead log or shared-memory file beside it.
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), antes);
+    }
+}
+
+// The console warns and goes on when its line cannot listen for its
+// controller; a line without a screen would wait for boxes that never come.
+TEST_F(RunLineCommandTest, ALineThatCannotListenForItsControllerExitsNamingThePort)
+{
+    criarPlantaDemo();
+    QTcpServer ocupante;
+    ASSERT_TRUE(ocupante.listen(QHostAddress::Any, 0));
+    ASSERT_EQ(executaSql({QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET "
+                                         "PORT_AUTOMATIZACAO = %1 WHERE ID_LINHA_PRODUCAO = 2")
+                              .arg(ocupante.serverPort())})
                   .codigo,
               0);
+    const Saida r = runLine({QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"),
+                             QStringLiteral("2"), QStringLiteral("--boxes"), QStringLiteral("1")});
+    EXPECT_EQ(r.codigo, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("producao: the line cannot listen for its "
+                                              "controller on port %1: ")
+                                   .arg(ocupante.serverPort())))
+        << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+}
+
+// A workstation the plant does not know has no label printer: its line would
+// record every box and fail every label.
+TEST_F(RunLineCommandTest, AWorkstationUnknownToThePlantIsRefusedNamingTheOnesItHas)
+{
+    criarPlantaDemo();
+    const auto eventos = [this] {
+        return executaSql({QStringLiteral("SELECT COUNT(*) N FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA")})
+            .out;
+    };
+    const QString antes = eventos();
+    const struct {
+        QStringList args;
+        QString clientName;
+        QString origem;
+    } casos[] = {
+        {{QStringLiteral("--station"), QStringLiteral("NINGUEM")},
+         QStringLiteral("DEMO"),
+         QStringLiteral("chosen for the run")},
+        {{}, QStringLiteral("NINGUEM"), QStringLiteral("this computer's: ClientName")},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.origem.toStdString());
+        QProcessEnvironment env = ambiente();
+        env.insert(QStringLiteral("ClientName"), c.clientName);
+        const Saida r =
+            executa(QStringLiteral(PRODUCAO_HOST_PATH),
+                    QStringList{QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile,
+                                QStringLiteral("--line"), QStringLiteral("2")} +
+                        c.args,
+                    env, 30000);
+        EXPECT_EQ(r.codigo, 1);
+        EXPECT_TRUE(
+            r.err.contains(QStringLiteral("producao: the workstation NINGUEM (") + c.origem))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(
+            QStringLiteral(" has no parameters in the plant (company 1); workstations with "
+                           "parameters: DEMO\n")))
+            << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+    }
+    EXPECT_EQ(eventos(), antes);
+}
+
+// A box read on this line whose pre-label belongs to another line is
+// recorded under that line; it is still one of this run's boxes. A row
+// another station records meanwhile, even under this line, is not.
+TEST_F(RunLineCommandTest, BoxesCountWhicheverLinesPreLabelTheyCarryAndNoOtherStationsRows)
+{
+    const quint16 porta = criarPlantaDemo().torfresma;
+    ASSERT_EQ(
+        executaSql({QStringLiteral(
+                       "UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = '/dev/null'")})
+            .codigo,
+        0);
+    QProcess linha;
+    linha.setProcessEnvironment(ambiente());
+    linha.start(QStringLiteral(PRODUCAO_HOST_PATH),
+                {QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile,
+                 QStringLiteral("--line"), QStringLiteral("2"), QStringLiteral("--boxes"),
+                 QStringLiteral("2")});
+    ASSERT_TRUE(linha.waitForStarted(5000));
+    QTcpSocket controlador;
+    const QDeadlineTimer prazo(20000);
+    while (controlador.state() != QAbstractSocket::ConnectedState && !prazo.hasExpired() &&
+           linha.state() == QProcess::Running) {
+        controlador.abort();
+        controlador.connectToHost(QHostAddress::LocalHost, porta);
+        if (!controlador.waitForConnected(500))
+            linha.waitForFinished(100);
+    }
+    ASSERT_EQ(controlador.state(), QAbstractSocket::ConnectedState)
+        << linha.readAllStandardError().toStdString();
+    const auto envia = [&controlador](const QString &caixa) {
+        controlador.write(caixa.toLatin1());
+        controlador.waitForBytesWritten(5000);
+        QString resposta;
+        const QDeadlineTimer prazoResposta(20000);
+        while (!resposta.contains(QLatin1Char(':')) && !prazoResposta.hasExpired())
+            if (controlador.waitForReadyRead(100))
+                resposta += QString::fromLatin1(controlador.readAll());
+        return resposta;
+    };
+
+    const QString propria = QStringLiteral("0000123450000002001R1010%21000g");
+    const QString deOutraLinha = QStringLiteral("0000123450000004001R1010%21000g");
+    ASSERT_FALSE(envia(propria).isEmpty());
+    // Another station records an event under this line while it runs.
+    ASSERT_EQ(executaSql({QStringLiteral(
+                             "INSERT INTO ZAVRA_PCP.producao_automatica (id_producao_automatica, "
+                             "id_linha_producao, data_criacao, string_plc, mensagem_erro) VALUES "
+                             "(ZAVRA_PCP.sq_producao_automatica.nextval, 2, sysdate, "
+                             "'OUTRA ESTACAO', 'Gerado Lote Entrada')")})
+                  .codigo,
+              0);
+    ASSERT_FALSE(envia(deOutraLinha).isEmpty());
+
+    // The second box ends the run.
+    EXPECT_TRUE(linha.waitForFinished(20000));
+    EXPECT_EQ(linha.exitCode(), 0);
+    const QString saida = QString::fromUtf8(linha.readAllStandardOutput());
+    const QStringList linhas = saida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 2) << saida.toStdString()
+                                << linha.readAllStandardError().toStdString();
+    EXPECT_TRUE(linhas.at(0).contains(QStringLiteral("\t2001\t") + propria + QLatin1Char('\t')))
+        << linhas.at(0).toStdString();
+    EXPECT_TRUE(
+        linhas.at(1).contains(QStringLiteral("\t4001\t") + deOutraLinha + QLatin1Char('\t')))
+        << linhas.at(1).toStdString();
+    // Recorded under its pre-label's line.
+    EXPECT_EQ(executaSql({QStringLiteral("SELECT ID_LINHA_PRODUCAO L FROM "
+                                         "ZAVRA_PCP.PRODUCAO_AUTOMATICA WHERE ID_PRE_ETIQUETA = "
+                                         "4001")})
+                  .out,
+              QStringLiteral("L\n4\n"));
+}
+
+TEST_F(RunLineCommandTest, ATorfresmaLineRecordsAndAnswersEachBox)
+{
+    const quint16 porta = criarPlantaDemo().torfresma;
     QProcess controlador;
     controlador.start(QStringLiteral(PRODUCAO_BINARY_DIR "/bin/torfresma_sim"),
                       {QStringLiteral("--port"), QString::number(porta), QStringLiteral("--box"),
@@ -134,13 +351,7 @@ TEST_F(RunLineCommandTest, ATorfresmaLineRecordsAndAnswersEachBox)
 
 TEST_F(RunLineCommandTest, SigtermStopsAWaitingLine)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
-    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
-                   QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
-                                  "WHERE ID_LINHA_PRODUCAO = 2")
-                       .arg(portaLivre())})
-                  .codigo,
-              0);
+    criarPlantaDemo();
     QProcess p;
     p.setProcessEnvironment(HostFixture::ambiente());
     p.start(QStringLiteral(PRODUCAO_HOST_PATH),
@@ -168,7 +379,7 @@ TEST_F(RunLineCommandTest, SigtermStopsAWaitingLine)
 // (COM1), pointed by the installation's settings at the device it is on.
 TEST_F(RunLineCommandTest, TheReaderLineOpensItsPortWhereTheSettingsPointIt)
 {
-    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
+    const quint16 portaBalanca = criarPlantaDemo().balanca;
     // Both stand-ins take what to send on their input; each says it is
     // ready on its first line of output.
     auto iniciaDuble = [](QProcess &p, const char *programa, const QStringList &args) {
@@ -186,17 +397,11 @@ TEST_F(RunLineCommandTest, TheReaderLineOpensItsPortWhereTheSettingsPointIt)
         f.write("[serial]\nCOM1=" + pronto.mid(QStringLiteral("reader on ").size()).toUtf8() +
                 "\n");
     }
-    const quint16 portaBalanca = portaLivre();
     QProcess balanca;
     ASSERT_FALSE(iniciaDuble(balanca, "scale_sim",
-                            {QStringLiteral("--tcp"), QString::number(portaBalanca),
-                             QStringLiteral("--input")})
+                             {QStringLiteral("--tcp"), QString::number(portaBalanca),
+                              QStringLiteral("--input")})
                      .isEmpty());
-    ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
-                   QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA_ITEM SET IP_PORTA = %1")
-                       .arg(portaBalanca)})
-                  .codigo,
-              0);
 
     QProcess linha;
     linha.setProcessEnvironment(ambiente());
@@ -277,20 +482,11 @@ TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.fornecedor);
         QFile::remove(m_dbFile);
-        ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
-        const quint16 porta = portaLivre();
-        const quint16 impressora = portaLivre();
-        ASSERT_EQ(run({QStringLiteral("sql"), QStringLiteral("--db"), m_dbFile,
-                       QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PORT_AUTOMATIZACAO = %1 "
-                                      "WHERE ID_LINHA_PRODUCAO = %2")
-                           .arg(porta)
-                           .arg(c.linha),
-                       QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = "
-                                      "'socket://127.0.0.1:%1', PLC_TAG_SERVER = '127.0.0.1:%2'")
-                           .arg(impressora)
-                           .arg(porta)})
-                      .codigo,
-                  0);
+        const PortasDemo portas = criarPlantaDemo();
+        const quint16 porta = c.linha == 1   ? portas.aplipack
+                              : c.linha == 2 ? portas.torfresma
+                                             : portas.asuan;
+        const quint16 impressora = portas.impressora;
         QTemporaryDir etiquetas;
         QProcess printer;
         printer.start(QStringLiteral(PRODUCAO_BINARY_DIR "/bin/zpl_printer_sim"),

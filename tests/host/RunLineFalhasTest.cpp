@@ -16,7 +16,6 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QSet>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -43,30 +42,16 @@ protected:
         HostFixture::SetUp();
         if (HasFatalFailure())
             return;
-        QProcess init;
-        init.setProcessEnvironment(ambiente());
-        init.start(QStringLiteral(PRODUCAO_HOST_PATH),
-                   {QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")});
-        ASSERT_TRUE(init.waitForFinished(60000));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
-
-        QTcpServer livre;
-        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
-        m_porta = livre.serverPort();
-        livre.close();
+        m_porta = criarPlantaDemo().torfresma;
         std::shared_ptr<db::Engine> e = plantdb::open(m_dbFile);
         e->execNative(QStringLiteral(
-            "UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET PORT_AUTOMATIZACAO = %1 "
-            "WHERE ID_LINHA_PRODUCAO = %2;"
             "UPDATE \"ZAVRA_PCP.PARAMETRO_BALANCA\" SET PORTA_IMPRESSORA_1 = '/dev/null';"
             "INSERT INTO \"ZAVRA_PCP.PRE_ETIQUETA\"(ID_PRE_ETIQUETA, ID_ALFA, ID_LINHA_PRODUCAO,"
             " SEQUENCIAL_PRODUTO, DATA_CRIACAO, AMOSTRA, AMOSTRA_AUTOMATICA, ULTIMA_ETIQUETA_LOTE)"
-            " WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n + 1 < %4)"
-            " SELECT %3 + n, 'PL0' || (%3 + n), ID_LINHA_PRODUCAO, SEQUENCIAL_PRODUTO,"
+            " WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n + 1 < %2)"
+            " SELECT %1 + n, 'PL0' || (%1 + n), ID_LINHA_PRODUCAO, SEQUENCIAL_PRODUTO,"
             " DATA_CRIACAO, AMOSTRA, AMOSTRA_AUTOMATICA, ULTIMA_ETIQUETA_LOTE"
             " FROM k, \"ZAVRA_PCP.PRE_ETIQUETA\" WHERE ID_PRE_ETIQUETA = 2001;")
-                          .arg(m_porta)
-                          .arg(kLinha)
                           .arg(kPrimeiraExtra)
                           .arg(kExtras));
     }

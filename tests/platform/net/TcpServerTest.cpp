@@ -119,8 +119,8 @@ TEST_F(TcpServerTest, OnlyTheAllowedPeersStayConnected)
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nome);
         EXPECT_TRUE(servidor.setAllowedPeers(c.permitidos).isEmpty());
-        auto s = std::make_unique<QTcpSocket>();
         bool fechada = false;
+        auto s = std::make_unique<QTcpSocket>();
         QObject::connect(s.get(), &QTcpSocket::disconnected, [&] { fechada = true; });
         s->connectToHost(QHostAddress::LocalHost, servidor.serverPort());
         if (c.aceito) {
@@ -144,7 +144,9 @@ TEST_F(TcpServerTest, AtTheLimitTheOldestConnectionMakesRoom)
 {
     servidor.setMaxConnections(2);
     QList<QTcpSocket *> fechadas;
-    QObject::connect(&servidor, &TcpServer::clientDisconnected,
+    // Gone before the list: the server outlives this test's body.
+    QObject contexto;
+    QObject::connect(&servidor, &TcpServer::clientDisconnected, &contexto,
                      [&](QTcpSocket *s) { fechadas.append(s); });
     auto primeira = conecta(servidor);
     ASSERT_TRUE(processEventsUntil([&] { return servidor.connections().size() == 1; }));
