@@ -64,6 +64,66 @@ protected:
         return c;
     }
 
+    // The item of the variable-weight product on line 2's order.
+    void item(double quantidade, const char *unidade = "P")
+    {
+        execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = :q,"
+                                " TIPO_UNIDADE_MEDIDA = :u WHERE ID_ITEM_TABELA_PCP = 1021")},
+                {{QStringLiteral("q"), num(quantidade)},
+                 {QStringLiteral("u"), str(QString::fromLatin1(unidade))}});
+    }
+
+    // Another order of the day for the product on line 2 (500), with this
+    // net weight already in a lot.
+    void outraOrdem(double emLotes)
+    {
+        execute(
+            {QStringLiteral(
+                "INSERT INTO ZAVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA,"
+                " ID_LINHA_PRODUCAO, DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, SITUACAO_HISTORICO)"
+                " VALUES (500, 1, 2, :d, 9, 'A', 'S')")},
+            {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
+        execute({QStringLiteral(
+            "INSERT INTO ZAVRA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP,"
+            " SEQUENCIAL_PRODUTO, SITUACAO, ID_ORDEM_VENDA) VALUES (5001, 500, 1, 'A', 1)")});
+        execute({QStringLiteral(
+                    "UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ID_TABELA_PCP = 500, ID_LOTE_SEPARACAO = 77,"
+                    " PESO_LIQUIDO = :p WHERE ID_PRE_ETIQUETA = 2010")},
+                {{QStringLiteral("p"), num(emLotes)}});
+    }
+
+    // Boxes of the variable-weight product on line 2 (pre-labels 2001 on),
+    // one for each net weight in kg; the last one stood idle this many
+    // minutes after the others. Whether the last box was recorded.
+    bool gravaLiquidos(const QList<double> &liquidos, int minutosParado = 0)
+    {
+        bool gravada = false;
+        for (qsizetype i = 0; i < liquidos.size(); ++i) {
+            if (i + 1 == liquidos.size() && minutosParado > 0) {
+                // From the tests' clock, 10:30.
+                const int minutos = 10 * 60 + 30 + minutosParado;
+                relogio(minutos / 60, minutos % 60);
+            }
+            // The tare of a box of this product is 1 kg.
+            gravada = grava(caixa(2001 + static_cast<double>(i), qRound((liquidos[i] + 1) * 1000)));
+            EXPECT_EQ(w->Peso_Gravar, liquidos[i])
+                << "box " << i + 1 << ": a net weight off the limit";
+        }
+        return gravada;
+    }
+
+    // The day's sequence of the lot the pre-label sits in (0: none).
+    double sequenciaDoLote(double id)
+    {
+        const db::Variant idLote = preEtiqueta(id).value(QStringLiteral("ID_LOTE_SEPARACAO"));
+        if (idLote.isNull())
+            return 0;
+        return linha(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO"),
+                     QStringLiteral("ID_LOTE_SEPARACAO = %1").arg(idLote.toDouble()))
+            .value(QStringLiteral("SEQUENCIA_LOTE"))
+            .toDouble();
+    }
+
     // Whether the pre-label is taken, as the cycle asks before a box.
     int usos(double preEtiqueta)
     {
@@ -468,17 +528,7 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
     // Another order of the day for the product still has weight to fill.
     reinicia();
     destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 1254.5"));
-    execute({QStringLiteral(
-                "INSERT INTO ZAVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA,"
-                " ID_LINHA_PRODUCAO, DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, SITUACAO_HISTORICO)"
-                " VALUES (500, 1, 2, :d, 9, 'A', 'S')")},
-            {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
-    execute({QStringLiteral(
-        "INSERT INTO ZAVRA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP,"
-        " SEQUENCIAL_PRODUTO, SITUACAO, ID_ORDEM_VENDA) VALUES (5001, 500, 1, 'A', 1)")});
-    execute({QStringLiteral(
-        "UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ID_TABELA_PCP = 500, ID_LOTE_SEPARACAO = 77,"
-        " PESO_LIQUIDO = 20 WHERE ID_PRE_ETIQUETA = 2010")});
+    outraOrdem(20);
     EXPECT_FALSE(grava(caixa(2001)));
     EXPECT_EQ(w->vERRO,
               QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 500 ), falta pesar "
@@ -488,6 +538,201 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
     execute({QStringLiteral("UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ULTIMA_ETIQUETA_LOTE = 1 WHERE "
                             "ID_PRE_ETIQUETA = 2010")});
     EXPECT_TRUE(grava(caixa(2001))) << w->vERRO.toStdString();
+}
+
+// The checks of lots kept per order, each at its limit and one step past
+// it: the order's weight in its lot against its quantity, the destination's
+// limit per order, and the day's other order that still has more than an
+// average box to weigh.
+TEST_F(GravacaoCaixaTest, LotsPerOrderAtEachLimitAndOneStepPast)
+{
+    const QString semErro;
+    const QString excedida = ErrosProducao::texto(21);
+    auto outraPorConcluir = [](const char *falta) {
+        return QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 500 ), falta pesar "
+                              "%1 Kg, é necessário concluir a mesma!")
+            .arg(QLatin1String(falta));
+    };
+    struct Caso {
+        const char *nome;
+        double maximoPorOrdem; // the destination's kg per order
+        double quantidade;     // the item's kg to produce
+        QList<double> liquidos;
+        double outra; // kg the other order has in lots before the last box; < 0: none
+        QString erro; // of the last box
+    };
+    const Caso casos[] = {
+        {"the order's lot reaches its quantity", 1000, 30.5, {20, 10.5}, -1, semErro},
+        {"the order's lot one step past its quantity", 1000, 30.5, {20, 10.75}, -1, excedida},
+        {"the order reaches the destination's limit", 20.5, 5000, {20.5}, -1, semErro},
+        {"the order one step past the destination's limit", 20.5, 5000, {20.75}, -1, excedida},
+        // The average box so far is 20 kg.
+        {"the other order lacks an average box", 100, 5000, {20, 20}, 80, semErro},
+        {"the other order lacks one step more", 100, 5000, {20, 20}, 79.75,
+         outraPorConcluir("20,25")},
+        {"the other order has nothing in lots", 100, 5000, {20, 20}, 0, semErro},
+        {"the other order has one step in lots", 100, 5000, {20, 20}, 0.25,
+         outraPorConcluir("99,75")},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        reinicia();
+        destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = %1")
+                    .arg(caso.maximoPorOrdem));
+        item(caso.quantidade);
+        QList<double> antes = caso.liquidos;
+        const double ultima = antes.takeLast();
+        // Each row is judged on its own: a failed row does not stop the table.
+        if (!antes.isEmpty() && !gravaLiquidos(antes)) {
+            ADD_FAILURE() << "a box before the last was rejected: " << w->vERRO.toStdString();
+            continue;
+        }
+        if (caso.outra >= 0)
+            outraOrdem(caso.outra);
+        const double id = 2001 + static_cast<double>(antes.size());
+        const bool gravada = grava(caixa(id, qRound((ultima + 1) * 1000)));
+        EXPECT_EQ(w->Peso_Gravar, ultima) << "a net weight off the limit";
+        EXPECT_EQ(w->vERRO, caso.erro);
+        EXPECT_EQ(gravada, caso.erro.isEmpty());
+        EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull(),
+                  !caso.erro.isEmpty())
+            << "a box over the order's limits writes nothing";
+    }
+}
+
+// The lot a box goes to: the current one while the box keeps it within its
+// limit and it has not stood idle longer than allowed; the lot is closed
+// once the next average box would overflow it.
+TEST_F(GravacaoCaixaTest, TheLotsLimitsHoldAtTheLimitAndGiveWayOneStepPast)
+{
+    struct Caso {
+        const char *nome;
+        const char *destino;
+        QList<double> liquidos; // kg
+        int minutosParado;      // before the last box
+        double sequenciaLote;   // of the last box's lot
+        const char *situacao;   // of that lot
+    };
+    const Caso casos[] = {
+        // 40.5 kg and an average box of 20 kg overflow the lot: closed.
+        {"the box brings the lot to its limit", "QTDE_MAXIMA_KG_LOTE = 40.5", {20, 20.5}, 0, 1,
+         "F"},
+        {"the box brings the lot one step past its limit", "QTDE_MAXIMA_KG_LOTE = 40.5",
+         {20, 20.75}, 0, 2, "A"},
+        // A quarter of a day is six hours.
+        {"the lot stood idle as long as allowed", "TEMPO_PARADA_LOTE = 0.25", {20, 20}, 6 * 60, 1,
+         "A"},
+        {"the lot stood idle one minute longer", "TEMPO_PARADA_LOTE = 0.25", {20, 20}, 6 * 60 + 1,
+         2, "A"},
+        {"the next average box would fill the lot exactly", "QTDE_MAXIMA_KG_LOTE = 60.5",
+         {20, 20.5}, 0, 1, "A"},
+        {"the next average box would overflow it by one step", "QTDE_MAXIMA_KG_LOTE = 60.5",
+         {20, 20.75}, 0, 1, "F"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        reinicia();
+        destino(QLatin1String(caso.destino));
+        if (!gravaLiquidos(caso.liquidos, caso.minutosParado)) {
+            ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
+            continue;
+        }
+        const double id = 2000 + static_cast<double>(caso.liquidos.size());
+        EXPECT_EQ(sequenciaDoLote(id), caso.sequenciaLote);
+        EXPECT_EQ(lote(caso.sequenciaLote).value(QStringLiteral("SITUACAO")).toString(),
+                  QLatin1String(caso.situacao));
+        if (caso.sequenciaLote == 2) {
+            EXPECT_EQ(lote(1).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("F"))
+                << "the lot left behind is closed";
+        }
+    }
+}
+
+// Each sampling rule at its limit and one step past it: the last box of the
+// lot by an exact match of the lot's limit (not greater-or-equal) or by the
+// order's quantity, and the random sample by the weight produced.
+TEST_F(GravacaoCaixaTest, SamplingRulesAtTheirLimitsAndOneStepPast)
+{
+    struct Caso {
+        const char *nome;
+        const char *regras;
+        double quantidade; // the item's kg to produce
+        QList<double> liquidos;
+        int erro; // of the last box: 0 recorded, else the code
+    };
+    const Caso casos[] = {
+        {"the first box of the lot", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", 5000, {20}, 20},
+        {"the second box of the lot", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", 5000, {20, 20}, 18},
+        // The lot has 20 kg and the average box is 20 kg.
+        {"the average box would fill the lot exactly",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 40", 5000, {20, 19.5}, 20},
+        {"the average box would leave one step to fill",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 40.25", 5000, {20, 19.5}, 18},
+        {"the average box would overflow the lot by one step",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 39.75", 5000, {20, 19.5}, 18},
+        {"the average box would reach the order's quantity", "COLETA_ULTIMA_CAIXA_LOTE = 1", 40,
+         {20, 20}, 20},
+        {"the average box would leave one step of the order's quantity",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1", 40.25, {20, 20}, 18},
+        // Two samples spread over 100 kg: the first once 50 kg are produced.
+        {"the lot has produced the random sample's weight",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
+         5000, {20, 30, 20}, 20},
+        {"the lot is one kg short of the random sample's weight",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
+         5000, {20, 29, 20}, 0},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        reinicia();
+        destino(QStringLiteral("UTILIZA_COLETA_LOTE = 1, %1").arg(QLatin1String(caso.regras)));
+        item(caso.quantidade);
+        const bool gravada = gravaLiquidos(caso.liquidos);
+        EXPECT_EQ(w->vERRO, caso.erro == 0 ? QString() : ErrosProducao::texto(caso.erro));
+        EXPECT_EQ(gravada, caso.erro == 0);
+        const double id = 2000 + static_cast<double>(caso.liquidos.size());
+        EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("AMOSTRA")).toString(),
+                  caso.erro == 20 ? QStringLiteral("S") : QStringLiteral("N"));
+        EXPECT_EQ(sequenciaDoLote(id), 1) << "in the lot either way";
+    }
+}
+
+// The order's quantity, in kg or in boxes, reached exactly by the box and
+// one step short of it: the item is concluded, and the box's pre-label is
+// the last of its lot once the lot and an average box reach the quantity.
+TEST_F(GravacaoCaixaTest, TheOrdersQuantityAtTheLimitAndOneStepShort)
+{
+    struct Caso {
+        const char *nome;
+        const char *unidade;
+        double quantidade;
+        const char *situacaoItem;
+        double ultimaEtiqueta;
+    };
+    // Two boxes of 20 kg.
+    const Caso casos[] = {
+        {"in kg, reached", "P", 40, "C", 1},
+        {"in kg, one step short", "P", 40.25, "A", 0},
+        {"in boxes, reached", "U", 2, "C", 1},
+        {"in boxes, one short", "U", 3, "A", 0},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        reinicia();
+        // Samples still to take do not make every pre-label the last.
+        destino(QStringLiteral("QTDE_CAIXA_COLETA_LOTE = 2"));
+        item(caso.quantidade, caso.unidade);
+        if (!gravaLiquidos({20, 20})) {
+            ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
+            continue;
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\""
+                                        " WHERE ID_ITEM_TABELA_PCP = 1021"))
+                      .toString(),
+                  QLatin1String(caso.situacaoItem));
+        EXPECT_EQ(preEtiqueta(2002).value(QStringLiteral("ULTIMA_ETIQUETA_LOTE")).toDouble(),
+                  caso.ultimaEtiqueta);
+    }
 }
 
 // Whatever fails inside the recording, nothing of the box stays: neither its
