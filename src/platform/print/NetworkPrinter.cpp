@@ -93,17 +93,18 @@ std::vector<Address> lookUp(const QString &host, quint16 port, const QDeadlineTi
     };
     const auto pending = std::make_shared<Pending>();
     std::thread([pending, name, service] {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-        addrinfo *found = nullptr;
-        const int rc = ::getaddrinfo(name.constData(), service.constData(), &hints, &found);
-        std::vector<Address> addresses = rc == 0 ? addressesOf(found) : std::vector<Address>();
-        if (found)
-            ::freeaddrinfo(found);
+        addrinfo byName{};
+        byName.ai_family = AF_UNSPEC;
+        byName.ai_socktype = SOCK_STREAM;
+        byName.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+        addrinfo *resolved = nullptr;
+        const int result = ::getaddrinfo(name.constData(), service.constData(), &byName, &resolved);
+        std::vector<Address> addresses =
+            result == 0 ? addressesOf(resolved) : std::vector<Address>();
+        if (resolved)
+            ::freeaddrinfo(resolved);
         const std::lock_guard lock(pending->mutex);
-        pending->rc = rc;
+        pending->rc = result;
         pending->addresses = std::move(addresses);
         pending->finished = true;
         pending->done.notify_all();
