@@ -39,9 +39,9 @@ void encher(db::Engine &engine, int primeiro, int quantos, double dia)
                     "INSERT INTO \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" (ID_PRODUCAO_AUTOMATICA, "
                     "ID_LINHA_PRODUCAO, ID_PRE_ETIQUETA, DATA_CRIACAO, STRING_PLC, MENSAGEM_ERRO) "
                     "VALUES (?, 4, ?, ?, 'CAIXA', ?)"),
-                {db::Variant::fromInt(id), i % 4 == 0 ? db::Variant::fromInt(4001) : db::Variant(),
-                 db::Variant::fromDouble(dia + (i % 86000) / 86400.0),
-                 db::Variant::fromString(
+                {core::Variant::fromInt(id), i % 4 == 0 ? core::Variant::fromInt(4001) : core::Variant(),
+                 core::Variant::fromDouble(dia + (i % 86000) / 86400.0),
+                 core::Variant::fromString(
                      i % 4 == 0 ? QStringLiteral("Gerado Lote Entrada")
                                 : QStringLiteral("ERROR_0002: Não leitura de peso na balança"))});
         }
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(engine.get());
 
-    const double hoje = db::DateTime::fromDate(2024, 3, 15).days();
+    const double hoje = core::DateTime::fromDate(2024, 3, 15).days();
     constexpr int kHistoricoPorDia = 1000;
     constexpr int kDiasDeHistorico = 365;
     constexpr int kDoDia = 100000;
@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     db::Query mainTable;
     mainTable.setSql(ConsoleStatements::MainTable());
     ModeloMainTable modelo(mainTable);
-    const db::DateTime dia(hoje);
+    const core::DateTime dia(hoje);
 
     const double abrir = ms([&] { modelo.abrir(dia, 4); });
     const qsizetype doDia = modelo.totalDeRegistros();
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     encher(*engine, primeiroDoDia + kDoDia, 1, hoje);
     const double comUmaCaixa = ms([&] { modelo.abrir(dia, 4); });
     const double pagina = ms([&] { modelo.fetchMore({}); });
-    const double outroDia = ms([&] { modelo.abrir(db::DateTime(hoje - 1), 4); });
+    const double outroDia = ms([&] { modelo.abrir(core::DateTime(hoje - 1), 4); });
 
     std::printf("day of %d events among %d of history\n", kDoDia,
                 kDiasDeHistorico * kHistoricoPorDia);

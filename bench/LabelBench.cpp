@@ -28,14 +28,14 @@ QStringList colunas()
     return c;
 }
 
-QList<db::Variant> valores()
+QList<core::Variant> valores()
 {
-    QList<db::Variant> v;
+    QList<core::Variant> v;
     for (int i = 0; i < kCampos; ++i) {
         if (i % 3 == 0)
-            v.append(db::Variant::fromDouble(12.5 + i));
+            v.append(core::Variant::fromDouble(12.5 + i));
         else
-            v.append(db::Variant::fromString(QStringLiteral("Valor do campo %1").arg(i)));
+            v.append(core::Variant::fromString(QStringLiteral("Valor do campo %1").arg(i)));
     }
     return v;
 }
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString m = modelo();
     const QStringList c = colunas();
-    const QList<db::Variant> v = valores();
+    const QList<core::Variant> v = valores();
     QHash<QString, QString> porNome;
     for (int i = 0; i < kCampos; ++i)
         porNome.insert(c.at(i), v.at(i).toString());
@@ -127,11 +127,11 @@ int main(int argc, char **argv)
     {
         constexpr int kEncadeadas = 24;
         QStringList colunasEncadeadas;
-        QList<db::Variant> valoresEncadeados;
+        QList<core::Variant> valoresEncadeados;
         QString modeloEncadeado = QStringLiteral("^XA^FD");
         for (int i = 0; i < kEncadeadas; ++i) {
             colunasEncadeadas.append(QStringLiteral("C%1").arg(i));
-            valoresEncadeados.append(db::Variant::fromString(
+            valoresEncadeados.append(core::Variant::fromString(
                 QStringLiteral("<<C%1>><<C%1>>").arg((i + 1) % kEncadeadas)));
             modeloEncadeado += QStringLiteral("<<C%1>>").arg(i);
         }
@@ -149,20 +149,20 @@ int main(int argc, char **argv)
         "NOVO_LAYOUT NUMBER, LAYOUT_ETIQUETA CLOB, LAYOUT_ETIQUETA_300DPI CLOB, "
         "LAYOUT_ETIQUETA_600DPI CLOB)"));
     engine->registerRoutine(QStringLiteral("ZAVRA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"), 1, 1,
-                            [](db::Engine &, const QList<db::Variant> &) { return db::Variant(); });
+                            [](db::Engine &, const QList<core::Variant> &) { return core::Variant(); });
     QString sql = QStringLiteral("SELECT ");
     for (int i = 0; i < kCampos; ++i)
         sql += (i ? QStringLiteral(", ") : QString()) + QStringLiteral(":NUMERO_CAIXA ") + c.at(i);
     sql += QStringLiteral(" FROM DUAL");
     engine->queryNative(
         QStringLiteral("INSERT INTO \"ZAVRA_VEN.LAYOUT_EXP\" VALUES (1, ?, 1, ?, NULL, NULL)"),
-        {db::Variant::fromString(sql), db::Variant::fromString(m)});
+        {core::Variant::fromString(sql), core::Variant::fromString(m)});
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(engine.get());
     TParametrosEtiquetaList lista;
     auto p = std::make_unique<TParametrosEtiqueta>();
     p->nome = QStringLiteral("NUMERO_CAIXA");
-    p->valor = db::Variant::fromString(QStringLiteral("00000040"));
+    p->valor = core::Variant::fromString(QStringLiteral("00000040"));
     lista.Add(std::move(p));
     const double completo = porSegundo(
         [&] {

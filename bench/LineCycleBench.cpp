@@ -22,7 +22,7 @@
 #include "console/ConsoleSemTela.h"
 #include "console/ConsoleStatements.h"
 #include "console/ModeloMainTable.h"
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "worker/EtapasPlanta.h"
@@ -94,7 +94,7 @@ Medidas rodarLinha(const QString &pasta, const QString &arquivo, int caixas, boo
     db::Query mainTable;
     mainTable.setSql(ConsoleStatements::MainTable());
     ModeloMainTable grade(mainTable);
-    const db::DateTime hoje(std::floor(engine->sysdate().days()));
+    const core::DateTime hoje(std::floor(engine->sysdate().days()));
 
     ControladorTorfresma c(kPortaTorfresma);
     QByteArray resposta;

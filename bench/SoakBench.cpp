@@ -31,7 +31,7 @@
 #include "LinhaDemo.h"
 
 #include "console/ConsoleSemTela.h"
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "plantdb/DemoBoxGenerator.h"
 #include "plantdb/DemoPlant.h"
 #include "platform/db/Database.h"
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
     const auto relogioReal = Relogio::now();
     std::atomic<int> dia{0};
     engine->setClock([&] {
-        return db::DateTime(agoraReal + dia.load() +
+        return core::DateTime(agoraReal + dia.load() +
                             std::chrono::duration<double>(Relogio::now() - relogioReal).count() / 86400.0);
     });
     db::Database database(QStringLiteral("Data_Base"));

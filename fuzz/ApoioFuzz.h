@@ -3,7 +3,7 @@
 // What the fuzz targets share: the check that stops a run on a broken
 // property, and the module's decimal separator set for one input.
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QChar>
 
@@ -23,11 +23,11 @@ inline void verifica(bool condicao)
 // the next one.
 class DecimalDoModulo {
 public:
-    explicit DecimalDoModulo(QChar c) : m_anterior(db::moduleFormat().decimalSeparator)
+    explicit DecimalDoModulo(QChar c) : m_anterior(core::moduleFormat().decimalSeparator)
     {
-        db::moduleFormat().decimalSeparator = c;
+        core::moduleFormat().decimalSeparator = c;
     }
-    ~DecimalDoModulo() { db::moduleFormat().decimalSeparator = m_anterior; }
+    ~DecimalDoModulo() { core::moduleFormat().decimalSeparator = m_anterior; }
     DecimalDoModulo(const DecimalDoModulo &) = delete;
     DecimalDoModulo &operator=(const DecimalDoModulo &) = delete;
 

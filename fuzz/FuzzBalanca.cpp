@@ -7,7 +7,7 @@
 #include "ApoioFuzz.h"
 
 #include "peripherals/TBalanca.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QString>
 

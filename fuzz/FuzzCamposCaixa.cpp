@@ -15,7 +15,7 @@
 
 #include "ApoioFuzz.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "worker/CamposCaixa.h"
 
 #include <QString>
@@ -76,7 +76,7 @@ void confereCorte(const QString &caixa)
     if (n < 25)
         return;
     const QString refeita =
-        caixa.left(25) + db::moduleFormat().formatFloat(*c.gramas) + QLatin1Char('g');
+        caixa.left(25) + core::moduleFormat().formatFloat(*c.gramas) + QLatin1Char('g');
     const CamposCaixa d = CamposCaixa::cortar(refeita);
     verifica(d.codigoProduto == c.codigoProduto && d.numeroCaixa == c.numeroCaixa &&
              d.temperatura == c.temperatura && d.tipoLinha == c.tipoLinha && d.pecas == c.pecas);
@@ -106,7 +106,7 @@ void confereComposta(const uint8_t *d, size_t n)
         QString::number(produto).rightJustified(9, QLatin1Char('0')) +
         QString::number(preEtiqueta).rightJustified(10, QLatin1Char('0')) + temperatura +
         tipoLinha + QLatin1Char('0') + QString::number(pecas).rightJustified(2, QLatin1Char('0')) +
-        QLatin1Char('%') + db::moduleFormat().formatFloat(gramas) + QLatin1Char('g');
+        QLatin1Char('%') + core::moduleFormat().formatFloat(gramas) + QLatin1Char('g');
     const CamposCaixa c = CamposCaixa::cortar(caixa);
     verifica(c.codigoProduto == QString::number(produto));
     verifica(c.numeroCaixa.toLongLong() == preEtiqueta && c.numeroCaixa.size() == 10);

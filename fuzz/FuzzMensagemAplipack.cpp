@@ -11,7 +11,7 @@
 
 #include "ApoioFuzz.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "worker/CamposCaixa.h"
 #include "worker/MensagemAplipack.h"
 

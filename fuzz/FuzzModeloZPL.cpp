@@ -74,11 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             .split(QChar(u'\0'));
     const QString &modelo = partes.at(0);
     QStringList colunas;
-    QList<db::Variant> valores;
+    QList<core::Variant> valores;
     qsizetype maiorValor = 0;
     for (qsizetype i = 1; i + 1 < partes.size(); i += 2) {
         colunas.append(partes.at(i));
-        valores.append(db::Variant::fromString(partes.at(i + 1)));
+        valores.append(core::Variant::fromString(partes.at(i + 1)));
         maiorValor = qMax(maiorValor, partes.at(i + 1).size());
     }
 

@@ -2,7 +2,7 @@
 
 #include "SinaisDeParada.h"
 
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "platform/net/TcpServer.h"
 #include "worker/AquisicaoCaixa.h"
 #include "worker/EtapasPlanta.h"

@@ -31,8 +31,8 @@ std::optional<int> plantSchemaVersion(db::Engine &engine)
     const auto tables = engine.queryNative(
         QStringLiteral(
             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"),
-        {db::Variant::fromString(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")),
-         db::Variant::fromString(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"))});
+        {core::Variant::fromString(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")),
+         core::Variant::fromString(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"))});
     if (tables.isEmpty() || tables.first().first().toInt() != 2)
         return std::nullopt;
     const auto version = engine.queryNative(QStringLiteral("PRAGMA user_version"));

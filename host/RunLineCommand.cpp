@@ -6,7 +6,7 @@
 #include "SinaisDeParada.h"
 
 #include "console/ConsoleSemTela.h"
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"

@@ -3,7 +3,7 @@
 #include "console/ConsoleStatements.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "worker/ErrosProducao.h"
 
 #include <atomic>
@@ -59,13 +59,13 @@ public:
     RegistrosGravados &operator=(const RegistrosGravados &) = delete;
 
     // The ids written since the last call, oldest first.
-    QList<db::Variant> novos()
+    QList<core::Variant> novos()
     {
-        QList<db::Variant> ids;
+        QList<core::Variant> ids;
         const auto linhas = m_engine->queryNative(
             QStringLiteral("SELECT ordem, id FROM \"%1\" WHERE ordem > ? ORDER BY ordem")
                 .arg(m_tabela),
-            {db::Variant::fromDouble(static_cast<double>(m_lido))});
+            {core::Variant::fromDouble(static_cast<double>(m_lido))});
         for (const auto &linha : linhas) {
             m_lido = linha.at(0).toDouble();
             ids.append(linha.at(1));
@@ -73,7 +73,7 @@ public:
         if (!linhas.isEmpty())
             m_engine->queryNative(
                 QStringLiteral("DELETE FROM \"%1\" WHERE ordem <= ?").arg(m_tabela),
-                {db::Variant::fromDouble(static_cast<double>(m_lido))});
+                {core::Variant::fromDouble(static_cast<double>(m_lido))});
         return ids;
     }
 
@@ -156,7 +156,7 @@ void ConsoleSemTela::verificarEstacao()
     // parameter.
     if (!Q_ParametrosProducao.isEmpty())
         return;
-    const db::Variant empresa =
+    const core::Variant empresa =
         Q_ParametrosProducao.paramByName(QStringLiteral("codigo_empresa")).value();
     db::Query q(kDataBase);
     q.setSql(ConsoleStatements::EstacoesParametrizadas());
@@ -196,11 +196,11 @@ void ConsoleSemTela::imprimirNovosRegistros(bool contarCaixas)
     if (!m_gravados)
         return;
     db::Query &q = m_registros;
-    const db::FormatSettings &formato = db::moduleFormat();
+    const core::FormatSettings &formato = core::moduleFormat();
     const QString padraoDataHora =
         formato.shortDateFormat + QLatin1Char(' ') + formato.longTimeFormat;
     const QString &falhaEtiqueta = ErrosProducao::texto(9992);
-    for (const db::Variant &id : m_gravados->novos()) {
+    for (const core::Variant &id : m_gravados->novos()) {
         q.close();
         q.paramByName(QStringLiteral("id_producao_automatica")).setValue(id);
         q.open();
@@ -212,7 +212,7 @@ void ConsoleSemTela::imprimirNovosRegistros(bool contarCaixas)
         const QString mensagem = q.fieldByName(QStringLiteral("mensagem_erro")).asString();
         m_saida << (criacao.isNull()
                         ? QString()
-                        : db::formatDelphiDateTime(padraoDataHora, criacao.asDateTime()))
+                        : core::formatDelphiDateTime(padraoDataHora, criacao.asDateTime()))
                 << '\t' << campo(q.fieldByName(QStringLiteral("id_pre_etiqueta")).asString())
                 << '\t' << campo(stringPlc) << '\t' << campo(mensagem) << '\n';
         // A box whose label failed after it was recorded leaves a second row.

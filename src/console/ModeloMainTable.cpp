@@ -1,9 +1,9 @@
 #include "ModeloMainTable.h"
 
 #include "console/ConsoleStatements.h"
-#include "labels/FormatoNumerico.h"
-#include "module/ExceptionGuard.h"
-#include "platform/db/FormatSettings.h"
+#include "base/FormatoNumerico.h"
+#include "base/ExceptionGuard.h"
+#include "platform/core/FormatSettings.h"
 #include "worker/ErrosProducao.h"
 
 #include <QScopeGuard>
@@ -33,7 +33,7 @@ const std::array<ModeloMainTable::Coluna, ModeloMainTable::kColunas> &ModeloMain
     return tabela;
 }
 
-ModeloMainTable::CorDeErro ModeloMainTable::corDaMensagem(const db::Variant &mensagem)
+ModeloMainTable::CorDeErro ModeloMainTable::corDaMensagem(const core::Variant &mensagem)
 {
     if (mensagem.isNull())
         return CorDeErro::Nenhuma;
@@ -60,7 +60,7 @@ ModeloMainTable::ModeloMainTable(db::Query &mainTable, QObject *parent)
     m_consultaChaves.setSql(ConsoleStatements::MainTableChaves());
 }
 
-QList<double> ModeloMainTable::consultarChaves(db::DateTime dia, double idLinha)
+QList<double> ModeloMainTable::consultarChaves(core::DateTime dia, double idLinha)
 {
     db::Query &q = m_consultaChaves;
     q.close();
@@ -104,11 +104,11 @@ QList<ModeloMainTable::Registro> ModeloMainTable::ler(const QList<double> &ids)
     return registros;
 }
 
-void ModeloMainTable::abrir(db::DateTime dia, double idLinha)
+void ModeloMainTable::abrir(core::DateTime dia, double idLinha)
 {
     dia = dia.wholeDay();
     const bool mesmaConsulta = m_aberto && dia == m_dia && idLinha == m_idLinha;
-    const db::DateTime diaAnterior = m_dia;
+    const core::DateTime diaAnterior = m_dia;
     const double linhaAnterior = m_idLinha;
     m_dia = dia;
     m_idLinha = idLinha;
@@ -227,12 +227,12 @@ int ModeloMainTable::columnCount(const QModelIndex &parent) const
 
 QString ModeloMainTable::texto(const Registro &r, int coluna) const
 {
-    const db::Variant &v = r.valores[coluna];
+    const core::Variant &v = r.valores[coluna];
     if (v.isNull())
         return {};
     switch (colunas()[coluna].formato) {
     case Formato::DataHora:
-        return db::moduleFormat().formatDateTime(v.toDateTime());
+        return core::moduleFormat().formatDateTime(v.toDateTime());
     case Formato::Peso:
         return FormatarNumero(kFormatoPeso, v.toDouble());
     case Formato::Texto:

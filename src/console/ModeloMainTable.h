@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -41,7 +41,7 @@ public:
     // of the "Caixa já utilizada" swatch, any other error code with that of
     // "Erros gerais".
     enum class CorDeErro { Nenhuma, ErrosGerais, CaixaUtilizada };
-    static CorDeErro corDaMensagem(const db::Variant &mensagem);
+    static CorDeErro corDaMensagem(const core::Variant &mensagem);
 
     enum Papel {
         PapelCorErro = Qt::UserRole + 1, // CorDeErro as int (rows)
@@ -59,7 +59,7 @@ public:
     // Binds the day (its date part) and line (0 for every line) and opens.
     // Throws db::Error when the database fails; the rows shown stay as they
     // were.
-    void abrir(db::DateTime dia, double idLinha);
+    void abrir(core::DateTime dia, double idLinha);
     // No records (no date chosen).
     void fechar();
 
@@ -78,11 +78,11 @@ public:
 private:
     struct Registro {
         double id = 0;
-        std::array<db::Variant, kColunas> valores;
+        std::array<core::Variant, kColunas> valores;
         friend bool operator==(const Registro &, const Registro &) = default;
     };
 
-    QList<double> consultarChaves(db::DateTime dia, double idLinha);
+    QList<double> consultarChaves(core::DateTime dia, double idLinha);
     // The records of the given ids (newest first), in that order; ids whose
     // row is gone are left out.
     QList<Registro> ler(const QList<double> &ids);
@@ -95,7 +95,7 @@ private:
     db::Query &m_mainTable;
     db::Query m_consultaChaves;
     bool m_aberto = false;
-    db::DateTime m_dia;
+    core::DateTime m_dia;
     double m_idLinha = 0;
     // Ids of every record of the day and line; the first m_registros.size()
     // of them are loaded.

@@ -3,8 +3,8 @@
 #include "worker/EtapasCaixa.h"
 
 #include "console/ConsoleStatements.h"
-#include "module/ExceptionGuard.h"
-#include "module/Utilitarios.h"
+#include "base/ExceptionGuard.h"
+#include "base/Utilitarios.h"
 #include "peripherals/ParametrosPeriferico.h"
 #include "platform/db/Error.h"
 #include "worker/TThreadLeitura.h"
@@ -67,7 +67,7 @@ void NucleoConsole::possuirEtapas(std::unique_ptr<EtapasCaixa> etapas)
 
 // --- ConsoleLinha ----------------------------------------------------------
 
-db::Variant NucleoConsole::linhaAtual(const QString &campo) const
+core::Variant NucleoConsole::linhaAtual(const QString &campo) const
 {
     const std::lock_guard trava(m_mutexLinha);
     if (m_linhaAtual.isEmpty())
@@ -245,7 +245,7 @@ void NucleoConsole::AtualizaBotaoInicio()
 void NucleoConsole::Q_EmpresaAfterScroll()
 {
     {
-        QHash<QString, db::Variant> linha;
+        QHash<QString, core::Variant> linha;
         for (int i = 0; i < Q_Empresa.fieldCount(); ++i)
             linha.insert(Q_Empresa.fieldNames()[i].toUpper(), Q_Empresa.field(i).value());
         const std::lock_guard trava(m_mutexLinha);
@@ -307,9 +307,9 @@ void NucleoConsole::ControlaProcesso(bool iniciar)
         // prepared and started here.
         if (ThreadLeitura && !ThreadLeitura->isRunning() && !ThreadLeitura->isFinished()) {
             ThreadLeitura->LimpaDadosCaixa();
-            const db::Variant rendimento = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
+            const core::Variant rendimento = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
             ThreadLeitura->utiliza_rendimento =
-                rendimento.isNull() ? db::Variant::fromInt(0) : rendimento;
+                rendimento.isNull() ? core::Variant::fromInt(0) : rendimento;
             ThreadLeitura->idioma = 0;
             ThreadLeitura->start();
         }
@@ -362,8 +362,8 @@ void NucleoConsole::btnatualizarClick()
         DS_MainTable.fechar();
         return;
     }
-    const db::Variant linha = linhaAtual(QStringLiteral("id_linha_producao"));
-    DS_MainTable.abrir(db::DateTime::fromDate(m_dataProducao->year(), m_dataProducao->month(),
+    const core::Variant linha = linhaAtual(QStringLiteral("id_linha_producao"));
+    DS_MainTable.abrir(core::DateTime::fromDate(m_dataProducao->year(), m_dataProducao->month(),
                                               m_dataProducao->day()),
                        linha.isNull() ? 0.0 : linha.toDouble());
 }

@@ -2,7 +2,7 @@
 
 #include "ModeloMainTable.h"
 
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "worker/ConsoleLinha.h"
 
@@ -47,7 +47,7 @@ public:
     void possuirEtapas(std::unique_ptr<EtapasCaixa> etapas);
 
     // --- ConsoleLinha -------------------------------------------------------
-    db::Variant linhaAtual(const QString &campo) const override;
+    core::Variant linhaAtual(const QString &campo) const override;
     QString estacao() const override;
     bool reiniciaAutomaticamente() const override;
     db::Query &consulta(const QString &nome) override;
@@ -155,7 +155,7 @@ private:
     int m_indiceLinha = -1;
     // The current row of Q_Empresa, as the worker reads it from its thread.
     mutable std::mutex m_mutexLinha;
-    QHash<QString, db::Variant> m_linhaAtual;
+    QHash<QString, core::Variant> m_linhaAtual;
     QString m_estacao;
     std::optional<QDate> m_dataProducao;
 

@@ -1,6 +1,6 @@
 #include "RelatorioErros.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 
 namespace {
 

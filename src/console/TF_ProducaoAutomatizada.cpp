@@ -3,9 +3,9 @@
 #include "QtTabelaErros.h"
 
 #include "console/QtDesenhoCelula.h"
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "platform/config/Settings.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/ui/OperatorDialogs.h"
 
 #include <QCalendarWidget>
@@ -76,7 +76,7 @@ QLabel *rotulo(const char *nome, const QString &texto, QWidget *pai, bool negrit
 // The module's short date pattern (d, m, y) in Qt's notation.
 QString formatoDataQt()
 {
-    QString formato = db::moduleFormat().shortDateFormat;
+    QString formato = core::moduleFormat().shortDateFormat;
     formato.replace(QLatin1Char('m'), QLatin1Char('M'));
     return formato;
 }

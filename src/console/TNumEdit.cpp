@@ -2,7 +2,7 @@
 
 #include "console/NumEditRegras.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,7 +19,7 @@ TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent)
 
 QChar TNumEdit::separadorDecimal() const
 {
-    return db::moduleFormat().decimalSeparator;
+    return core::moduleFormat().decimalSeparator;
 }
 
 void TNumEdit::setDecimals(int decimals)
@@ -51,7 +51,7 @@ QString TNumEdit::displayText_() const
     if (!m_showSeparator)
         return NumEditRegras::ValorParaTexto(Value(), m_decimals, separadorDecimal());
     return NumEditRegras::TextoFormatado(Value(), m_decimals, separadorDecimal(),
-                                         db::moduleFormat().thousandSeparator);
+                                         core::moduleFormat().thousandSeparator);
 }
 
 bool TNumEdit::dentroDaFaixa() const

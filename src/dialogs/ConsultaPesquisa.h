@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QString>
 #include <QStringList>

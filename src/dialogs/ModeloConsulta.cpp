@@ -1,6 +1,6 @@
 #include "ModeloConsulta.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 ModeloConsulta::ModeloConsulta(db::Query &query, QObject *parent)
     : QAbstractTableModel(parent), m_query(query)
@@ -17,7 +17,7 @@ void ModeloConsulta::recarrega()
         m_campos = m_query.fieldNames();
         const int atual = m_query.recNo() - 1;
         for (m_query.first(); !m_query.eof(); m_query.next()) {
-            QList<db::Variant> linha;
+            QList<core::Variant> linha;
             linha.reserve(m_query.fieldCount());
             for (int c = 0; c < m_query.fieldCount(); ++c)
                 linha.append(m_query.field(c).value());
@@ -41,14 +41,14 @@ int ModeloConsulta::colunaDoCampo(const QString &campo) const
     return -1;
 }
 
-db::Variant ModeloConsulta::valor(int linha, int coluna) const
+core::Variant ModeloConsulta::valor(int linha, int coluna) const
 {
     if (linha < 0 || linha >= m_linhas.size() || coluna < 0 || coluna >= m_campos.size())
-        return db::Variant();
+        return core::Variant();
     return m_linhas[linha][coluna];
 }
 
-void ModeloConsulta::setValor(int linha, int coluna, const db::Variant &v)
+void ModeloConsulta::setValor(int linha, int coluna, const core::Variant &v)
 {
     if (linha < 0 || linha >= m_linhas.size() || coluna < 0 || coluna >= m_campos.size())
         return;
@@ -83,14 +83,14 @@ QVariant ModeloConsulta::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_linhas.size() || index.column() >= m_campos.size())
         return QVariant();
-    const db::Variant &v = m_linhas[index.row()][index.column()];
+    const core::Variant &v = m_linhas[index.row()][index.column()];
     const bool marcacao = index.column() == m_colunaMarcacao;
     switch (role) {
     case Qt::DisplayRole:
         if (marcacao || v.isNull())
             return QVariant();
-        if (v.type() == db::VarType::DateTime)
-            return db::moduleFormat().formatDateTime(v.toDateTime());
+        if (v.type() == core::VarType::DateTime)
+            return core::moduleFormat().formatDateTime(v.toDateTime());
         return v.toString();
     case Qt::CheckStateRole:
         if (!marcacao)
@@ -117,7 +117,7 @@ bool ModeloConsulta::setData(const QModelIndex &index, const QVariant &value, in
     if (!index.isValid() || index.column() != m_colunaMarcacao || role != Qt::CheckStateRole)
         return false;
     const bool marcado = value.toInt() == Qt::Checked;
-    setValor(index.row(), index.column(), db::Variant::fromInt(marcado ? 1 : 0));
+    setValor(index.row(), index.column(), core::Variant::fromInt(marcado ? 1 : 0));
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/Query.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -31,9 +31,9 @@ public:
     // Column of a field (without regard to case), or -1.
     int colunaDoCampo(const QString &campo) const;
 
-    db::Variant valor(int linha, int coluna) const;
+    core::Variant valor(int linha, int coluna) const;
     // Changes a value in memory only.
-    void setValor(int linha, int coluna, const db::Variant &valor);
+    void setValor(int linha, int coluna, const core::Variant &valor);
 
     void setTitulo(int coluna, const QString &titulo);
     // The column shown as a check box: 1 checked, anything else not.
@@ -54,7 +54,7 @@ private:
     db::Query &m_query;
     QStringList m_campos;
     QList<db::FieldType> m_tipos;
-    QList<QList<db::Variant>> m_linhas;
+    QList<QList<core::Variant>> m_linhas;
     QHash<int, QString> m_titulos;
     int m_colunaMarcacao = -1;
 };

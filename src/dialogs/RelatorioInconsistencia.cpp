@@ -1,7 +1,7 @@
 #include "RelatorioInconsistencia.h"
 
-#include "module/Utilitarios.h"
-#include "platform/db/FormatSettings.h"
+#include "base/Utilitarios.h"
+#include "platform/core/FormatSettings.h"
 
 namespace RelatorioInconsistencia {
 
@@ -45,8 +45,8 @@ QString texto(const db::Field &f)
 {
     if (f.isNull())
         return QString();
-    if (f.value().type() == db::VarType::DateTime)
-        return db::moduleFormat().formatDateTime(f.asDateTime());
+    if (f.value().type() == core::VarType::DateTime)
+        return core::moduleFormat().formatDateTime(f.asDateTime());
     return f.asString();
 }
 
@@ -61,13 +61,13 @@ QStringList SqlInconsistencia()
 
 QString EmpresaContabil()
 {
-    const db::Variant empresa = BuscaEmpresaAtual();
+    const core::Variant empresa = BuscaEmpresaAtual();
     return BuscaNomeEmpresa(empresa.isNull() ? 0 : empresa.toDouble());
 }
 
 QString PeriodoContabil()
 {
-    const QString hoje = db::moduleFormat().formatDate(DataHoraServidor());
+    const QString hoje = core::moduleFormat().formatDate(DataHoraServidor());
     return hoje + QStringLiteral(" a ") + hoje;
 }
 
@@ -75,7 +75,7 @@ QString Total(int linhas)
 {
     QString n = QString::number(linhas);
     for (qsizetype i = n.size() - 3; i > 0; i -= 3)
-        n.insert(i, db::moduleFormat().thousandSeparator);
+        n.insert(i, core::moduleFormat().thousandSeparator);
     return QStringLiteral("Total:") + n;
 }
 

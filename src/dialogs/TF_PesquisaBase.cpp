@@ -119,7 +119,7 @@ int TF_PesquisaBase::linhaAtual() const
     return atual.isValid() ? atual.row() : -1;
 }
 
-db::Variant TF_PesquisaBase::valorAtual(int campo) const
+core::Variant TF_PesquisaBase::valorAtual(int campo) const
 {
     return DS_Query->valor(linhaAtual(), campo - 1);
 }

@@ -4,7 +4,7 @@
 #include "dialogs/TF_Global_Form5.h"
 
 #include "platform/db/Query.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 class QAction;
 class QFrame;
@@ -28,7 +28,7 @@ public:
     // The grid's current row (0-based), or -1.
     int linhaAtual() const;
     // A value of the current row by 1-based field position; null without one.
-    db::Variant valorAtual(int campo) const;
+    core::Variant valorAtual(int campo) const;
     // Reads the statement's rows into the grid, the first row current.
     void atualizaGrade();
 

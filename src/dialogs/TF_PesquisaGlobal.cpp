@@ -86,12 +86,12 @@ void TF_PesquisaGlobal::B_PesquisarClick()
     atualizaGrade();
 }
 
-db::Variant TF_PesquisaGlobal::Open()
+core::Variant TF_PesquisaGlobal::Open()
 {
     setResult(0);
     Results.clear();
     FormShow();
-    db::Variant resultado;
+    core::Variant resultado;
     if (exibe() == QDialog::Accepted && linhaAtual() >= 0) {
         resultado = valorAtual(ResultField);
         for (int c = 1; c <= DS_Query->columnCount(); ++c)
@@ -102,9 +102,9 @@ db::Variant TF_PesquisaGlobal::Open()
     return resultado;
 }
 
-db::Variant TF_PesquisaGlobal::GetResults(int index) const
+core::Variant TF_PesquisaGlobal::GetResults(int index) const
 {
-    return index >= 1 && index <= Results.size() ? Results[index - 1] : db::Variant();
+    return index >= 1 && index <= Results.size() ? Results[index - 1] : core::Variant();
 }
 
 void TF_PesquisaGlobal::tituloClicado(int coluna)

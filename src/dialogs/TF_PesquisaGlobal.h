@@ -17,15 +17,15 @@ public:
     explicit TF_PesquisaGlobal(QWidget *parent = nullptr);
 
     // The chosen row's value at ResultField, or null when cancelled.
-    db::Variant Open();
+    core::Variant Open();
     // The chosen row's value at a 1-based position.
-    db::Variant GetResults(int index) const;
+    core::Variant GetResults(int index) const;
 
     void FormShow();
     // Binds the text to WordSearch as the chosen mode asks and reopens.
     void B_PesquisarClick();
 
-    QList<db::Variant> Results;
+    QList<core::Variant> Results;
     int ResultField = 1;
     bool WordSearch = false;
     // A form reference kept for callers; the dialog does not read it.

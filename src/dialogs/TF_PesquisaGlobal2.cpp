@@ -16,7 +16,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent)
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
 }
 
-db::Variant TF_PesquisaGlobal2::Open(const QString &SQL, int resultField, int DefaultField,
+core::Variant TF_PesquisaGlobal2::Open(const QString &SQL, int resultField, int DefaultField,
                                      int DefaultOperator, pgStyle Style)
 {
     setResult(0);
@@ -28,7 +28,7 @@ db::Variant TF_PesquisaGlobal2::Open(const QString &SQL, int resultField, int De
         preencheCampos();
         selecionaPadrao(DefaultField, DefaultOperator);
     }
-    db::Variant resultado;
+    core::Variant resultado;
     if (exibe() == QDialog::Accepted && linhaAtual() >= 0)
         resultado = valorAtual(ResultField);
     Query.close();

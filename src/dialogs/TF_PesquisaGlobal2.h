@@ -10,7 +10,7 @@ public:
     explicit TF_PesquisaGlobal2(QWidget *parent = nullptr);
 
     // The chosen row's value at ResultField (1-based), or null.
-    db::Variant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
+    core::Variant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
                      pgStyle Style);
 
     int ResultField = 1;

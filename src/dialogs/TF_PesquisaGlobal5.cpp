@@ -28,7 +28,7 @@ void TF_PesquisaGlobal5::aposAtualizar()
         grade->setColumnHidden(c, DS_Query->campos()[c].toUpper() == QLatin1String("ROWID"));
 }
 
-db::Variant TF_PesquisaGlobal5::Open(const QString &SQL, int resultField, int DefaultField,
+core::Variant TF_PesquisaGlobal5::Open(const QString &SQL, int resultField, int DefaultField,
                                      int DefaultOperator, pgStyle Style, const QString &OrderField)
 {
     setResult(0);
@@ -51,7 +51,7 @@ db::Variant TF_PesquisaGlobal5::Open(const QString &SQL, int resultField, int De
             if (ComboBox1->itemText(i).toUpper() == QLatin1String("ROWID"))
                 ComboBox1->removeItem(i);
     }
-    db::Variant resultado;
+    core::Variant resultado;
     if (exibe() == QDialog::Accepted && linhaAtual() >= 0)
         resultado = valorAtual(ResultField);
     Query.close();

@@ -11,7 +11,7 @@ class TF_PesquisaGlobal5 : public TF_PesquisaPorCampo {
 public:
     explicit TF_PesquisaGlobal5(QWidget *parent = nullptr);
 
-    db::Variant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
+    core::Variant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
                      pgStyle Style, const QString &OrderField);
     void B_PesquisarClick();
 

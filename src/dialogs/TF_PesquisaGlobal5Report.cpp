@@ -282,7 +282,7 @@ void TF_PesquisaGlobal5Report::marca(Marcacao como)
         bool nova = como == Marcacao::Todos;
         if (como == Marcacao::Inverter)
             nova = !marcada;
-        DS_Query->setValor(linha, sel, db::Variant::fromInt(nova ? 1 : 0));
+        DS_Query->setValor(linha, sel, core::Variant::fromInt(nova ? 1 : 0));
     }
     grade->setCurrentIndex(lembrada);
 }
@@ -305,6 +305,6 @@ void TF_PesquisaGlobal5Report::InverterSelecao()
 void TF_PesquisaGlobal5Report::duploClique()
 {
     if (parametrosPesquisa.utilizaMultiplasSelecao && linhaAtual() >= 0 && colunaSel() >= 0)
-        DS_Query->setValor(linhaAtual(), colunaSel(), db::Variant::fromInt(1));
+        DS_Query->setValor(linhaAtual(), colunaSel(), core::Variant::fromInt(1));
     B_OK->click();
 }

@@ -2,7 +2,7 @@
 
 #include "dialogs/pgStyle.h"
 
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QString>
 
@@ -10,9 +10,9 @@
 // Positions are 1-based.
 struct TParametrosPesquisa {
     QString Sql;
-    db::Variant ResultField = db::Variant::fromInt(1);
-    db::Variant DefaultField = db::Variant::fromInt(2);
-    db::Variant DefaultOperator = db::Variant::fromInt(3);
+    core::Variant ResultField = core::Variant::fromInt(1);
+    core::Variant DefaultField = core::Variant::fromInt(2);
+    core::Variant DefaultOperator = core::Variant::fromInt(3);
     // Name of the active-flag column; found in the statement when empty.
     QString nomeCampoAtivo;
     pgStyle Style = pgStyle::pgWordSearch;

@@ -2,7 +2,7 @@
 
 #include "TEtiqueta.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/OracleAdapter.h"
 #include "platform/db/Query.h"
 
@@ -20,25 +20,25 @@ struct Entrada {
     std::optional<TipoDados> modelo;     // no value: not offered to templates
     std::optional<TipoDados> exportacao; // no value: not offered to export layouts
     Uso uso;
-    std::function<db::Variant(const TEtiqueta &, int)> valor;
+    std::function<core::Variant(const TEtiqueta &, int)> valor;
 };
 
-db::Variant numero(double v)
+core::Variant numero(double v)
 {
-    return db::Variant::fromDouble(v);
+    return core::Variant::fromDouble(v);
 }
 
-db::Variant texto(const QString &v)
+core::Variant texto(const QString &v)
 {
-    return db::Variant::fromString(v);
+    return core::Variant::fromString(v);
 }
 
-db::Variant data(const db::DateTime &v)
+core::Variant data(const core::DateTime &v)
 {
-    return db::Variant::fromDateTime(v);
+    return core::Variant::fromDateTime(v);
 }
 
-db::Variant empresaDaLinha(const TEtiqueta &e)
+core::Variant empresaDaLinha(const TEtiqueta &e)
 {
     if (e.idLinhaProducao != 0)
         return BuscaCampo(QStringLiteral("ZAVRA_PCP.LINHA_PRODUCAO"),
@@ -47,22 +47,22 @@ db::Variant empresaDaLinha(const TEtiqueta &e)
     return e.codigoEmpresa;
 }
 
-db::Variant empresaExportacao(const TEtiqueta &e)
+core::Variant empresaExportacao(const TEtiqueta &e)
 {
-    const db::Variant v = empresaDaLinha(e);
+    const core::Variant v = empresaDaLinha(e);
     if (v.isNull() || v.toString().trimmed().isEmpty())
         return e.codigoEmpresa;
     return v;
 }
 
-db::Variant maquina()
+core::Variant maquina()
 {
     return BuscaCampo(QStringLiteral("ZAVRA_PCP.PARAMETRO_BALANCA"),
                       QStringLiteral("ID_PARAMETRO_BALANCA"), QStringLiteral("upper(ESTACAO)"),
                       QString(), texto(NomeEstacao().toUpper()));
 }
 
-db::Variant comoTexto(const db::Variant &v)
+core::Variant comoTexto(const core::Variant &v)
 {
     return v.isNull() ? v : texto(v.toString());
 }
@@ -114,13 +114,13 @@ const QList<Entrada> &catalogo()
         {"EMPRESA_CONECTADA", F, F, Uso::Todas, [](E, int) { return BuscaEmpresaAtual(); }},
         {"ID_PALLET", F, F, Uso::Todas, [](E e, int) { return e.idPallet; }},
         {"ID_GANCHEIRA", F, F, Uso::Todas, [](E e, int) { return e.idGancheira; }},
-        {"BANDA", I, I, Uso::Todas, [](E e, int) { return db::Variant::fromInt(e.banda); }},
+        {"BANDA", I, I, Uso::Todas, [](E e, int) { return core::Variant::fromInt(e.banda); }},
         {"RASTREABILIDADE", S, X, Uso::Todas, [](E e, int) { return texto(e.rastreabilidade); }},
         {"ID_TABELA_PCP", F, X, Uso::Todas, [](E e, int) { return e.idTabelaPcp; }},
         {"ID_ITEM_TABELA_PCP", F, X, Uso::Todas, [](E e, int) { return e.idItemTabelaPcp; }},
-        {"REPRESENTANTE", I, X, Uso::Interna, [](E, int n) { return db::Variant::fromInt(n); }},
+        {"REPRESENTANTE", I, X, Uso::Interna, [](E, int n) { return core::Variant::fromInt(n); }},
         {"QUANTIDADE_ETIQUETAS", I, X, Uso::Interna,
-         [](E, int n) { return db::Variant::fromInt(n); }},
+         [](E, int n) { return core::Variant::fromInt(n); }},
         {"EMPRESA", S, X, Uso::Interna, [](E e, int) { return texto(e.codigoProduto); }},
         {"CODIGO_BARRA", S, X, Uso::Interna,
          [](E e, int) { return texto(e.codigoBarrasEtiquetaInterna); }},
@@ -133,7 +133,7 @@ bool valeParaEtiqueta(Uso uso, bool interna)
     return uso == Uso::Todas || (uso == Uso::Interna) == interna;
 }
 
-void vincular(db::Param &param, TipoDados tipo, const db::Variant &valor)
+void vincular(db::Param &param, TipoDados tipo, const core::Variant &valor)
 {
     if (valor.isNull()) {
         param.clear();
@@ -175,7 +175,7 @@ ColetarParametrosModelo(const TEtiqueta &etiqueta, int quantidadeEtiquetasIntern
         p->tipoDados = *e.modelo;
         p->valor = e.valor(etiqueta, quantidadeEtiquetasInternas);
         if (*e.modelo == TipoDados::Float && nome == QLatin1String("QUANTIDADE"))
-            p->valor = db::Variant::fromInt(etiqueta.qtdPC);
+            p->valor = core::Variant::fromInt(etiqueta.qtdPC);
         lista->Add(std::move(p));
     }
     if (etiqueta.etiquetaInterna) {
@@ -183,7 +183,7 @@ ColetarParametrosModelo(const TEtiqueta &etiqueta, int quantidadeEtiquetasIntern
             auto p = std::make_unique<TParametrosEtiqueta>();
             p->nome = nome;
             p->tipoDados = TipoDados::String;
-            p->valor = db::Variant::fromString(valor);
+            p->valor = core::Variant::fromString(valor);
             lista->Add(std::move(p));
         }
     }
@@ -198,7 +198,7 @@ void VincularParametrosExportacao(db::Query &consulta, const TEtiqueta &etiqueta
         db::Param *param = consulta.findParam(QLatin1String(e.nome));
         if (!param)
             continue;
-        db::Variant valor;
+        core::Variant valor;
         const QString nome = QLatin1String(e.nome);
         if (nome == QLatin1String("CODIGO_EMPRESA") || nome == QLatin1String("EMPRESA"))
             valor = empresaExportacao(etiqueta);

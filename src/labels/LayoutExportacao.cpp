@@ -1,7 +1,7 @@
 #include "LayoutExportacao.h"
 
 #include "platform/config/PrivateFolder.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +11,7 @@ namespace layout_exportacao {
 
 namespace {
 
-double comoNumero(const db::Variant &v)
+double comoNumero(const core::Variant &v)
 {
     if (v.isNull())
         return 0;
@@ -49,7 +49,7 @@ QString MontarCampoLayout(const CampoLayout &campo, db::FieldType tipoColuna)
     const bool apara = comoNumero(campo.eliminaEspacoVazio) == 1;
     const QString n = campo.ordemRegistro.isNull()
                           ? QString()
-                          : db::moduleFormat().formatFloat(comoNumero(campo.ordemRegistro));
+                          : core::moduleFormat().formatFloat(comoNumero(campo.ordemRegistro));
     const QString sufixo = campo.tipo == QLatin1String("U") ? QStringLiteral("UNICODE") : QString();
     const QString tamanho = campo.tamanho;
 

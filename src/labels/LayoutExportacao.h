@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/db/Statement.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include "TextoZPL.h"
 
@@ -18,13 +18,13 @@ namespace layout_exportacao {
 // One field row of an export layout (ZAVRA_VEN.LAYOUT_EXP_CAMPO with its
 // register's order and FIXO).
 struct CampoLayout {
-    db::Variant ordemRegistro;
+    core::Variant ordemRegistro;
     QString tipo;
     QString formato;
     QString tamanho; // inserted into the statement as written
     QString conteudo;
-    db::Variant eliminaEspacoVazio;
-    db::Variant fixo;
+    core::Variant eliminaEspacoVazio;
+    core::Variant fixo;
 };
 
 // Whether the field takes its value from a column of the data query

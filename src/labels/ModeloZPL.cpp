@@ -1,6 +1,6 @@
 #include "ModeloZPL.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 
 #include <QHash>
 #include <QSet>
@@ -81,12 +81,12 @@ ModeloZPL::ModeloZPL(const QString &modelo, const QStringList &colunas) : m_mode
     }
 }
 
-QString ModeloZPL::preencher(const QList<db::Variant> &valores) const
+QString ModeloZPL::preencher(const QList<core::Variant> &valores) const
 {
     return montar(valores).texto();
 }
 
-TextoZPL ModeloZPL::montar(const QList<db::Variant> &valores) const
+TextoZPL ModeloZPL::montar(const QList<core::Variant> &valores) const
 {
     TextoZPL texto;
     texto.reservar(m_modelo.size() + 256);

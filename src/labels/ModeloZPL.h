@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TextoZPL.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QList>
 #include <QString>
@@ -26,9 +26,9 @@ public:
     ModeloZPL(const QString &modelo, const QStringList &colunas);
 
     // The program filled from one row, its values in column order.
-    QString preencher(const QList<db::Variant> &valores) const;
+    QString preencher(const QList<core::Variant> &valores) const;
     // The same before the printer's reading: which parts are values.
-    TextoZPL montar(const QList<db::Variant> &valores) const;
+    TextoZPL montar(const QList<core::Variant> &valores) const;
 
 private:
     // A placeholder of the program that a column fills.

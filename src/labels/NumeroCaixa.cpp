@@ -1,11 +1,11 @@
 #include "NumeroCaixa.h"
 
-#include "FormatoNumerico.h"
+#include "base/FormatoNumerico.h"
 #include "TEtiqueta.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
 
 #include <cmath>
@@ -26,9 +26,9 @@ QString GerarNumeroCaixa(TEtiqueta &etiqueta, const QString &databaseName)
     }
 
     try {
-        const db::Variant empresa = BuscaCampo(
+        const core::Variant empresa = BuscaCampo(
             QStringLiteral("ZAVRA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
-            QStringLiteral("ID_LINHA_PRODUCAO"), QString(), db::Variant::fromDouble(linha));
+            QStringLiteral("ID_LINHA_PRODUCAO"), QString(), core::Variant::fromDouble(linha));
         db::Query q(databaseName);
         q.setSql(QStringList{
             QStringLiteral("select /*PRG #8214*/ p.*"),
@@ -47,7 +47,7 @@ QString GerarNumeroCaixa(TEtiqueta &etiqueta, const QString &databaseName)
             FormatarNumero(formato.isEmpty() ? QStringLiteral("00000000") : formato, sequencia);
         if (imprimeEmpresa) {
             double fabrica = 0;
-            if (!db::moduleFormat().parseFloat(etiqueta.codigoFabricaCodBar, fabrica))
+            if (!core::moduleFormat().parseFloat(etiqueta.codigoFabricaCodBar, fabrica))
                 throw db::Error(
                     QStringLiteral("'%1' is not a valid number").arg(etiqueta.codigoFabricaCodBar));
             numero += FormatarNumero(QStringLiteral("000"), fabrica);

@@ -1,14 +1,14 @@
 #include "RegistrosEtiqueta.h"
 
-#include "FormatoNumerico.h"
+#include "base/FormatoNumerico.h"
 #include "SincronizacaoInterface.h"
 #include "TEtiqueta.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
 
 #include <QList>
@@ -33,34 +33,34 @@ void emTransacao(const QString &databaseName, const std::function<void()> &fn)
     database->engine().transaction(fn);
 }
 
-db::Variant nuloSeZero(double valor)
+core::Variant nuloSeZero(double valor)
 {
-    return valor == 0 ? db::Variant() : db::Variant::fromDouble(valor);
+    return valor == 0 ? core::Variant() : core::Variant::fromDouble(valor);
 }
 
-db::Variant nuloSeZero(const db::Variant &valor)
+core::Variant nuloSeZero(const core::Variant &valor)
 {
     if (valor.isNull() || (valor.isNumeric() && valor.toDouble() == 0))
         return {};
     return valor;
 }
 
-db::Variant comoData(const db::Variant &valor)
+core::Variant comoData(const core::Variant &valor)
 {
-    return valor.isNull() ? db::Variant() : db::Variant::fromDateTime(valor.toDateTime());
+    return valor.isNull() ? core::Variant() : core::Variant::fromDateTime(valor.toDateTime());
 }
 
-db::Variant comoTexto(const db::Variant &valor)
+core::Variant comoTexto(const core::Variant &valor)
 {
-    return valor.isNull() ? db::Variant()
-                          : db::Variant::fromString(valor.toString(), db::VarType::String);
+    return valor.isNull() ? core::Variant()
+                          : core::Variant::fromString(valor.toString(), core::VarType::String);
 }
 
 // The rows of the caller's internal-label data set, read on the interface
 // thread where the data set lives; nothing when it is absent or closed.
-std::optional<QList<db::Variant>> etiquetasInternas(db::Query *q)
+std::optional<QList<core::Variant>> etiquetasInternas(db::Query *q)
 {
-    std::optional<QList<db::Variant>> ids;
+    std::optional<QList<core::Variant>> ids;
     if (!q)
         return ids;
     SincronizarComInterface([q, &ids] {
@@ -73,7 +73,7 @@ std::optional<QList<db::Variant>> etiquetasInternas(db::Query *q)
     return ids;
 }
 
-void reprocessarCaixaAnterior(const QString &databaseName, const db::Variant &idLoteAnterior)
+void reprocessarCaixaAnterior(const QString &databaseName, const core::Variant &idLoteAnterior)
 {
     db::Query anterior(databaseName);
     anterior.setSql(QStringList{
@@ -121,7 +121,7 @@ void reprocessarCaixaAnterior(const QString &databaseName, const db::Variant &id
 
 // A shelf slot of the area being filled.
 struct Posicao {
-    db::Variant id;
+    core::Variant id;
     std::optional<double> ordem;
     bool ocupada = false;
     std::optional<double> numero;
@@ -196,14 +196,14 @@ RegistrosEtiqueta::RegistrosEtiqueta(TEtiqueta &etiqueta, const QString &databas
 void RegistrosEtiqueta::GerarLoteEntrada()
 {
     TEtiqueta &e = m_etiqueta;
-    e.idLoteEntradaGerado = db::Variant();
+    e.idLoteEntradaGerado = core::Variant();
     db::Query *const qInterna = e.Q_EtiquetaInterna;
-    const std::optional<QList<db::Variant>> internas = etiquetasInternas(qInterna);
+    const std::optional<QList<core::Variant>> internas = etiquetasInternas(qInterna);
 
-    db::Variant chave;
+    core::Variant chave;
     emTransacao(m_databaseName, [&] {
         chave =
-            db::Variant::fromDouble(ProximoSequencial(QStringLiteral("zavra_pcp.sq_lote_entrada")));
+            core::Variant::fromDouble(ProximoSequencial(QStringLiteral("zavra_pcp.sq_lote_entrada")));
 
         db::Query q(m_databaseName);
         q.setSql(QStringList{
@@ -292,7 +292,7 @@ void RegistrosEtiqueta::GerarLoteEntrada()
                 QStringList{QStringLiteral("update /*PRG #8214*/ ZAVRA_PCP.ETIQUETA_INTERNA"),
                             QStringLiteral("   set ID_LOTE_ENTRADA = :ID_LOTE_ENTRADA"),
                             QStringLiteral(" where ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA")});
-            for (const db::Variant &id : *internas) {
+            for (const core::Variant &id : *internas) {
                 liga.paramByName(QStringLiteral("ID_LOTE_ENTRADA")).setValue(chave);
                 liga.paramByName(QStringLiteral("ID_ETIQUETA_INTERNA")).setValue(id);
                 liga.execSql();
@@ -308,7 +308,7 @@ void RegistrosEtiqueta::GerarLoteEntrada()
             const QString stringPlc =
                 e.PreEtiquetasLeitura + QStringLiteral("%") +
                 FormatarNumero(QStringLiteral("00"), e.PreEtiquetaQtdePecas) + QStringLiteral("%") +
-                db::moduleFormat().formatFloat(pesoGramas) + QStringLiteral("g");
+                core::moduleFormat().formatFloat(pesoGramas) + QStringLiteral("g");
             db::Query pa(m_databaseName);
             pa.setSql(QStringList{
                 QStringLiteral("insert /*PRG #8214*/ into zavra_pcp.producao_automatica"),

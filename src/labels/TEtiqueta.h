@@ -2,8 +2,8 @@
 
 #include "TLoteAbate.h"
 
-#include "platform/db/DateTime.h"
-#include "platform/db/Variant.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,7 +41,7 @@ struct TEtiqueta {
     bool geraProducaoAutomatica = false;
     bool validaTesteira = false;
     bool seta2ViaImpressa = false;
-    db::Variant idMotivoSegundaVia;
+    core::Variant idMotivoSegundaVia;
     bool validaPcPrdRastreabilidade = false;
     bool atualizaPrateleira = false;
     bool usaSpoolImpressora = false;
@@ -61,7 +61,7 @@ struct TEtiqueta {
     double PreEtiquetaID = 0;
     double PreEtiquetaQtdePecas = 0;
     QString PreEtiquetasLeitura;
-    db::Variant idLoteEntradaGerado;
+    core::Variant idLoteEntradaGerado;
     QString origemProcessoLinha;
     QString operacaoProcessoTela;
     double sequencialProduto = 0;
@@ -77,13 +77,13 @@ struct TEtiqueta {
     bool validaPeso = false;
     long double pesoLiquido = 0;
     long double pesoBruto = 0;
-    db::DateTime dataProducao;
-    db::DateTime dataImpressa;
+    core::DateTime dataProducao;
+    core::DateTime dataImpressa;
     bool validarDataValidade = false;
-    db::DateTime dataValidade;
-    db::Variant dataAbate;
-    db::Variant dataCongelamento;
-    db::Variant sexo;
+    core::DateTime dataValidade;
+    core::Variant dataAbate;
+    core::Variant dataCongelamento;
+    core::Variant sexo;
     qint32 producao = 0;
     qint32 reimpressao = 0;
     qint32 reprocessamento = 0;
@@ -94,30 +94,30 @@ struct TEtiqueta {
     QString codigoSif;
     double numeroLote = 0;
     double idParametroLote = 0;
-    db::Variant idLocalProducao;
-    db::Variant tipoEmbalagem;
-    db::Variant idOrdemVenda;
-    db::Variant idTabelaPcp;
-    db::Variant idItemTabelaPcp;
-    db::Variant idLoteAnteriorRep;
+    core::Variant idLocalProducao;
+    core::Variant tipoEmbalagem;
+    core::Variant idOrdemVenda;
+    core::Variant idTabelaPcp;
+    core::Variant idItemTabelaPcp;
+    core::Variant idLoteAnteriorRep;
     QString cracha;
-    db::Variant idCarcacaPesagem;
-    db::Variant idLoteEntrada;
+    core::Variant idCarcacaPesagem;
+    core::Variant idLoteEntrada;
     qint32 banda = 0;
     long double idLinhaProducao = 0;
-    db::Variant codigoEmpresa;
+    core::Variant codigoEmpresa;
     bool validaIdiomaProduto = false;
-    db::Variant idIdioma;
+    core::Variant idIdioma;
     double idLayoutImpressao = 0;
     double idLayoutImpressaoSecundaria = 0;
     bool imprimeCodigoFabricaCodBar = false;
     QString codigoFabricaCodBar;
     QString sqlFixaImpressao;
-    db::Variant codigoCliente;
-    db::Variant codigoProdutoSimilar;
-    db::Variant sequencialProdutoSimilar;
-    db::Variant idPallet;
-    db::Variant idGancheira;
+    core::Variant codigoCliente;
+    core::Variant codigoProdutoSimilar;
+    core::Variant sequencialProdutoSimilar;
+    core::Variant idPallet;
+    core::Variant idGancheira;
     qint16 atualizaLoteAbate = 0;
     QString nomeTerminal;
     // The job takes the entries when it records the box's shares: the list
@@ -141,6 +141,6 @@ struct TEtiqueta {
     QString dataBaseName;
     bool setaImpressaoClassificacaoFinalRastreabilidade = false;
     QString codigoBarrasEtiquetaInterna;
-    db::Variant idRecepcaoOrigem;
-    db::Variant idRastreioOrigem;
+    core::Variant idRecepcaoOrigem;
+    core::Variant idRastreioOrigem;
 };

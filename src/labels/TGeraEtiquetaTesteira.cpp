@@ -12,9 +12,9 @@
 #include "TrabalhosEtiqueta.h"
 #include "ValidacaoEtiqueta.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/print/PrintError.h"
 #include "platform/print/PrinterList.h"
@@ -56,7 +56,7 @@ QString textoErro(const std::exception &e)
 
 QString numeroSimples(double valor)
 {
-    return db::moduleFormat().formatFloat(valor);
+    return core::moduleFormat().formatFloat(valor);
 }
 
 QStringList linhasSql(const QString &texto)
@@ -324,7 +324,7 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria)
         etiquetaImpressa = ImprimirModelo(chave, sqlLayout);
         return etiquetaImpressa;
     }
-    const db::Variant ativo = layout.fieldByName(QStringLiteral("ATIVO")).value();
+    const core::Variant ativo = layout.fieldByName(QStringLiteral("ATIVO")).value();
     etiquetaImpressa = ImprimirExportacao(
         chave, layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asString(),
         layout.fieldByName(QStringLiteral("DESCRICAO")).asString(), sqlLayout,

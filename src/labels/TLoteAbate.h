@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 // A slaughter lot's share of the pieces in one box.
 class TLoteAbate {
 public:
-    db::Variant idLoteAbate;
-    db::Variant quantidadePeca;
+    core::Variant idLoteAbate;
+    core::Variant quantidadePeca;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ enum class TipoDados : int { String = 1, Integer = 3, Float = 6, DateTime = 11 }
 // One value for a bind parameter of a label's data query.
 struct TParametrosEtiqueta {
     QString nome; // as written in the query, without the colon
-    db::Variant valor;
+    core::Variant valor;
     TipoDados tipoDados = TipoDados::String;
 };
 

@@ -3,9 +3,9 @@
 #include "EtiquetaZPL.h"
 #include "ModeloZPL.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -77,7 +77,7 @@ PParametrosEtiqueta TParametrosEtiquetaList::GetParam(const QString &ParamName) 
 bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString &porta, const QString &sqlFixa,
                                                   const QString &resolucao, double idLayout) const
 {
-    const QString chave = db::moduleFormat().formatFloat(idLayout);
+    const QString chave = core::moduleFormat().formatFloat(idLayout);
     const QString resolucaoUsada = resolucao.isEmpty() ? resolucaoDaEstacao() : resolucao;
 
     db::Query layout(kDataBase);
@@ -141,7 +141,7 @@ bool TParametrosEtiquetaList::ImprimirEtiquetaZPL(const QString &porta, const QS
     const QStringList colunas = dados.fieldNames();
     const ModeloZPL preparado(modelo, colunas);
     for (dados.first(); !dados.eof(); dados.next()) {
-        QList<db::Variant> valores;
+        QList<core::Variant> valores;
         valores.reserve(colunas.size());
         for (int i = 0; i < colunas.size(); ++i)
             valores.append(dados.field(i).value());

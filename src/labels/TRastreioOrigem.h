@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@
 // been produced from it.
 struct TRastreioOrigem {
     double idOrdemRecebimento = 0;
-    db::DateTime dataRecebimento;
+    core::DateTime dataRecebimento;
     double idRastreioOrigem = 0;
     double pesoRecepcionado = 0;
     double pesoProduzido = 0;

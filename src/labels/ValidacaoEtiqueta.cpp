@@ -1,11 +1,11 @@
 #include "ValidacaoEtiqueta.h"
 
-#include "FormatoNumerico.h"
+#include "base/FormatoNumerico.h"
 #include "TEtiqueta.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
 
 #include <cmath>
@@ -23,17 +23,17 @@ QString textoErro(const std::exception &e)
 
 QString numeroSimples(double valor)
 {
-    return db::moduleFormat().formatFloat(valor);
+    return core::moduleFormat().formatFloat(valor);
 }
 
-QString data(const db::DateTime &valor)
+QString data(const core::DateTime &valor)
 {
-    return db::moduleFormat().formatDate(valor);
+    return core::moduleFormat().formatDate(valor);
 }
 
 // A single look-up whose failure counts as "not found".
-db::Variant buscaOuNulo(const QString &tabela, const QString &campo, const QString &campoChave,
-                        const QString &condicaoExtra, const db::Variant &chave)
+core::Variant buscaOuNulo(const QString &tabela, const QString &campo, const QString &campoChave,
+                        const QString &condicaoExtra, const core::Variant &chave)
 {
     try {
         return BuscaCampo(tabela, campo, campoChave, condicaoExtra, chave);
@@ -185,12 +185,12 @@ void ValidacaoEtiqueta::ConferirPecasRastreadas()
 void ValidacaoEtiqueta::ConferirDadosOrdem()
 {
     const TEtiqueta &e = m_etiqueta;
-    const db::Variant ordem =
+    const core::Variant ordem =
         buscaOuNulo(QStringLiteral("ZAVRA_PCP.TABELA_PCP"), QStringLiteral("ID_TABELA_PCP"),
                     QStringLiteral("ID_TABELA_PCP"), QString(), e.idTabelaPcp);
-    const db::Variant lote = buscaOuNulo(
+    const core::Variant lote = buscaOuNulo(
         QStringLiteral("ZAVRA_PCP.PARAMETRO_LOTE"), QStringLiteral("Numero_Lote"),
-        QStringLiteral("Numero_Lote"), QString(), db::Variant::fromDouble(e.numeroLote));
+        QStringLiteral("Numero_Lote"), QString(), core::Variant::fromDouble(e.numeroLote));
 
     if (ordem.isNull()) {
         Reprovar(QString::fromUtf8("Ordem de Produção não informada!") + kQuebra +
@@ -318,14 +318,14 @@ void ValidacaoEtiqueta::ConferirIdiomaEPeso()
     const TEtiqueta &e = m_etiqueta;
     if (e.validaIdiomaProduto) {
         // The language goes into the look-up's condition as a number only.
-        db::Variant descricao;
+        core::Variant descricao;
         if (e.idIdioma.isNumeric())
             descricao =
                 buscaOuNulo(QStringLiteral("ZAVRA_VEN.PRODUTO_PCP"), QStringLiteral("DESCRICAO"),
                             QStringLiteral("SEQUENCIAL_PRODUTO"),
                             QStringLiteral("ID_IDIOMA = ") +
                                 FormatoServidor().formatFloat(e.idIdioma.toDouble()),
-                            db::Variant::fromDouble(e.sequencialProduto));
+                            core::Variant::fromDouble(e.sequencialProduto));
         if (descricao.isNull()) {
             Reprovar(QString::fromUtf8("Idioma não cadastrado para o produto selecionado!"), 20);
             return;
@@ -365,7 +365,7 @@ void ValidacaoEtiqueta::ConferirDataProducao()
     } catch (const std::exception &) {
         return;
     }
-    const db::DateTime limite(m_agora.wholeDay().days() + dias);
+    const core::DateTime limite(m_agora.wholeDay().days() + dias);
     if (e.dataProducao.wholeDay() > limite)
         Reprovar(QString::fromUtf8("Data de Produção(") + data(e.dataProducao) +
                      QString::fromUtf8(") inválida!!") + kQuebra +
@@ -449,7 +449,7 @@ void ValidacaoEtiqueta::ConferirSaldoRastreio()
 }
 
 std::optional<TRastreioOrigem>
-ValidacaoEtiqueta::BuscarRastreioOrigem(const db::Variant &idRecepcaoItemRastreado) const
+ValidacaoEtiqueta::BuscarRastreioOrigem(const core::Variant &idRecepcaoItemRastreado) const
 {
     // Boxes of a traced item are of two kinds: those its receipt entered and
     // those produced from it under an order (returns are neither).

@@ -2,8 +2,8 @@
 
 #include "TRastreioOrigem.h"
 
-#include "platform/db/DateTime.h"
-#include "platform/db/Variant.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 
 #include <QString>
 
@@ -35,7 +35,7 @@ public:
 
     // The totals of a traced receipt item; nothing while no box refers to it.
     std::optional<TRastreioOrigem>
-    BuscarRastreioOrigem(const db::Variant &idRecepcaoItemRastreado) const;
+    BuscarRastreioOrigem(const core::Variant &idRecepcaoItemRastreado) const;
 
     // Pieces of the order item's product that the raw material entered in
     // its order still allows.
@@ -56,6 +56,6 @@ private:
     const TEtiqueta &m_etiqueta;
     QString m_databaseName;
     Aviso m_aviso;
-    db::DateTime m_agora;
+    core::DateTime m_agora;
     bool m_valida = true;
 };

@@ -7,14 +7,14 @@
 #include "dialogs/TF_PesquisaGlobal5Report.h"
 #include "labels/QtMensagemPadrao.h"
 #include "labels/TrabalhosEtiqueta.h"
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "module/TDataModule_Library.h"
-#include "module/TF_Erro.h"
-#include "module/Utilitarios.h"
+#include "dialogs/TF_Erro.h"
+#include "base/Utilitarios.h"
 #include "module/VerificacaoRelogio.h"
 #include "platform/config/Settings.h"
 #include "platform/db/Engine.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/print/PrinterTable.h"
 #include "platform/serial/DeviceTable.h"
 #include "platform/ui/OperatorDialogs.h"
@@ -80,7 +80,7 @@ void InicializaBiblioteca()
     F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report();
     F_Erro = new TF_Erro();
     DataModule_Library = new TDataModule_Library(QCoreApplication::applicationDirPath());
-    db::moduleFormat().shortDateFormat = config::settings().value(
+    core::moduleFormat().shortDateFormat = config::settings().value(
         QStringLiteral("format/short_date_format"), QStringLiteral("dd/mm/yyyy"));
 }
 
@@ -121,8 +121,8 @@ void DBSync(void *handle)
 void ExibeProducaoAutomatizada(TF_ProducaoAutomatizada *form, bool modal)
 {
     std::unique_ptr<TF_ProducaoAutomatizada> owned(form);
-    const db::DateTime servidor = DataHoraServidor();
-    const db::DateTime local = RelogioLocal();
+    const core::DateTime servidor = DataHoraServidor();
+    const core::DateTime local = RelogioLocal();
     if (!modal) {
         form->setAttribute(Qt::WA_DeleteOnClose);
         form->show();

@@ -294,8 +294,8 @@ void preenche(TParametrizacaoPeriferico &r, const db::Query &q)
     r.balancaIpPorta = curto(q, "IP_PORTA");
     r.terminalDIF = curto(q, "TERMINAL_DIF");
     r.detectar_porta_serial = curto(q, "DETECTAR_PORTA_SERIAL");
-    r.id_parametro_balanca_item = db::Variant::fromDouble(real(q, "ID_PARAMETRO_BALANCA_ITEM"));
-    r.id_parametro_balanca = db::Variant::fromDouble(real(q, "ID_PARAMETRO_BALANCA"));
+    r.id_parametro_balanca_item = core::Variant::fromDouble(real(q, "ID_PARAMETRO_BALANCA_ITEM"));
+    r.id_parametro_balanca = core::Variant::fromDouble(real(q, "ID_PARAMETRO_BALANCA"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "TBalanca.h"
 
 #include "TParametrizacaoPeriferico.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <charconv>
 #include <cmath>
@@ -56,7 +56,7 @@ QString semQuebrasDeLinha(const QString &texto)
 // gives the same value.
 bool converteNumero(const QString &texto, double &valor)
 {
-    const QChar separador = db::moduleFormat().decimalSeparator;
+    const QChar separador = core::moduleFormat().decimalSeparator;
     qsizetype i = 0;
     qsizetype fim = texto.size();
     while (i < fim && texto.at(i) == kBlank)
@@ -188,7 +188,7 @@ std::optional<double> TBalanca::ExtrairPesoProtocolo(const QString &frame)
     QString t = semQuebrasDeLinha(frame);
     removePrimeiro(t, QLatin1Char('['));
     removePrimeiro(t, QLatin1Char(']'));
-    t.replace(QLatin1Char('.'), db::moduleFormat().decimalSeparator);
+    t.replace(QLatin1Char('.'), core::moduleFormat().decimalSeparator);
     if (t.isEmpty())
         return std::nullopt;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -55,8 +55,8 @@ public:
     void setProtocoloCapturaPeso(qint16 v) { FProtocoloCapturaPeso = v; }
     qint32 CaracterInicioString() const { return FCaracterInicioString; }
     void setCaracterInicioString(qint32 v) { FCaracterInicioString = v; }
-    db::DateTime UltimaLeituraBalanca() const { return FUltimaLeituraBalanca; }
-    void setUltimaLeituraBalanca(db::DateTime v) { FUltimaLeituraBalanca = v; }
+    core::DateTime UltimaLeituraBalanca() const { return FUltimaLeituraBalanca; }
+    void setUltimaLeituraBalanca(core::DateTime v) { FUltimaLeituraBalanca = v; }
     qint16 TamanhoBuffer() const { return FTamanhoBuffer; }
     void setTamanhoBuffer(qint16 v) { FTamanhoBuffer = v; }
     qint16 FormaEnvioPeso() const { return FFormaEnvioPeso; }
@@ -108,7 +108,7 @@ private:
     qint16 FProtocoloCapturaPeso = 0;
     QString FStringSerial;
     qint32 FCaracterInicioString = 0;
-    db::DateTime FUltimaLeituraBalanca;
+    core::DateTime FUltimaLeituraBalanca;
     qint16 FTamanhoBuffer = 0;
     qint16 FFormaEnvioPeso = 0;
     qint16 FPosicaoInicioIndicadorPesagem = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -108,6 +108,6 @@ struct TParametrizacaoPeriferico {
     qint16 balancaIpPorta = 0;
     qint16 terminalDIF = 0;
     qint16 detectar_porta_serial = 0;
-    db::Variant id_parametro_balanca_item = db::Variant::fromDouble(0.0);
-    db::Variant id_parametro_balanca = db::Variant::fromDouble(0.0);
+    core::Variant id_parametro_balanca_item = core::Variant::fromDouble(0.0);
+    core::Variant id_parametro_balanca = core::Variant::fromDouble(0.0);
 };

@@ -57,7 +57,7 @@ namespace plantdb {
 
 namespace {
 
-using db::Variant;
+using core::Variant;
 
 Variant N(double v)
 {

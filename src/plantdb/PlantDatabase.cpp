@@ -63,8 +63,8 @@ bool isPlantDatabase(db::Engine &engine)
         return false;
     const auto tables = engine.queryNative(
         QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"),
-        {db::Variant::fromString(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")),
-         db::Variant::fromString(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"))});
+        {core::Variant::fromString(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")),
+         core::Variant::fromString(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"))});
     return !tables.isEmpty() && tables.first().first().toInt() == 2;
 }
 

@@ -792,9 +792,9 @@ void seedReferenceRows(db::Engine &engine)
         ++id;
         engine.queryNative(QStringLiteral("INSERT INTO \"ZAVRA.TRADUCAO_ERRO\" "
                                           "(ID_TRADUCAO_ERRO, TRECHO, MENSAGEM, ORDEM) VALUES (?, ?, ?, ?)"),
-                           {db::Variant::fromInt(id), db::Variant::fromString(QString::fromUtf8(t.fragment)),
-                            db::Variant::fromString(QString::fromUtf8(t.message)),
-                            db::Variant::fromInt(id * 10)});
+                           {core::Variant::fromInt(id), core::Variant::fromString(QString::fromUtf8(t.fragment)),
+                            core::Variant::fromString(QString::fromUtf8(t.message)),
+                            core::Variant::fromInt(id * 10)});
     }
 }
 

@@ -14,7 +14,7 @@ namespace plantdb {
 namespace {
 
 using db::Engine;
-using db::Variant;
+using core::Variant;
 using Args = QList<Variant>;
 
 constexpr QLatin1String kSessionCompany("ZAVRA.PKG_ZAVRA.EMPRESA");

@@ -6,12 +6,12 @@
 #include "LeituraPeso.h"
 #include "MensagemAplipack.h"
 #include "TThreadLeitura.h"
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "peripherals/ParametrosPeriferico.h"
 #include "peripherals/RotinasDispositivo.h"
 #include "peripherals/TBalanca.h"
 #include "platform/config/Settings.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpServer.h"
 #include "platform/serial/PacketSplitter.h"
@@ -67,7 +67,7 @@ constexpr std::chrono::minutes kEsperaMaxima(1);
 
 using Relogio = std::chrono::steady_clock;
 
-double comoNumero(const db::Variant &v)
+double comoNumero(const core::Variant &v)
 {
     if (v.isNull())
         return 0;
@@ -80,7 +80,7 @@ double comoNumero(const db::Variant &v)
 
 // A TCP port from a parameter row; 0 (refused when opening) when the value
 // is no port number.
-quint16 portaTcp(const db::Variant &v)
+quint16 portaTcp(const core::Variant &v)
 {
     const double n = comoNumero(v);
     return n >= 1 && n <= 65535 ? static_cast<quint16>(n) : 0;
@@ -112,7 +112,7 @@ int handleDoItem(const TThreadLeitura &w, int item)
     return tags::Client::kFailed;
 }
 
-db::Variant leTag(TThreadLeitura &w, int item)
+core::Variant leTag(TThreadLeitura &w, int item)
 {
     if (!w.bibliotecaTags)
         throw std::runtime_error("no tag library");
@@ -129,7 +129,7 @@ db::Variant leTag(TThreadLeitura &w, int item)
 } // namespace
 
 AquisicaoCaixa::AquisicaoCaixa(ConsoleLinha &console, QObject *parent)
-    : QObject(parent), m_console(console), m_relogio([] { return db::DateTime::now(); })
+    : QObject(parent), m_console(console), m_relogio([] { return core::DateTime::now(); })
 {
     Q_Balanca.setSql(SqlBalanca());
     m_silencio.setSingleShot(true);
@@ -144,7 +144,7 @@ AquisicaoCaixa::~AquisicaoCaixa()
     fechaDispositivos();
 }
 
-void AquisicaoCaixa::setRelogio(std::function<db::DateTime()> relogio)
+void AquisicaoCaixa::setRelogio(std::function<core::DateTime()> relogio)
 {
     m_relogio = std::move(relogio);
 }
@@ -188,7 +188,7 @@ std::size_t AquisicaoCaixa::mensagensEmEspera() const
     return m_fila.size();
 }
 
-int AquisicaoCaixa::MilissegundosDoDia(const db::DateTime &momento)
+int AquisicaoCaixa::MilissegundosDoDia(const core::DateTime &momento)
 {
     return momento.toQDateTime().time().msecsSinceStartOfDay();
 }
@@ -450,7 +450,7 @@ void AquisicaoCaixa::SetarConfiguracaoBalanca(TThreadLeitura &w)
         if (porta && porta->isOpen())
             porta->close();
         ConectaBalanca(dispositivo, p);
-        p.id_parametro_balanca_item = db::Variant::fromDouble(
+        p.id_parametro_balanca_item = core::Variant::fromDouble(
             Q_Balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asFloat());
         if (porta) {
             DetectaPortaSerialBalanca(p, *porta);
@@ -860,7 +860,7 @@ std::optional<QString> AquisicaoCaixa::Pesagem(TThreadLeitura &w)
         w.vERRO = ErrosProducao::texto(2);
         return QString();
     }
-    return db::moduleFormat().formatFloat(LeituraPeso::TextoParaReal(leitura, 0) * 1000) +
+    return core::moduleFormat().formatFloat(LeituraPeso::TextoParaReal(leitura, 0) * 1000) +
            QLatin1Char('g');
 }
 

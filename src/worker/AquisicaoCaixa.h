@@ -2,7 +2,7 @@
 
 #include "SeparadorMensagens.h"
 #include "peripherals/ListaDeBalanca.h"
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 
 #include <QObject>
@@ -92,13 +92,13 @@ public:
     QObject *BalancaDaLista(int indice) const;
 
     // Milliseconds since the moment's midnight.
-    static int MilissegundosDoDia(const db::DateTime &momento);
+    static int MilissegundosDoDia(const core::DateTime &momento);
     // The text left-padded with "0" to `tamanho` characters.
     static QString CompletaComZeros(const QString &texto, int tamanho);
 
     // The wall clock that stamps the scale's TCP readings; set it before the
     // line starts.
-    void setRelogio(std::function<db::DateTime()> relogio);
+    void setRelogio(std::function<core::DateTime()> relogio);
 
     // The devices of the current worker; null when its line has none.
     serial::Device *ComPortLeitor() const;
@@ -187,7 +187,7 @@ private:
 
     ConsoleLinha &m_console;
     db::Query Q_Balanca;
-    std::function<db::DateTime()> m_relogio;
+    std::function<core::DateTime()> m_relogio;
     std::atomic<TThreadLeitura *> m_trabalhoAtual{nullptr};
 
     // Parent of the current worker's devices: replaced, with them, by the

@@ -1,6 +1,6 @@
 #include "CamposCaixa.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ CamposCaixa CamposCaixa::cortar(const QString &caixa)
         c.peso.remove(g, 1);
     double gramas = 0;
     // "nan" and "inf" read as numbers, but weigh nothing.
-    if (db::moduleFormat().parseFloat(c.peso, gramas) && std::isfinite(gramas))
+    if (core::moduleFormat().parseFloat(c.peso, gramas) && std::isfinite(gramas))
         c.gramas = gramas;
     return c;
 }

@@ -8,9 +8,9 @@
 #include "EtapasCaixa.h"
 #include "LeituraPeso.h"
 #include "TThreadLeitura.h"
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QLoggingCategory>
 
@@ -28,7 +28,7 @@ const QString kTorfresma = QStringLiteral("Torfresma");
 // it is tried again.
 constexpr std::chrono::milliseconds kPausaFalhaDaFonte(300);
 
-double comoNumero(const db::Variant &v, double padrao = 0)
+double comoNumero(const core::Variant &v, double padrao = 0)
 {
     if (v.isNull())
         return padrao;
@@ -130,7 +130,7 @@ void TThreadLeitura::CicloCaixa()
     const double idErro = GravaErroProducao(VarianteErro::CaixaRejeitada);
     // A held row has no id yet to print.
     if (vImprimiEtiquetaErro == 1 && idErro > 0)
-        m_etapas.ImpressaoErro(*this, 1, db::moduleFormat().formatFloat(idErro), idioma_padrao);
+        m_etapas.ImpressaoErro(*this, 1, core::moduleFormat().formatFloat(idErro), idioma_padrao);
     if (vEsteira == kTorfresma)
         m_etapas.EnviaControlador(*this, QStringLiteral("400: ") + vERRO);
     Aguardando();
@@ -221,7 +221,7 @@ void TThreadLeitura::ValidaCaixa()
         // worker when its tare or its record converts the pieces.
         double pecasLidas = 0;
         const bool semNumero =
-            !db::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
+            !core::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
         if (semNumero || (vEsteira == kAsuan && FPecas == QLatin1String("00")))
             erro(10);
     }
@@ -237,8 +237,8 @@ void TThreadLeitura::ValidaCaixa()
         Origem = origens.value(v_origem, Origem);
         producao = reprocessa = reimpressao = false;
         if (utiliza_rendimento.isNull() || utiliza_rendimento.toString().isEmpty()) {
-            const db::Variant configurado = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
-            utiliza_rendimento = configurado.isNull() ? db::Variant::fromInt(0) : configurado;
+            const core::Variant configurado = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
+            utiliza_rendimento = configurado.isNull() ? core::Variant::fromInt(0) : configurado;
         }
         m_etapas.CarregaProduto(*this, FCodigoProduto);
     }
@@ -247,7 +247,7 @@ void TThreadLeitura::ValidaCaixa()
         const double doProcesso = comoNumero(m_console.consulta(QStringLiteral("Q_Processo"))
                                                  .fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
                                                  .value());
-        const db::Variant daLinha =
+        const core::Variant daLinha =
             Q_LinhaProducao.fieldByName(QStringLiteral("codigo_almoxarifado_producao")).value();
         codigo_almoxarifado = doProcesso > 0      ? doProcesso
                               : !daLinha.isNull() ? comoNumero(daLinha)

@@ -2,7 +2,7 @@
 
 #include "TextoRecebido.h"
 #include "platform/db/Query.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ public:
     virtual ~ConsoleLinha() = default;
 
     // A column of the selected line (the current row of Q_Empresa).
-    virtual db::Variant linhaAtual(const QString &campo) const = 0;
+    virtual core::Variant linhaAtual(const QString &campo) const = 0;
     // The workstation name the console shows.
     virtual QString estacao() const = 0;
     // Whether the operator asked for the line to restart by itself after a

@@ -5,8 +5,8 @@
 #include "TThreadLeitura.h"
 #include "labels/ConclusaoEtiqueta.h"
 #include "labels/TGeraEtiquetaTesteira.h"
-#include "module/Utilitarios.h"
-#include "platform/db/FormatSettings.h"
+#include "base/Utilitarios.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -56,7 +56,7 @@ QStringList sqlLayout()
 }
 
 // A column of the box's product details; null when they have no such column.
-db::Variant detalhe(const TThreadLeitura &w, const char *coluna)
+core::Variant detalhe(const TThreadLeitura &w, const char *coluna)
 {
     return w.detalhesProduto.value(QLatin1String(coluna));
 }
@@ -82,7 +82,7 @@ double arredonda3(double valor)
     return std::round(escalado) / 1000.0;
 }
 
-bool ehUm(const db::Variant &v)
+bool ehUm(const core::Variant &v)
 {
     try {
         return !v.isNull() && v.toDouble() == 1;
@@ -167,10 +167,10 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
         ehUm(parametros.fieldByName(QStringLiteral("imprime_empresa")).value());
     e.codigoFabricaCodBar =
         w.Q_LinhaProducao.fieldByName(QStringLiteral("codigo_fabrica")).asString();
-    e.codigoCliente = db::Variant();
-    e.codigoProdutoSimilar = db::Variant();
-    e.sequencialProdutoSimilar = db::Variant();
-    e.idLocalProducao = db::Variant();
+    e.codigoCliente = core::Variant();
+    e.codigoProdutoSimilar = core::Variant();
+    e.sequencialProdutoSimilar = core::Variant();
+    e.idLocalProducao = core::Variant();
     e.dataProducao = w.data_producao.toDateTime();
     e.dataImpressa = w.p_data;
     e.OrdemProducaoGenerica = w.generica == 0;
@@ -178,21 +178,21 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
     e.origemProcessoLinha = w.v_origem;
     e.operacaoProcessoTela = w.Operacao;
     double lote = 0;
-    e.numeroLote = db::moduleFormat().parseFloat(w.numero_lote, lote) ? lote : 0;
+    e.numeroLote = core::moduleFormat().parseFloat(w.numero_lote, lote) ? lote : 0;
     e.pesoLiquido = w.Peso_Gravar;
     e.pesoPadraoReal = w.vPesoPadraoReal;
     e.pesoBruto = w.Peso_Gravar + w.taraAgregada;
     e.qtdPcMinima = static_cast<qint32>(detalheNumero(w, "QTD_MINIMA_PECAS"));
     e.qtdPcMaxima = static_cast<qint32>(detalheNumero(w, "QTD_MAXIMA_PECAS"));
     e.unidadeMedidaProduto = detalhe(w, "TIPO_UNIDADE_MEDIDA").toString();
-    e.idIdioma = db::Variant::fromDouble(w.idioma != 0 ? w.idioma : w.idioma_padrao);
+    e.idIdioma = core::Variant::fromDouble(w.idioma != 0 ? w.idioma : w.idioma_padrao);
     e.idLayoutImpressao = BuscaLayoutEtiqueta(w);
     e.portaImpressora = producao.fieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).asString();
     e.pesoMinimo = w.peso_minimo;
     e.pesoMaximo = w.peso_maximo;
     e.codigoSif = parametros.fieldByName(QStringLiteral("sif")).asString();
     e.idParametroLote = w.parametro_lote;
-    e.tipoEmbalagem = db::Variant::fromInt(1);
+    e.tipoEmbalagem = core::Variant::fromInt(1);
 
     // Movement of the box: production, unless the box or its lot is a
     // reprocessing or a reclassification.
@@ -204,12 +204,12 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
         w.v_especieReclassificacao = QStringLiteral("RCL");
     if (w.reprocessa || w.operacao_lote == QLatin1String("RP")) {
         e.especieMovimento = w.v_especieReprocessamento;
-        const db::Variant tipo = parametros.fieldByName(QStringLiteral("REPROCESSAMENTO")).value();
+        const core::Variant tipo = parametros.fieldByName(QStringLiteral("REPROCESSAMENTO")).value();
         if (!tipo.isNull())
             e.tipoMovimento = tipo.toDouble();
     } else if (w.reclassifica || w.operacao_lote == QLatin1String("RC")) {
         e.especieMovimento = w.v_especieReclassificacao;
-        const db::Variant tipo = parametros.fieldByName(QStringLiteral("RECLASSIFICACAO")).value();
+        const core::Variant tipo = parametros.fieldByName(QStringLiteral("RECLASSIFICACAO")).value();
         if (!tipo.isNull())
             e.tipoMovimento = tipo.toDouble();
     }
@@ -232,33 +232,33 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
     e.reprocessamento = w.reprocessa ? 1 : 0;
     e.reclassificacao = w.reclassifica ? 1 : 0;
     e.idLoteAnteriorRep =
-        w.reprocessa ? db::Variant::fromDouble(w.id_lote_anterior) : db::Variant();
+        w.reprocessa ? core::Variant::fromDouble(w.id_lote_anterior) : core::Variant();
 
     const double diasValidade = detalheNumero(w, "DIAS_VALIDADE");
     if (w.Operacao != QLatin1String("RE") && w.Origem != QLatin1String("T")) {
-        const db::Variant validade = detalhe(w, "DATA_VALIDADE");
+        const core::Variant validade = detalhe(w, "DATA_VALIDADE");
         if (!validade.isNull()) {
             e.dataValidade = validade.toDateTime();
         } else if (diasValidade > 0) {
-            e.dataValidade = db::DateTime(w.p_data.days() + diasValidade);
+            e.dataValidade = core::DateTime(w.p_data.days() + diasValidade);
         } else {
-            const db::Variant dias = BuscaCampo(
+            const core::Variant dias = BuscaCampo(
                 QStringLiteral("ZAVRA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
                 QStringLiteral("CODIGO_PRODUTO"), QString(), detalhe(w, "CODIGO_PRODUTO"));
-            e.dataValidade = db::DateTime(w.p_data.days() + dias.toDouble());
+            e.dataValidade = core::DateTime(w.p_data.days() + dias.toDouble());
         }
         e.dataAbate = detalhe(w, "DATA_ABATE");
         const double diasCongelamento = detalheNumero(w, "DIAS_CONGELAMENTO");
         e.dataCongelamento =
             diasCongelamento > 0
-                ? db::Variant::fromDateTime(db::DateTime(w.p_data.days() + diasCongelamento))
-                : db::Variant();
+                ? core::Variant::fromDateTime(core::DateTime(w.p_data.days() + diasCongelamento))
+                : core::Variant();
         e.sexo = detalhe(w, "SEXO");
     } else {
-        e.dataValidade = db::DateTime(w.p_data.days() + diasValidade);
-        e.dataAbate = db::Variant();
-        e.dataCongelamento = db::Variant();
-        e.sexo = db::Variant();
+        e.dataValidade = core::DateTime(w.p_data.days() + diasValidade);
+        e.dataAbate = core::Variant();
+        e.dataCongelamento = core::Variant();
+        e.sexo = core::Variant();
     }
 
     if (temDetalhe(w, "ID_ORDEM_VENDA"))
@@ -301,7 +301,7 @@ TEtiqueta DespachoEtiqueta::EtiquetaErro(TThreadLeitura &w, int quantidade, cons
         w.Q_LinhaProducao.fieldByName(QStringLiteral("ID_LAYOUT_PRE_ETQ_ERRO")).asFloat();
     e.idLayoutImpressaoSecundaria = 0;
     e.codigoEmpresa = BuscaEmpresaAtual();
-    e.idIdioma = db::Variant::fromDouble(idioma != 0 ? idioma : kIdiomaPadraoErro);
+    e.idIdioma = core::Variant::fromDouble(idioma != 0 ? idioma : kIdiomaPadraoErro);
     e.qtdEtiquetas = quantidade;
     e.numeroCaixa = numero;
     e.dataBaseName = QStringLiteral("data_base");
@@ -317,7 +317,7 @@ double DespachoEtiqueta::BuscaLayoutEtiqueta(TThreadLeitura &w)
     Q_Layout_Ordem.close();
     Q_Layout.close();
     const bool detalhesAbertos = !w.detalhesProduto.isEmpty();
-    const db::Variant codigoProduto = detalhe(w, "CODIGO_PRODUTO");
+    const core::Variant codigoProduto = detalhe(w, "CODIGO_PRODUTO");
     if (w.Operacao != QLatin1String("RE")) {
         const bool reprocesso = ehUm(w.console()
                                          .consulta(QStringLiteral("Q_Parametros"))

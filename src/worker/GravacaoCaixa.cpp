@@ -5,11 +5,11 @@
 #include "ErrosProducao.h"
 #include "ResolucaoOrdem.h"
 #include "TThreadLeitura.h"
-#include "labels/FormatoNumerico.h"
-#include "module/Utilitarios.h"
+#include "base/FormatoNumerico.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Transaction.h"
 
 #include <cmath>
@@ -26,12 +26,12 @@ void prepara(db::Query &q, const QStringList &sql)
         q.setSql(sql);
 }
 
-db::Variant campo(const db::Query &q, const QString &nome)
+core::Variant campo(const db::Query &q, const QString &nome)
 {
     return q.fieldByName(nome).value();
 }
 
-double numero(const db::Variant &v)
+double numero(const core::Variant &v)
 {
     return v.isNull() ? 0.0 : v.toDouble();
 }
@@ -41,9 +41,9 @@ double numero(const db::Query &q, const QString &nome)
     return numero(campo(q, nome));
 }
 
-db::Variant numeroOuNulo(const db::Variant &v)
+core::Variant numeroOuNulo(const core::Variant &v)
 {
-    return v.isNull() ? db::Variant() : db::Variant::fromDouble(v.toDouble());
+    return v.isNull() ? core::Variant() : core::Variant::fromDouble(v.toDouble());
 }
 
 // A text of the box that must hold a number; anything else ends the box as
@@ -51,7 +51,7 @@ db::Variant numeroOuNulo(const db::Variant &v)
 double textoComoNumero(const QString &texto)
 {
     double v = 0;
-    if (!db::moduleFormat().parseFloat(texto.trimmed(), v))
+    if (!core::moduleFormat().parseFloat(texto.trimmed(), v))
         throw db::Error(QStringLiteral("'%1' is not a valid number").arg(texto));
     return v;
 }
@@ -83,12 +83,12 @@ struct PlanoLote {
     double loteAFechar = 0;
     bool novoLote = false;
     // The new lot's columns, by parameter name.
-    QList<std::pair<QString, db::Variant>> novo;
+    QList<std::pair<QString, core::Variant>> novo;
     double loteAtualizado = 0;
     double pesoAcrescido = 0;
     QString situacao;
     // The pre-label's columns, by parameter name.
-    QList<std::pair<QString, db::Variant>> preEtiqueta;
+    QList<std::pair<QString, core::Variant>> preEtiqueta;
 };
 
 void aplica(TThreadLeitura &w, const PlanoLote &plano)
@@ -142,10 +142,10 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     const double ordem = numero(w.idTabelaPcp);
     // A box without a product sequence finds no destination; it fails when
     // it is recorded.
-    const db::Variant produto =
+    const core::Variant produto =
         w.FSequencialProduto.isEmpty()
-            ? db::Variant()
-            : db::Variant::fromDouble(textoComoNumero(w.FSequencialProduto));
+            ? core::Variant()
+            : core::Variant::fromDouble(textoComoNumero(w.FSequencialProduto));
     db::Query &destino = w.Q_DestinoOP;
     destino.close();
     destino.paramByName(QStringLiteral("id_tabela_pcp")).setAsFloat(ordem);
@@ -157,7 +157,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         return numero(destino, QString::fromLatin1(nome));
     };
 
-    const db::DateTime dia = ResolucaoOrdem::DiaProducao(w.console());
+    const core::DateTime dia = ResolucaoOrdem::DiaProducao(w.console());
     const double peso = w.Peso_Gravar;
     const double quantidadeProduzir = regra("QUANTIDADE_PRODUZIR");
     const bool controlePorOrdem = regra("CONTROLE_LOTE_POR_OP") == 1;
@@ -192,7 +192,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     const double ultimaSequencia = numero(preEtiquetas, QStringLiteral("ULTIMA_SEQUENCIA"));
     const double totalAutomaticas =
         numero(preEtiquetas, QStringLiteral("TOTAL_AMOSTRA_AUTOMATICA"));
-    const db::Variant criacao = campo(preEtiquetas, QStringLiteral("DATA_CRIACAO"));
+    const core::Variant criacao = campo(preEtiquetas, QStringLiteral("DATA_CRIACAO"));
 
     // Lots kept per order: the order may not weigh more than programmed,
     // and the day's other orders of the product must be finished first.
@@ -219,7 +219,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
                     if (restante - media > 0 &&
                         numero(ativas, QStringLiteral("peso_liquido")) > 0 && outra != ordem)
                         w.vERRO = QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( ") +
-                                  db::moduleFormat().formatFloat(outra) +
+                                  core::moduleFormat().formatFloat(outra) +
                                   QStringLiteral(" ), falta pesar ") +
                                   FormatarNumero(QStringLiteral("#,##0.00"), restante) +
                                   QStringLiteral(" Kg, é necessário concluir a mesma!");
@@ -274,15 +274,15 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         plano.novoLote = true;
         plano.loteAFechar = loteAtual;
         plano.novo = {
-            {QStringLiteral("id_lote_separacao"), db::Variant::fromDouble(idLote)},
+            {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
             {QStringLiteral("codigo_empresa"), numeroOuNulo(w.codigoEmpresaCaixa)},
-            {QStringLiteral("data_lote"), db::Variant::fromDateTime(dia)},
+            {QStringLiteral("data_lote"), core::Variant::fromDateTime(dia)},
             {QStringLiteral("sequencial_produto"), produto},
-            {QStringLiteral("sequencia_lote"), db::Variant::fromDouble(ultimaDoDia + 1)},
-            {QStringLiteral("peso_limite_lote"), db::Variant::fromDouble(abertoLimite)},
-            {QStringLiteral("peso_produzido"), db::Variant::fromDouble(peso)},
-            {QStringLiteral("total_amostras"), db::Variant::fromDouble(abertoAmostras)},
-            {QStringLiteral("situacao"), db::Variant::fromString(QStringLiteral("A"))},
+            {QStringLiteral("sequencia_lote"), core::Variant::fromDouble(ultimaDoDia + 1)},
+            {QStringLiteral("peso_limite_lote"), core::Variant::fromDouble(abertoLimite)},
+            {QStringLiteral("peso_produzido"), core::Variant::fromDouble(peso)},
+            {QStringLiteral("total_amostras"), core::Variant::fromDouble(abertoAmostras)},
+            {QStringLiteral("situacao"), core::Variant::fromString(QStringLiteral("A"))},
         };
         sequencia = 1;
         automaticas = 0;
@@ -291,10 +291,10 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     // The pre-label keeps its sample marks unless this box becomes one.
     const double idPreEtiqueta = textoComoNumero(w.FNumeroCaixa);
     abrePreEtiquetas(idPreEtiqueta, 0);
-    db::Variant amostra = db::Variant::fromString(QStringLiteral("N"));
-    db::Variant amostraAutomatica = campo(preEtiquetas, QStringLiteral("AMOSTRA_AUTOMATICA"));
-    db::Variant dataSeparacao = campo(preEtiquetas, QStringLiteral("DATA_SEPARACAO_AMOSTRA"));
-    db::Variant usuarioSeparacao = campo(preEtiquetas, QStringLiteral("USER_SEPARACAO_AMOSTRA"));
+    core::Variant amostra = core::Variant::fromString(QStringLiteral("N"));
+    core::Variant amostraAutomatica = campo(preEtiquetas, QStringLiteral("AMOSTRA_AUTOMATICA"));
+    core::Variant dataSeparacao = campo(preEtiquetas, QStringLiteral("DATA_SEPARACAO_AMOSTRA"));
+    core::Variant usuarioSeparacao = campo(preEtiquetas, QStringLiteral("USER_SEPARACAO_AMOSTRA"));
 
     if (regra("UTILIZA_COLETA_LOTE") == 1) {
         const bool primeiraCaixa = primeira == 1 && sequencia == 1;
@@ -316,10 +316,10 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
             }
         }
         if (primeiraCaixa || ultimaCaixa || aleatoria) {
-            amostra = db::Variant::fromString(QStringLiteral("S"));
-            amostraAutomatica = db::Variant::fromDouble(1);
-            dataSeparacao = db::Variant::fromDateTime(DataHoraServidor());
-            usuarioSeparacao = db::Variant::fromString(BuscaUsuarioBanco());
+            amostra = core::Variant::fromString(QStringLiteral("S"));
+            amostraAutomatica = core::Variant::fromDouble(1);
+            dataSeparacao = core::Variant::fromDateTime(DataHoraServidor());
+            usuarioSeparacao = core::Variant::fromString(BuscaUsuarioBanco());
             w.vERRO = ErrosProducao::texto(20);
         } else if (!aleatoriaLigada) {
             w.vERRO = ErrosProducao::texto(18);
@@ -329,19 +329,19 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         qtdAmostras == abertoAmostras || abertoProduzido + media >= quantidadeProduzir;
 
     plano.preEtiqueta = {
-        {QStringLiteral("peso_liquido"), db::Variant::fromDouble(peso)},
-        {QStringLiteral("tara"), db::Variant::fromDouble(w.p_tara)},
-        {QStringLiteral("pecas"), db::Variant::fromDouble(textoComoNumero(w.FPecas))},
-        {QStringLiteral("id_lote_separacao"), db::Variant::fromDouble(idLote)},
-        {QStringLiteral("data_criacao"), db::Variant::fromDateTime(DataHoraServidor())},
-        {QStringLiteral("sequencia_etiqueta"), db::Variant::fromDouble(sequencia)},
+        {QStringLiteral("peso_liquido"), core::Variant::fromDouble(peso)},
+        {QStringLiteral("tara"), core::Variant::fromDouble(w.p_tara)},
+        {QStringLiteral("pecas"), core::Variant::fromDouble(textoComoNumero(w.FPecas))},
+        {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
+        {QStringLiteral("data_criacao"), core::Variant::fromDateTime(DataHoraServidor())},
+        {QStringLiteral("sequencia_etiqueta"), core::Variant::fromDouble(sequencia)},
         {QStringLiteral("amostra"), amostra},
         {QStringLiteral("amostra_automatica"), amostraAutomatica},
         {QStringLiteral("user_separacao_amostra"), usuarioSeparacao},
         {QStringLiteral("data_separacao_amostra"), dataSeparacao},
-        {QStringLiteral("ultima_etiqueta_lote"), db::Variant::fromDouble(ultimaEtiqueta ? 1 : 0)},
-        {QStringLiteral("id_tabela_pcp"), db::Variant::fromDouble(ordem)},
-        {QStringLiteral("id_pre_etiqueta"), db::Variant::fromDouble(idPreEtiqueta)},
+        {QStringLiteral("ultima_etiqueta_lote"), core::Variant::fromDouble(ultimaEtiqueta ? 1 : 0)},
+        {QStringLiteral("id_tabela_pcp"), core::Variant::fromDouble(ordem)},
+        {QStringLiteral("id_pre_etiqueta"), core::Variant::fromDouble(idPreEtiqueta)},
     };
 
     if (w.vERRO.isEmpty()) {
@@ -367,8 +367,8 @@ void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
     // own values is gathered before the transaction begins.
     ConsoleLinha &console = w.console();
     const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
-    const db::Variant producao = campo(parametros, QStringLiteral("producao"));
-    const db::Variant sif = campo(parametros, QStringLiteral("sif"));
+    const core::Variant producao = campo(parametros, QStringLiteral("producao"));
+    const core::Variant sif = campo(parametros, QStringLiteral("sif"));
     const QString terminal = console.estacao();
     w.v_especieMovimento =
         BuscaCampo(QStringLiteral("ZAVRA_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
@@ -412,8 +412,8 @@ void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
         .setValue(numeroOuNulo(campo(detalhes, QStringLiteral("id_ordem_venda"))));
     param("data_abate")
         .setValue(w.data_abate.isNull()
-                      ? db::Variant()
-                      : db::Variant::fromDateTime(w.data_abate.toDateTime().wholeDay()));
+                      ? core::Variant()
+                      : core::Variant::fromDateTime(w.data_abate.toDateTime().wholeDay()));
     param("peso_padrao_real").setAsFloat(w.vPesoPadraoReal);
     param("id_processo").setAsFloat(w.vIdProcesso);
 
@@ -451,7 +451,7 @@ void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
         linha("string_plc").setAsString(w.FRetorno);
         linha("mensagem_erro").setAsString(QStringLiteral("Gerado Lote Entrada"));
         linha("id_tabela_pcp")
-            .setValue(w.numero_op.isEmpty() ? db::Variant() : db::Variant::fromString(w.numero_op));
+            .setValue(w.numero_op.isEmpty() ? core::Variant() : core::Variant::fromString(w.numero_op));
         sucesso.execSql();
         passou(Etapa::Sucesso);
         transacao.commit();
@@ -468,19 +468,19 @@ QString GravacaoCaixa::MontaNumeroCaixa(TThreadLeitura &w)
 {
     QString fabrica;
     try {
-        const db::Variant codigo =
+        const core::Variant codigo =
             BuscaCampo(QStringLiteral("ZAVRA_PCP.linha_producao"), QStringLiteral("codigo_fabrica"),
                        QStringLiteral("id_linha_producao"), QString(),
-                       db::Variant::fromDouble(w.vLinhaProducao));
+                       core::Variant::fromDouble(w.vLinhaProducao));
         fabrica = codigo.toString();
     } catch (const std::exception &) {
         // The number is made without the factory, if the company allows it.
     }
     try {
-        const db::Variant empresa =
+        const core::Variant empresa =
             BuscaCampo(QStringLiteral("ZAVRA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
                        QStringLiteral("ID_LINHA_PRODUCAO"), QString(),
-                       db::Variant::fromDouble(w.vLinhaProducao));
+                       core::Variant::fromDouble(w.vLinhaProducao));
         db::Query &q = w.Q_Aux;
         q.close();
         q.setSql(QStringList{
@@ -520,7 +520,7 @@ void GravacaoCaixa::VerificaQuantidadeProduzida(TThreadLeitura &w)
     if (numero(q, QStringLiteral("quantidade_produzir")) >
         numero(q, QStringLiteral("quantidade_produzida")))
         return;
-    const db::Variant sequencial = campo(q, QStringLiteral("sequencial_produto"));
+    const core::Variant sequencial = campo(q, QStringLiteral("sequencial_produto"));
     q.close();
     q.setSql(ConsultasGravacao::ConcluiItem());
     q.paramByName(QStringLiteral("id_item_tabela_pcp"))

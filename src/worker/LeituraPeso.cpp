@@ -1,7 +1,7 @@
 #include "LeituraPeso.h"
 
 #include "TThreadLeitura.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/ui/OperatorDialogs.h"
 
 #include <chrono>
@@ -21,7 +21,7 @@ QString LeituraGenerica(TThreadLeitura &w, const QString &frame)
             return {};
         w.objBalanca.processarString(frame);
         w.Peso_Gravar = w.objBalanca.Peso();
-        return db::moduleFormat().formatFloat(w.Peso_Gravar);
+        return core::moduleFormat().formatFloat(w.Peso_Gravar);
     } catch (const std::exception &e) {
         // Shown to the operator; the worker waits until it is closed.
         ui::dialogs().ask({ui::Icon::Error,
@@ -35,7 +35,7 @@ QString LeituraGenerica(TThreadLeitura &w, const QString &frame)
 
 double TextoParaReal(const QString &texto, double padrao)
 {
-    const db::FormatSettings &formato = db::moduleFormat();
+    const core::FormatSettings &formato = core::moduleFormat();
     QString t = texto.trimmed();
     if (formato.thousandSeparator != formato.decimalSeparator)
         t.remove(formato.thousandSeparator);

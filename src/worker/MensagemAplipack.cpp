@@ -1,6 +1,6 @@
 #include "MensagemAplipack.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <cmath>
 
@@ -24,7 +24,7 @@ std::optional<QString> pesoAplipack(const QString &campo)
     // "1e308" kilograms is a number, but no weight in grams.
     if (t.isEmpty() || !ok || !std::isfinite(gramas))
         return std::nullopt;
-    return db::moduleFormat().formatFloat(gramas);
+    return core::moduleFormat().formatFloat(gramas);
 }
 
 QString completaComZeros(const QString &texto, int tamanho)

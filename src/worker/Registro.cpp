@@ -19,12 +19,12 @@ const QString kIdProducao = QStringLiteral("id_producao_automatica");
 // are dropped oldest first; each was logged in full when it was held.
 constexpr qsizetype kMaximoErrosRetidos = 1000;
 
-db::Variant numeroOuNulo(double v, bool nulo)
+core::Variant numeroOuNulo(double v, bool nulo)
 {
-    return nulo ? db::Variant() : db::Variant::fromDouble(v);
+    return nulo ? core::Variant() : core::Variant::fromDouble(v);
 }
 
-QString valor(const QList<std::pair<QString, db::Variant>> &valores, const QString &nome)
+QString valor(const QList<std::pair<QString, core::Variant>> &valores, const QString &nome)
 {
     for (const auto &[chave, v] : valores)
         if (chave.compare(nome, Qt::CaseInsensitive) == 0)
@@ -34,7 +34,7 @@ QString valor(const QList<std::pair<QString, db::Variant>> &valores, const QStri
 
 } // namespace
 
-double TThreadLeitura::GravaErroProducao(VarianteErro variante, const db::Variant &linha)
+double TThreadLeitura::GravaErroProducao(VarianteErro variante, const core::Variant &linha)
 {
     db::Query &q = Q_InsereProducao_Automatica;
     auto param = [&q](const char *nome) -> db::Param & {
@@ -62,7 +62,7 @@ double TThreadLeitura::GravaErroProducao(VarianteErro variante, const db::Varian
             param("mensagem_erro").setAsString(ErrosProducao::texto(9992));
         if (variante == VarianteErro::CaixaRejeitada)
             param("id_tabela_pcp")
-                .setValue(numero_op.isEmpty() ? db::Variant() : db::Variant::fromString(numero_op));
+                .setValue(numero_op.isEmpty() ? core::Variant() : core::Variant::fromString(numero_op));
     }
 
     ValoresErro valores;

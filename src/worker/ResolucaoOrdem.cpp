@@ -4,10 +4,10 @@
 #include "ConsultasOrdem.h"
 #include "ErrosProducao.h"
 #include "TThreadLeitura.h"
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Transaction.h"
 
 #include <QLoggingCategory>
@@ -26,12 +26,12 @@ void prepara(db::Query &q, const QStringList &sql)
         q.setSql(sql);
 }
 
-db::Variant campo(const db::Query &q, const QString &nome)
+core::Variant campo(const db::Query &q, const QString &nome)
 {
     return q.fieldByName(nome).value();
 }
 
-double numero(const db::Variant &v)
+double numero(const core::Variant &v)
 {
     return v.isNull() ? 0.0 : v.toDouble();
 }
@@ -43,9 +43,9 @@ double numero(const db::Query &q, const QString &nome)
 
 // A date column, also when it was computed (date plus days reads back as a
 // plain number of days).
-db::Variant data(const db::Variant &v)
+core::Variant data(const core::Variant &v)
 {
-    return v.isNull() ? db::Variant() : db::Variant::fromDateTime(db::DateTime(v.toDouble()));
+    return v.isNull() ? core::Variant() : core::Variant::fromDateTime(core::DateTime(v.toDouble()));
 }
 
 // A text of the box that must hold a number; anything else ends the box as
@@ -53,7 +53,7 @@ db::Variant data(const db::Variant &v)
 double textoComoNumero(const QString &texto)
 {
     double v = 0;
-    if (!db::moduleFormat().parseFloat(texto.trimmed(), v))
+    if (!core::moduleFormat().parseFloat(texto.trimmed(), v))
         throw db::Error(QStringLiteral("'%1' is not a valid number").arg(texto));
     return v;
 }
@@ -77,15 +77,15 @@ double processoAtual(ConsoleLinha &console)
 
 } // namespace
 
-db::DateTime ResolucaoOrdem::DiaProducao(ConsoleLinha &console)
+core::DateTime ResolucaoOrdem::DiaProducao(ConsoleLinha &console)
 {
     const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
     const QString inicioDia = parametros.fieldByName(QStringLiteral("hora_inicio_dia")).asString();
     const QString agora = parametros.fieldByName(QStringLiteral("hora_transacao")).asString();
-    const db::DateTime hoje = DataHoraServidor().wholeDay();
+    const core::DateTime hoje = DataHoraServidor().wholeDay();
     // Both are "HH24:MI" texts, which sort as times do.
     if (!inicioDia.isEmpty() && agora < inicioDia)
-        return db::DateTime(hoje.days() - 1);
+        return core::DateTime(hoje.days() - 1);
     return hoje;
 }
 
@@ -111,13 +111,13 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
     const double idOrdem = ordem.active() ? numero(ordem, QStringLiteral("ID_TABELA_PCP")) : 0;
     if (idOrdem == 0) {
         detalhes.paramByName(QStringLiteral("ORDEM_PRODUCAO")).setAsFloat(0);
-        w.idTabelaPcp = db::Variant::fromDouble(0);
+        w.idTabelaPcp = core::Variant::fromDouble(0);
         w.vERRO = ErrosProducao::texto(6);
         return;
     }
-    const db::Variant item = campo(ordem, QStringLiteral("ID_ITEM_TABELA_PCP"));
+    const core::Variant item = campo(ordem, QStringLiteral("ID_ITEM_TABELA_PCP"));
     detalhes.paramByName(QStringLiteral("ORDEM_PRODUCAO")).setAsFloat(idOrdem);
-    w.numero_op = db::moduleFormat().formatFloat(idOrdem);
+    w.numero_op = core::moduleFormat().formatFloat(idOrdem);
     w.vERRO.clear();
     detalhes.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setValue(item);
     detalhes.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(codigo);
@@ -129,12 +129,12 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
         for (int i = 0; i < colunas.size(); ++i)
             w.detalhesProduto.insert(colunas.at(i).toUpper(), detalhes.field(i).value());
     }
-    w.idTabelaPcp = db::Variant::fromDouble(idOrdem);
+    w.idTabelaPcp = core::Variant::fromDouble(idOrdem);
     w.idItemTabelaPcp = item;
     w.codigoAlmoxarifadoOrdem = campo(ordem, QStringLiteral("codigo_almoxarifado"));
 
     // A concluded item takes no more boxes.
-    const db::Variant itemDetalhes = campo(detalhes, QStringLiteral("id_item_tabela_pcp"));
+    const core::Variant itemDetalhes = campo(detalhes, QStringLiteral("id_item_tabela_pcp"));
     w.Q_Aux.close();
     w.Q_Aux.setSql(ConsultasOrdem::SituacaoItem());
     w.Q_Aux.paramByName(QStringLiteral("id_item_tabela_pcp"))
@@ -155,7 +155,7 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
     w.variacaoPesoPadraoMaximo = numero(detalhes, QStringLiteral("variacao_peso_padrao_maximo"));
 
     if (!detalhes.isEmpty()) {
-        const db::Variant parametroLote = campo(detalhes, QStringLiteral("id_parametro_lote"));
+        const core::Variant parametroLote = campo(detalhes, QStringLiteral("id_parametro_lote"));
         if (w.Operacao != QLatin1String("RE") && w.v_origem != QLatin1String("T") &&
             !parametroLote.isNull()) {
             w.parametro_lote = numero(parametroLote);
@@ -174,22 +174,22 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
         CalculaDatasProducao(w);
 
         const double diasValidade = numero(detalhes, QStringLiteral("dias_validade"));
-        const db::Variant validadeDetalhes = campo(detalhes, QStringLiteral("data_validade"));
+        const core::Variant validadeDetalhes = campo(detalhes, QStringLiteral("data_validade"));
         const double base = w.p_data.days();
         if (w.Operacao == QLatin1String("RE") || w.Origem == QLatin1String("T")) {
-            w.data_Validade = db::Variant::fromDateTime(db::DateTime(base + diasValidade));
+            w.data_Validade = core::Variant::fromDateTime(core::DateTime(base + diasValidade));
         } else if (!validadeDetalhes.isNull()) {
             w.data_Validade = data(validadeDetalhes);
         } else if (diasValidade > 0) {
-            w.data_Validade = db::Variant::fromDateTime(db::DateTime(base + diasValidade));
+            w.data_Validade = core::Variant::fromDateTime(core::DateTime(base + diasValidade));
         } else {
-            const db::Variant doProduto = BuscaCampo(
+            const core::Variant doProduto = BuscaCampo(
                 QStringLiteral("ZAVRA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
-                QStringLiteral("CODIGO_PRODUTO"), QString(), db::Variant::fromString(codigo));
+                QStringLiteral("CODIGO_PRODUTO"), QString(), core::Variant::fromString(codigo));
             w.data_Validade =
                 doProduto.isNull()
-                    ? db::Variant()
-                    : db::Variant::fromDateTime(db::DateTime(base + numero(doProduto)));
+                    ? core::Variant()
+                    : core::Variant::fromDateTime(core::DateTime(base + numero(doProduto)));
         }
         w.sexo = detalhes.fieldByName(QStringLiteral("sexo")).asString();
     }
@@ -244,9 +244,9 @@ void ResolucaoOrdem::BuscaOrdemProducao(TThreadLeitura &w, const QString &codigo
     db::Transaction transacao(motor());
     LimpaClausulaIn(kChaveOrdens);
     for (candidatas->first(); !candidatas->eof(); candidatas->next()) {
-        const db::Variant id = campo(*candidatas, QStringLiteral("id_tabela_pcp"));
+        const core::Variant id = campo(*candidatas, QStringLiteral("id_tabela_pcp"));
         if (!id.isNull())
-            InsereClausulaIn(kChaveOrdens, db::Variant::fromDouble(textoComoNumero(id.toString())));
+            InsereClausulaIn(kChaveOrdens, core::Variant::fromDouble(textoComoNumero(id.toString())));
     }
     db::Query &ordem = w.Q_OrdemProducao;
     ordem.close();
@@ -278,14 +278,14 @@ void ResolucaoOrdem::CalculaDatasProducao(TThreadLeitura &w)
 
     const db::Query &detalhes = w.Q_DetalhesProduto;
     auto doDetalhe = [&detalhes](const QString &nome) {
-        return detalhes.active() ? data(campo(detalhes, nome)) : db::Variant();
+        return detalhes.active() ? data(campo(detalhes, nome)) : core::Variant();
     };
-    w.data_producao = db::Variant::fromDateTime(DiaProducao(console));
-    if (const db::Variant producao = doDetalhe(QStringLiteral("data_producao")); !producao.isNull())
+    w.data_producao = core::Variant::fromDateTime(DiaProducao(console));
+    if (const core::Variant producao = doDetalhe(QStringLiteral("data_producao")); !producao.isNull())
         w.data_producao = producao;
-    const db::Variant abate = doDetalhe(QStringLiteral("DATA_ABATE"));
-    w.data_abate = abate.isNull() ? db::Variant::fromDateTime(DataHoraServidor()) : abate;
-    const db::Variant etiqueta = doDetalhe(QStringLiteral("data_etiqueta"));
+    const core::Variant abate = doDetalhe(QStringLiteral("DATA_ABATE"));
+    w.data_abate = abate.isNull() ? core::Variant::fromDateTime(DataHoraServidor()) : abate;
+    const core::Variant etiqueta = doDetalhe(QStringLiteral("data_etiqueta"));
     w.data_impressa = etiqueta.isNull() ? w.data_producao : etiqueta;
     w.p_data = w.data_producao.toDateTime();
 }
@@ -351,7 +351,7 @@ void ResolucaoOrdem::ControlePecas(TThreadLeitura &w)
         if (!detalhes.active() ||
             detalhes.fieldByName(QStringLiteral("OPERACAO")).asString() != QLatin1String("P"))
             return;
-        const db::Variant ordemVenda = campo(detalhes, QStringLiteral("ID_ORDEM_VENDA"));
+        const core::Variant ordemVenda = campo(detalhes, QStringLiteral("ID_ORDEM_VENDA"));
         db::Query &q = w.Q_Aux;
         q.close();
         if (!ordemVenda.isNull()) {

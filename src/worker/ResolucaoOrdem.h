@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 
 #include <QString>
 
@@ -28,7 +28,7 @@ public:
     // while the time read with the company's parameters (the console's
     // Q_Parametros, as last opened) is earlier than the hour the plant's day
     // starts.
-    static db::DateTime DiaProducao(ConsoleLinha &console);
+    static core::DateTime DiaProducao(ConsoleLinha &console);
 
 private:
     void BuscaOrdemProducao(TThreadLeitura &w, const QString &codigo);

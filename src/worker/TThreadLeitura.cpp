@@ -42,7 +42,7 @@ TThreadLeitura::TThreadLeitura(ConsoleLinha &console, EtapasCaixa &etapas,
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     FRetorno.clear();
     vEsteira = m_console.linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString();
-    const db::Variant imprime = m_console.linhaAtual(QStringLiteral("imprime_etiqueta_erro"));
+    const core::Variant imprime = m_console.linhaAtual(QStringLiteral("imprime_etiqueta_erro"));
     vImprimiEtiquetaErro = imprime.isNull() ? 0 : static_cast<int>(imprime.toDouble());
     CriaConsultas();
     if (vEsteira != kAsuan) {
@@ -105,9 +105,9 @@ void TThreadLeitura::LimpaDadosCaixa()
     numeroCaixaGerado.clear();
     detalhesProduto.clear();
     layout_padrao = true;
-    data_producao = db::Variant();
-    data_Validade = db::Variant();
-    data_abate = db::Variant();
+    data_producao = core::Variant();
+    data_Validade = core::Variant();
+    data_abate = core::Variant();
     vIdLoteEntrada = 0;
     vPesoPadraoReal = 0;
     vIdProcesso = 0;
@@ -151,7 +151,7 @@ bool TThreadLeitura::EscreveTag(int item, const QString &texto)
     for (const ItemRegistrado &r : std::as_const(itensRegistrados)) {
         if (r.item == item &&
             !bibliotecaTags->writeItem(conexao, mygrouphandle, r.handle,
-                                       db::Variant::fromString(texto))) {
+                                       core::Variant::fromString(texto))) {
             qCWarning(lcTrabalho) << "tag item" << item << "not written:" << texto;
             escrito = false;
         }
@@ -159,7 +159,7 @@ bool TThreadLeitura::EscreveTag(int item, const QString &texto)
     return escrito;
 }
 
-void TThreadLeitura::FalhaDeConfiguracao(const QString &erro, const db::Variant &linha)
+void TThreadLeitura::FalhaDeConfiguracao(const QString &erro, const core::Variant &linha)
 {
     vERRO = erro;
     m_console.vErroThread = true;
@@ -170,7 +170,7 @@ void TThreadLeitura::FalhaDeConfiguracao(const QString &erro, const db::Variant 
 void TThreadLeitura::ConfiguraTags(const CarregaBibliotecaTags &carregaTags)
 {
     QtdeTagLeitura = 31;
-    const db::Variant linhaDoConsole = m_console.linhaAtual(QStringLiteral("id_linha_producao"));
+    const core::Variant linhaDoConsole = m_console.linhaAtual(QStringLiteral("id_linha_producao"));
     try {
         bibliotecaTags = carregaTags();
         db::Query &plc = m_console.consulta(QStringLiteral("Q_ParametrosPLC"));
@@ -240,7 +240,7 @@ void TThreadLeitura::AdicionaTag(const QString &nome, int item)
     const int handle = bibliotecaTags->addItem(myconnectionhandle, mygrouphandle, nome.left(100));
     if (handle == tags::Client::kFailed) {
         qCWarning(lcTrabalho) << "tag" << nome << "could not be registered";
-        FalhaDeConfiguracao(ErrosProducao::texto(9996), db::Variant::fromInt(vLinhaProducao));
+        FalhaDeConfiguracao(ErrosProducao::texto(9996), core::Variant::fromInt(vLinhaProducao));
         return;
     }
     itensRegistrados.append({item, handle});

@@ -2,9 +2,9 @@
 
 #include "peripherals/TBalanca.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QHash>
 #include <QList>
@@ -68,7 +68,7 @@ public:
     // to the diagnostics and is held, to be written, oldest first, once the
     // database takes writes again; the result is then 0.
     enum class VarianteErro { CaixaRejeitada, FalhaDoTrabalho, FalhaNaEtiqueta, Construcao };
-    double GravaErroProducao(VarianteErro variante, const db::Variant &linha = {});
+    double GravaErroProducao(VarianteErro variante, const core::Variant &linha = {});
 
     ConsoleLinha &console() { return m_console; }
     // Sleeps up to `duracao` or until Terminate().
@@ -83,7 +83,7 @@ public:
     int vImprimiEtiquetaErro = 0;
     int vLinhaProducao = 0;
     int vLimite = 0;
-    db::Variant codigoEmpresaCaixa;
+    core::Variant codigoEmpresaCaixa;
 
     // The box in progress.
     QString FRetorno;
@@ -108,10 +108,10 @@ public:
     // The number of the label of the box just recorded.
     QString numeroCaixaGerado;
     QString numero_op;
-    db::Variant data_producao;
-    db::Variant data_Validade;
-    db::Variant data_abate;
-    db::Variant data_impressa;
+    core::Variant data_producao;
+    core::Variant data_Validade;
+    core::Variant data_abate;
+    core::Variant data_impressa;
     bool layout_padrao = true;
 
     // Product and order context, set while the box's order is resolved and
@@ -119,8 +119,8 @@ public:
     QString Operacao;
     QString v_origem;
     QString Origem;
-    db::Variant utiliza_rendimento;
-    db::DateTime p_data;
+    core::Variant utiliza_rendimento;
+    core::DateTime p_data;
     double generica = 0;
     double idioma_padrao = 0;
     double idioma = 0;
@@ -159,18 +159,18 @@ public:
     // the cycle checks: permite_peso_padrao, tipo_peso_padrao, peso_liquido,
     // variacao_peso_padrao_minimo/maximo, and the chosen order's
     // codigo_almoxarifado.
-    db::Variant idTabelaPcp;
-    db::Variant idItemTabelaPcp;
+    core::Variant idTabelaPcp;
+    core::Variant idItemTabelaPcp;
     double permitePesoPadrao = 0;
     QString tipoPesoPadrao;
     double pesoLiquidoPadrao = 0;
     double variacaoPesoPadraoMinimo = 0;
     double variacaoPesoPadraoMaximo = 0;
-    db::Variant codigoAlmoxarifadoOrdem;
+    core::Variant codigoAlmoxarifadoOrdem;
     // The row of the box's product details (Q_DetalhesProduto) by column name
     // in upper case; empty while the details have no row. The box's label
     // reads its columns from here.
-    QHash<QString, db::Variant> detalhesProduto;
+    QHash<QString, core::Variant> detalhesProduto;
 
     // The worker's statements.
     db::Query Q_LinhaProducao;
@@ -241,10 +241,10 @@ private:
     void FimDoTrabalho();
     void Aguardando();
     void ExecutaBotaoAtualizar();
-    void FalhaDeConfiguracao(const QString &erro, const db::Variant &linha);
+    void FalhaDeConfiguracao(const QString &erro, const core::Variant &linha);
     void BancoRecusouCaixa(const QString &motivo);
     // The values of one error row, by parameter name (its id excepted).
-    using ValoresErro = QList<std::pair<QString, db::Variant>>;
+    using ValoresErro = QList<std::pair<QString, core::Variant>>;
     double InsereErro(const ValoresErro &valores);
     void RetemErro(const ValoresErro &valores, const QString &motivo);
     // Writes the held error rows, oldest first; false while the database

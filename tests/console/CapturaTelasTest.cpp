@@ -8,7 +8,7 @@
 #include "dialogs/TF_PesquisaGlobal5.h"
 #include "dialogs/TF_PesquisaGlobal5Report.h"
 #include "dialogs/TF_ProcessarContabilizacaoInconsistencia.h"
-#include "module/TF_Erro.h"
+#include "dialogs/TF_Erro.h"
 
 #include "platform/report/Report.h"
 #include "platform/ui/OperatorDialogs.h"

@@ -2,8 +2,8 @@
 
 #include "plantdb/PlantFixture.h"
 
-#include "module/ExceptionGuard.h"
-#include "module/Utilitarios.h"
+#include "base/ExceptionGuard.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Query.h"
 #include "platform/ui/OperatorDialogs.h"
 #include "worker/ConsoleLinha.h"
@@ -180,9 +180,9 @@ protected:
     }
 
     // An event row as the line would write it, at a time of the test's day.
-    void registrar(double id, const db::Variant &linha, const db::Variant &preEtiqueta,
-                   const QString &mensagem, db::DateTime quando = plantdb::test::testNow(),
-                   const db::Variant &lote = {})
+    void registrar(double id, const core::Variant &linha, const core::Variant &preEtiqueta,
+                   const QString &mensagem, core::DateTime quando = plantdb::test::testNow(),
+                   const core::Variant &lote = {})
     {
         execute(
             {QStringLiteral("insert into ZAVRA_PCP.producao_automatica (id_producao_automatica,"),
@@ -193,8 +193,8 @@ protected:
              {QStringLiteral("linha"), linha},
              {QStringLiteral("pre"), preEtiqueta},
              {QStringLiteral("lote"), lote},
-             {QStringLiteral("quando"), db::Variant::fromDateTime(quando)},
-             {QStringLiteral("mensagem"), mensagem.isNull() ? db::Variant() : str(mensagem)}});
+             {QStringLiteral("quando"), core::Variant::fromDateTime(quando)},
+             {QStringLiteral("mensagem"), mensagem.isNull() ? core::Variant() : str(mensagem)}});
     }
 
     ui::RecordingDialogs dialogos;

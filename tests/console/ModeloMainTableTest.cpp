@@ -5,7 +5,7 @@
 
 #include "console/ConsoleStatements.h"
 #include "console/ModeloMainTable.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
@@ -50,7 +50,7 @@ protected:
         ConsoleFixture::TearDown();
     }
 
-    static db::DateTime hoje() { return testNow().wholeDay(); }
+    static core::DateTime hoje() { return testNow().wholeDay(); }
 
     // Unidentified records (no pre-label) of line 4, ids first..last.
     void registrarVarios(int primeiro, int ultimo)
@@ -153,7 +153,7 @@ TEST_F(ModeloMainTableTest, AnotherDayOrLineStartsOver)
     modelo->abrir(hoje(), 0);
     EXPECT_EQ(recomecos.count(), 1);
     EXPECT_EQ(modelo->rowCount(), 4);
-    modelo->abrir(db::DateTime(hoje().days() + 1), 0);
+    modelo->abrir(core::DateTime(hoje().days() + 1), 0);
     EXPECT_EQ(recomecos.count(), 2);
     EXPECT_EQ(modelo->rowCount(), 0);
     modelo->fechar();
@@ -187,17 +187,17 @@ TEST_F(ModeloMainTableTest, ShowsTheBoxesAndUnidentifiedRecordsOfTheDayAndLine)
     lote(501, 1234.5, 0.5, 10, 104, "CX501");
     lote(502, 10, 0.5, 4, 104, "CX502");
     lote(503, -1, 0.5, 1, 104, "CX503");
-    const db::DateTime agora = testNow();
+    const core::DateTime agora = testNow();
     registrar(1, num(4), num(4001), QStringLiteral("Gerado Lote Entrada"), agora, num(501));
     registrar(2, num(4), {}, QStringLiteral("ERROR_0004: sem pré-etiqueta"), agora);
     registrar(3, num(4), num(4002), QStringLiteral("fora: não automática"), agora);
     execute({QStringLiteral("update ZAVRA_PCP.producao_automatica set origem_automatica = 0"),
              QStringLiteral(" where id_producao_automatica = 3")});
     registrar(4, num(4), num(999999), QStringLiteral("fora: pré-etiqueta inexistente"), agora);
-    registrar(5, num(4), {}, QStringLiteral("fora: ontem"), db::DateTime(dia - segundo));
-    registrar(6, num(4), {}, QStringLiteral("meia-noite"), db::DateTime(dia));
-    registrar(7, num(4), {}, QStringLiteral("fora: amanhã"), db::DateTime(dia + 1));
-    registrar(8, num(4), {}, QStringLiteral("último segundo"), db::DateTime(dia + 1 - segundo));
+    registrar(5, num(4), {}, QStringLiteral("fora: ontem"), core::DateTime(dia - segundo));
+    registrar(6, num(4), {}, QStringLiteral("meia-noite"), core::DateTime(dia));
+    registrar(7, num(4), {}, QStringLiteral("fora: amanhã"), core::DateTime(dia + 1));
+    registrar(8, num(4), {}, QStringLiteral("último segundo"), core::DateTime(dia + 1 - segundo));
     registrar(9, num(1), {}, QStringLiteral("linha 1"), agora);
     registrar(10, {}, {}, QStringLiteral("sem linha"), agora);
     registrar(11, num(4), num(4011), QStringLiteral("Gerado Lote Entrada"), agora, num(502));
@@ -267,8 +267,8 @@ TEST_F(ModeloMainTableTest, ShowsTheBoxesAndUnidentifiedRecordsOfTheDayAndLine)
     }
 
     // The separators are the module's.
-    db::FormatSettings &formato = db::moduleFormat();
-    const db::FormatSettings antes = formato;
+    core::FormatSettings &formato = core::moduleFormat();
+    const core::FormatSettings antes = formato;
     formato.decimalSeparator = QLatin1Char('.');
     formato.thousandSeparator = QLatin1Char(',');
     EXPECT_EQ(celula(6, 4), QStringLiteral("1,235.000"));
@@ -316,31 +316,31 @@ TEST(CorDaMensagem, FollowsTheCodeAfterError)
 {
     using Cor = ModeloMainTable::CorDeErro;
     const struct {
-        db::Variant mensagem;
+        core::Variant mensagem;
         Cor cor;
     } casos[] = {
-        {db::Variant::fromString(QStringLiteral(
+        {core::Variant::fromString(QStringLiteral(
              "ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)")),
          Cor::CaixaUtilizada},
-        {db::Variant::fromString(
+        {core::Variant::fromString(
              QStringLiteral("ERROR_0001: Não leitura de pré-etiqueta na balança")),
          Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("ERROR_0004: Código não gerado no encaixotamento")),
+        {core::Variant::fromString(QStringLiteral("ERROR_0004: Código não gerado no encaixotamento")),
          Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("ERROR_0006: Código sem ordem de produção")),
+        {core::Variant::fromString(QStringLiteral("ERROR_0006: Código sem ordem de produção")),
          Cor::ErrosGerais},
-        {db::Variant::fromString(
+        {core::Variant::fromString(
              QStringLiteral("ERROR_0023: Não leitura de pré-etiqueta na Aplipack")),
          Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("ERROR_9999: Erro geral")), Cor::ErrosGerais},
-        {db::Variant::fromString(QStringLiteral("   ERROR_0005: trimmed first  ")),
+        {core::Variant::fromString(QStringLiteral("ERROR_9999: Erro geral")), Cor::ErrosGerais},
+        {core::Variant::fromString(QStringLiteral("   ERROR_0005: trimmed first  ")),
          Cor::CaixaUtilizada},
-        {db::Variant::fromString(QStringLiteral("ERROR_0000: no code")), Cor::Nenhuma},
-        {db::Variant::fromString(QStringLiteral("ERROR_ABCD: letters")), Cor::Nenhuma},
-        {db::Variant::fromString(QStringLiteral("Falha ERROR_0005 further on")), Cor::Nenhuma},
-        {db::Variant::fromString(QStringLiteral("Gerado Lote Entrada")), Cor::Nenhuma},
-        {db::Variant::fromString(QStringLiteral("error_0005 lower case")), Cor::Nenhuma},
-        {db::Variant(), Cor::Nenhuma},
+        {core::Variant::fromString(QStringLiteral("ERROR_0000: no code")), Cor::Nenhuma},
+        {core::Variant::fromString(QStringLiteral("ERROR_ABCD: letters")), Cor::Nenhuma},
+        {core::Variant::fromString(QStringLiteral("Falha ERROR_0005 further on")), Cor::Nenhuma},
+        {core::Variant::fromString(QStringLiteral("Gerado Lote Entrada")), Cor::Nenhuma},
+        {core::Variant::fromString(QStringLiteral("error_0005 lower case")), Cor::Nenhuma},
+        {core::Variant(), Cor::Nenhuma},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.mensagem.toString().toStdString());

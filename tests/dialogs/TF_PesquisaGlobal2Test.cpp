@@ -33,7 +33,7 @@ TEST_F(TF_PesquisaGlobal2Test, TheOperatorSearchesByFieldAndPicksARow)
         achados = dialog.DS_Query->rowCount();
         dialog.B_OK->click();
     };
-    const db::Variant v = dialog.Open(produtos(), 3, 2, 1, pgStyle::pgWordSearch);
+    const core::Variant v = dialog.Open(produtos(), 3, 2, 1, pgStyle::pgWordSearch);
     EXPECT_EQ(campos, (QStringList{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("DESCRICAO"),
                                    QStringLiteral("SEQUENCIAL_PRODUTO")}));
     EXPECT_EQ(campoPadrao, QStringLiteral("DESCRICAO"));

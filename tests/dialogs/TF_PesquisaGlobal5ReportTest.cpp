@@ -105,7 +105,7 @@ TEST_F(TF_PesquisaGlobal5ReportTest, ASingleRowIsReturnedMarkedOrNotAndCancelGiv
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "the search on show found one row and took it";
 
     dialog.parametrosPesquisa.Sql = produtos();
-    dialog.parametrosPesquisa.ResultField = db::Variant::fromInt(3);
+    dialog.parametrosPesquisa.ResultField = core::Variant::fromInt(3);
     dialogs.operador = [&](QDialog &) {
         EXPECT_EQ(dialog.DS_Query->rowCount(), 5) << "empty text, Contendo: every described row";
         dialog.B_Cancela->click();
@@ -115,7 +115,7 @@ TEST_F(TF_PesquisaGlobal5ReportTest, ASingleRowIsReturnedMarkedOrNotAndCancelGiv
     EXPECT_EQ(dialog.parametrosPesquisa.ResultField.toInt(), 1);
 
     dialog.parametrosPesquisa.Sql = produtos();
-    dialog.parametrosPesquisa.ResultField = db::Variant::fromInt(3);
+    dialog.parametrosPesquisa.ResultField = core::Variant::fromInt(3);
     QString esperado;
     dialogs.operador = [&](QDialog &) {
         dialog.grade->setCurrentIndex(dialog.DS_Query->index(2, 0));

@@ -41,7 +41,7 @@ TEST_F(TF_PesquisaGlobal5Test, RowidStaysHiddenAndOneRowFoundIsPickedAtOnce)
         dialog.Word_Search->setText(QStringLiteral("suína"));
         dialog.B_Pesquisar->click();
     };
-    const db::Variant v = dialog.Open(comRowid(), 2, 3, 3, pgStyle::pgWordSearch, QString());
+    const core::Variant v = dialog.Open(comRowid(), 2, 3, 3, pgStyle::pgWordSearch, QString());
     EXPECT_EQ(campos, (QStringList{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("DESCRICAO")}));
     EXPECT_TRUE(rowidOculto);
     EXPECT_FALSE(pesquisaVazia) << "the search button waits for a text";
@@ -58,7 +58,7 @@ TEST_F(TF_PesquisaGlobal5Test, TheCallersOrderFieldOrdersTheRows)
         dialog.B_OK->click();
     };
     // Described products only: where nulls sort differs between engines.
-    const db::Variant v = dialog.Open(comRowid() + QStringLiteral(" WHERE p.DESCRICAO IS NOT NULL"),
+    const core::Variant v = dialog.Open(comRowid() + QStringLiteral(" WHERE p.DESCRICAO IS NOT NULL"),
                                       3, 3, 3, pgStyle::pgSingle, QStringLiteral(" DESCRICAO "));
     EXPECT_EQ(primeiro, QStringLiteral("B400")) << "Alcatra first";
     EXPECT_EQ(v.toString(), QStringLiteral("Alcatra d'Oeste"));

@@ -37,7 +37,7 @@ TEST_F(TF_PesquisaGlobalTest, WithoutWordSearchThePanelIsHiddenAndEveryRowShown)
         dialog.grade->setCurrentIndex(dialog.DS_Query->index(3, 0));
         dialog.B_OK->click();
     };
-    const db::Variant escolhido = dialog.Open();
+    const core::Variant escolhido = dialog.Open();
     EXPECT_EQ(linhas, 6);
     EXPECT_EQ(escolhido.toString(), QStringLiteral("Alcatra d'Oeste"));
     EXPECT_EQ(dialog.GetResults(1).toString(), QStringLiteral("B400"));

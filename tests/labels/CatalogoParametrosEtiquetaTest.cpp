@@ -65,18 +65,18 @@ TEST_F(CatalogoParametrosEtiquetaTest, InternalLabelsHaveTheirOwnParameters)
 TEST_F(CatalogoParametrosEtiquetaTest, ExportQueriesGetTheirOwnColumn)
 {
     TEtiqueta e = etiquetaBase(1);
-    e.dataValidade = db::DateTime::fromDate(2027, 3, 14, 15, 30);
+    e.dataValidade = core::DateTime::fromDate(2027, 3, 14, 15, 30);
     e.idLinhaProducao = 0;
-    e.codigoEmpresa = db::Variant::fromInt(9);
+    e.codigoEmpresa = core::Variant::fromInt(9);
     db::Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral(
         "select :data_validade dv, :empresa emp, :rastreabilidade r, :maquina m from dual"));
     VincularParametrosExportacao(q, e);
     EXPECT_EQ(q.paramByName(QStringLiteral("DATA_VALIDADE")).value().toDateTime(),
-              db::DateTime::fromDate(2027, 3, 14));
+              core::DateTime::fromDate(2027, 3, 14));
     EXPECT_EQ(q.paramByName(QStringLiteral("EMPRESA")).value().toInt(), 9);
     EXPECT_TRUE(q.paramByName(QStringLiteral("RASTREABILIDADE")).isNull());
-    EXPECT_EQ(q.paramByName(QStringLiteral("MAQUINA")).value().type(), db::VarType::String);
+    EXPECT_EQ(q.paramByName(QStringLiteral("MAQUINA")).value().type(), core::VarType::String);
 }
 
 namespace {
@@ -85,34 +85,34 @@ namespace {
 // parameter fed from the wrong field shows.
 TEtiqueta etiquetaDistinta(TEtiqueta e)
 {
-    e.idLoteEntrada = db::Variant::fromInt(101);
+    e.idLoteEntrada = core::Variant::fromInt(101);
     e.numeroCaixa = QStringLiteral("CX102");
-    e.idIdioma = db::Variant::fromInt(103);
-    e.dataImpressa = db::DateTime::fromDate(2026, 12, 1);
-    e.dataProducao = db::DateTime::fromDate(2026, 12, 2);
+    e.idIdioma = core::Variant::fromInt(103);
+    e.dataImpressa = core::DateTime::fromDate(2026, 12, 1);
+    e.dataProducao = core::DateTime::fromDate(2026, 12, 2);
     e.pesoLiquido = 104.5;
     e.numeroLote = 105;
-    e.dataValidade = db::DateTime::fromDate(2027, 3, 3, 10, 30);
+    e.dataValidade = core::DateTime::fromDate(2027, 3, 3, 10, 30);
     e.qtdPC = 106;
     e.codigoProduto = QStringLiteral("P107");
     e.taraCaixa = 1.08;
     e.taraEmbalagem = 1.09;
     e.pesoBruto = 110.5;
     e.sequencialProduto = 111;
-    e.codigoEmpresa = db::Variant::fromInt(9);
-    e.codigoCliente = db::Variant::fromInt(113);
+    e.codigoEmpresa = core::Variant::fromInt(9);
+    e.codigoCliente = core::Variant::fromInt(113);
     e.codigoFabricaCodBar = QStringLiteral("F114");
-    e.codigoProdutoSimilar = db::Variant::fromInt(115);
-    e.sequencialProdutoSimilar = db::Variant::fromInt(116);
-    e.idCarcacaPesagem = db::Variant::fromInt(117);
+    e.codigoProdutoSimilar = core::Variant::fromInt(115);
+    e.sequencialProdutoSimilar = core::Variant::fromInt(116);
+    e.idCarcacaPesagem = core::Variant::fromInt(117);
     e.cracha = QStringLiteral("C118");
-    e.dataAbate = db::Variant::fromDateTime(db::DateTime::fromDate(2026, 11, 4));
-    e.idPallet = db::Variant::fromInt(119);
-    e.idGancheira = db::Variant::fromInt(120);
+    e.dataAbate = core::Variant::fromDateTime(core::DateTime::fromDate(2026, 11, 4));
+    e.idPallet = core::Variant::fromInt(119);
+    e.idGancheira = core::Variant::fromInt(120);
     e.banda = 121;
     e.rastreabilidade = QStringLiteral("R122");
-    e.idTabelaPcp = db::Variant::fromInt(123);
-    e.idItemTabelaPcp = db::Variant::fromInt(124);
+    e.idTabelaPcp = core::Variant::fromInt(123);
+    e.idItemTabelaPcp = core::Variant::fromInt(124);
     return e;
 }
 
@@ -179,19 +179,19 @@ const Esperado kCatalogo[] = {
     {"CODIGO_BARRA", std::nullopt, std::nullopt, nullptr, nullptr},
 };
 
-db::VarType tipoVariant(TipoDados t)
+core::VarType tipoVariant(TipoDados t)
 {
     switch (t) {
     case TipoDados::String:
-        return db::VarType::String;
+        return core::VarType::String;
     case TipoDados::Integer:
-        return db::Variant::fromInt(0).type();
+        return core::Variant::fromInt(0).type();
     case TipoDados::Float:
-        return db::VarType::Double;
+        return core::VarType::Double;
     case TipoDados::DateTime:
         break;
     }
-    return db::VarType::DateTime;
+    return core::VarType::DateTime;
 }
 
 } // namespace
@@ -256,7 +256,7 @@ TEST_F(CatalogoParametrosEtiquetaTest, TheCompanyComesFromTheLineElseFromTheReco
                  .arg(QLatin1String(c.empresaDaLinha)));
         TEtiqueta e = etiquetaBase(1);
         e.idLinhaProducao = c.linha;
-        e.codigoEmpresa = db::Variant::fromInt(9);
+        e.codigoEmpresa = core::Variant::fromInt(9);
         const auto lista = ColetarParametrosModelo(
             e, 0, QStringLiteral("select :codigo_empresa, :empresa, :empresa_conectada from dual"),
             {});
@@ -287,9 +287,9 @@ TEST_F(CatalogoParametrosEtiquetaTest, EachDateReachesItsPlaceInTheTemplate)
                                 "       TO_CHAR(:DATA, 'DD/MM/YYYY') D FROM DUAL"),
                  QStringLiteral("^XA^FD<<P>>|<<V>>|<<I>>|<<D>>^FS^XZ"));
     TEtiqueta e = etiquetaBase(8);
-    e.dataProducao = db::DateTime::fromDate(2026, 12, 14);
-    e.dataValidade = db::DateTime::fromDate(2027, 3, 14, 15, 30);
-    e.dataImpressa = db::DateTime::fromDate(2026, 12, 15);
+    e.dataProducao = core::DateTime::fromDate(2026, 12, 14);
+    e.dataValidade = core::DateTime::fromDate(2027, 3, 14, 15, 30);
+    e.dataImpressa = core::DateTime::fromDate(2026, 12, 15);
     TGeraEtiquetaTesteira t(e, false);
     t.Execute();
     EXPECT_TRUE(textosMensagens().isEmpty())

@@ -1,6 +1,6 @@
 #include "labels/GravadorMensagemPadrao.h"
 #include "labels/TGeraEtiquetaTesteira.h"
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "plantdb/DemoPlant.h"
 
 #include "support/PlantFixture.h"
@@ -37,12 +37,12 @@ protected:
         e.numeroCaixa = QStringLiteral("00001234");
         e.codigoProduto =
             scalar(QStringLiteral("SELECT MIN(CODIGO_PRODUTO) FROM ZAVRA_VEN.PRODUTO")).toString();
-        e.codigoEmpresa = db::Variant::fromInt(plantdb::DemoPlant::kCompany);
+        e.codigoEmpresa = core::Variant::fromInt(plantdb::DemoPlant::kCompany);
         e.pesoLiquido = 18.25;
         e.pesoBruto = 19;
         e.taraCaixa = 0.75;
-        e.dataProducao = db::DateTime::fromDate(2026, 12, 15);
-        e.dataValidade = db::DateTime::fromDate(2027, 3, 15);
+        e.dataProducao = core::DateTime::fromDate(2026, 12, 15);
+        e.dataValidade = core::DateTime::fromDate(2027, 3, 15);
         e.idLayoutImpressao = layout;
         e.portaImpressora = dir.filePath(QStringLiteral("zebra"));
         EXPECT_TRUE(QFile(e.portaImpressora).open(QIODevice::WriteOnly | QIODevice::Append));

@@ -3,7 +3,7 @@
 
 #include "labels/GravadorMensagemPadrao.h"
 #include "labels/TGeraEtiquetaTesteira.h"
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "plantdb/DemoPlant.h"
 
 #include "support/PlantFixture.h"
@@ -18,9 +18,9 @@
 
 namespace {
 
-db::Variant N(double v)
+core::Variant N(double v)
 {
-    return db::Variant::fromDouble(v);
+    return core::Variant::fromDouble(v);
 }
 
 // A job run on the calling thread, remembering why labels were cancelled.
@@ -103,9 +103,9 @@ protected:
         e.tara = 1;
         e.taraCaixa = 0.8;
         e.qtdPC = 10;
-        e.dataProducao = db::DateTime(hoje);
-        e.dataImpressa = db::DateTime(hoje);
-        e.dataValidade = db::DateTime(hoje + 90);
+        e.dataProducao = core::DateTime(hoje);
+        e.dataImpressa = core::DateTime(hoje);
+        e.dataValidade = core::DateTime(hoje + 90);
         e.idTabelaPcp = N(101);
         e.idItemTabelaPcp = N(1011);
         e.numeroLote = 1;
@@ -233,7 +233,7 @@ TEST_F(EtapasEtiquetaTest, ASecondCopyMarksTheBoxAndTheSlaughterRegistry)
     e.idLayoutImpressao = plantdb::DemoPlant::kExportLayout;
     e.setaImpressaoClassificacaoFinalRastreabilidade = true;
     e.cracha = QStringLiteral("0001A");
-    e.dataAbate = db::Variant::fromDateTime(db::DateTime(hoje));
+    e.dataAbate = core::Variant::fromDateTime(core::DateTime(hoje));
     TrabalhoObservado t(e, false);
     t.Execute();
 
@@ -272,7 +272,7 @@ TEST_F(EtapasEtiquetaTest, AFailedCheckLeavesNoRecordAndPrintsNothing)
 {
     TEtiqueta e = etiqueta();
     validarTudo(e);
-    e.dataValidade = db::DateTime(hoje - 1);
+    e.dataValidade = core::DateTime(hoje - 1);
     e.geraLoteEntrada = true;
     e.geraProducaoAutomatica = true;
     e.atualizaPrateleira = true;
@@ -394,7 +394,7 @@ TEST_F(EtapasEtiquetaTest, SlaughterLotSharesOnlyFollowAValidLabel)
     lotes.emplace_back(QStringLiteral("1"), loteAbate(1, 6));
     TEtiqueta e = etiqueta();
     validarTudo(e);
-    e.dataValidade = db::DateTime(hoje - 1);
+    e.dataValidade = core::DateTime(hoje - 1);
     e.atualizaLoteAbate = 1;
     e.listaLoteAbate = &lotes;
     TrabalhoObservado t(e, false);

@@ -5,7 +5,7 @@
 #include "labels/MensagemPadrao.h"
 #include "labels/TEtiqueta.h"
 #include "labels/TGeraEtiquetaTesteira.h"
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
@@ -34,21 +34,21 @@ protected:
         engine->createSequence(QStringLiteral("ZAVRA_PCP.SQ_NUMERO_CAIXA"), 41, 1);
         engine->registerRoutine(
             QStringLiteral("ZAVRA.PKG_ZAVRA.GET_EMPRESA"), 0, 0,
-            [](db::Engine &, const QList<db::Variant> &) { return db::Variant::fromInt(1); });
+            [](db::Engine &, const QList<core::Variant> &) { return core::Variant::fromInt(1); });
         engine->registerRoutine(
             QStringLiteral("ZAVRA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"), 1, 1,
-            [](db::Engine &e, const QList<db::Variant> &a) {
+            [](db::Engine &e, const QList<core::Variant> &a) {
                 e.queryNative(
                     QStringLiteral("UPDATE \"ZAVRA_VEN.LAYOUT_EXP\" SET QTDE_UTILIZACAO = "
                                    "QTDE_UTILIZACAO + 1 WHERE ID_LAYOUT_EXP = ?"),
                     {a.at(0)});
-                return db::Variant();
+                return core::Variant();
             });
         engine->declarePackageVariable(
             QStringLiteral("ZAVRA_PCP.PKG_LOTE_ENTRADA.V_CANCELANDO_IMPRESSAO"),
-            db::Variant::fromInt(0));
+            core::Variant::fromInt(0));
         engine->declarePackageVariable(
-            QStringLiteral("ZAVRA_PCP.PKG_LOTE_ENTRADA.V_MOTIVO_NAO_IMPRESSAO"), db::Variant());
+            QStringLiteral("ZAVRA_PCP.PKG_LOTE_ENTRADA.V_MOTIVO_NAO_IMPRESSAO"), core::Variant());
         database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
         database->setHandle(engine.get());
         setEnvironmentForTests([] { return std::optional<QString>(); },
@@ -76,10 +76,10 @@ protected:
     }
 
     void exec(const QString &nativeSql) { engine->execNative(nativeSql); }
-    db::Variant scalar(const QString &nativeSql)
+    core::Variant scalar(const QString &nativeSql)
     {
         const auto rows = engine->queryNative(nativeSql);
-        return rows.isEmpty() || rows.first().isEmpty() ? db::Variant() : rows.first().first();
+        return rows.isEmpty() || rows.first().isEmpty() ? core::Variant() : rows.first().first();
     }
 
     // A template layout printing with the given 203 dpi program and query.
@@ -90,10 +90,10 @@ protected:
                                            "DESCRICAO, SQL, ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA, "
                                            "LAYOUT_ETIQUETA_300DPI, LAYOUT_ETIQUETA_600DPI) "
                                            "VALUES (?, ?, ?, 1, 1, ?, ?, ?)"),
-                            {db::Variant::fromInt(id),
-                             db::Variant::fromString(QStringLiteral("Modelo")),
-                             db::Variant::fromString(sql), db::Variant::fromString(zpl),
-                             db::Variant::fromString(zpl300), db::Variant::fromString(zpl600)});
+                            {core::Variant::fromInt(id),
+                             core::Variant::fromString(QStringLiteral("Modelo")),
+                             core::Variant::fromString(sql), core::Variant::fromString(zpl),
+                             core::Variant::fromString(zpl300), core::Variant::fromString(zpl600)});
     }
 
     // An export layout with its data query; registers and fields are added
@@ -103,15 +103,15 @@ protected:
         engine->queryNative(
             QStringLiteral("INSERT INTO \"ZAVRA_VEN.LAYOUT_EXP\" (ID_LAYOUT_EXP, "
                            "DESCRICAO, SQL, ATIVO, NOVO_LAYOUT) VALUES (?, ?, ?, ?, 0)"),
-            {db::Variant::fromInt(id), db::Variant::fromString(QStringLiteral("Caixa exportação")),
-             db::Variant::fromString(sql), db::Variant::fromInt(ativo)});
+            {core::Variant::fromInt(id), core::Variant::fromString(QStringLiteral("Caixa exportação")),
+             core::Variant::fromString(sql), core::Variant::fromInt(ativo)});
     }
     void registroExportacao(int idRegistro, int idLayout, int ordem, int fixo = 0)
     {
         engine->queryNative(
             QStringLiteral("INSERT INTO \"ZAVRA_VEN.LAYOUT_EXP_REGISTRO\" VALUES (?, ?, ?, ?)"),
-            {db::Variant::fromInt(idRegistro), db::Variant::fromInt(idLayout),
-             db::Variant::fromInt(ordem), db::Variant::fromInt(fixo)});
+            {core::Variant::fromInt(idRegistro), core::Variant::fromInt(idLayout),
+             core::Variant::fromInt(ordem), core::Variant::fromInt(fixo)});
     }
     void campoExportacao(int idRegistro, int ordem, const QString &tipo, const QString &conteudo,
                          const QString &formato = QString(), int tamanho = 0, int elimina = 0)
@@ -120,11 +120,11 @@ protected:
             QStringLiteral("INSERT INTO \"ZAVRA_VEN.LAYOUT_EXP_CAMPO\" (ID_LAYOUT_EXP_CAMPO, "
                            "ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, FORMATO, TAMANHO, CONTEUDO, "
                            "ELIMINA_ESPACO_VAZIO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {db::Variant::fromInt(++m_campo), db::Variant::fromInt(idRegistro),
-             db::Variant::fromInt(ordem), db::Variant::fromString(tipo),
-             formato.isNull() ? db::Variant() : db::Variant::fromString(formato),
-             db::Variant::fromInt(tamanho), db::Variant::fromString(conteudo),
-             db::Variant::fromInt(elimina)});
+            {core::Variant::fromInt(++m_campo), core::Variant::fromInt(idRegistro),
+             core::Variant::fromInt(ordem), core::Variant::fromString(tipo),
+             formato.isNull() ? core::Variant() : core::Variant::fromString(formato),
+             core::Variant::fromInt(tamanho), core::Variant::fromString(conteudo),
+             core::Variant::fromInt(elimina)});
     }
 
     int usos(int idLayout)
@@ -144,13 +144,13 @@ protected:
         e.qtdEtiquetas = 1;
         e.numeroCaixa = QStringLiteral("00000040");
         e.idLinhaProducao = 3;
-        e.codigoEmpresa = db::Variant::fromInt(1);
+        e.codigoEmpresa = core::Variant::fromInt(1);
         e.sequencialProduto = 100;
         e.codigoProduto = QStringLiteral("P100");
         e.pesoLiquido = 12.5;
         e.qtdPC = 4;
-        e.dataProducao = db::DateTime::fromDate(2026, 12, 14);
-        e.dataValidade = db::DateTime::fromDate(2027, 3, 14);
+        e.dataProducao = core::DateTime::fromDate(2026, 12, 14);
+        e.dataValidade = core::DateTime::fromDate(2027, 3, 14);
         e.idLayoutImpressao = idLayout;
         e.portaImpressora = porta();
         return e;

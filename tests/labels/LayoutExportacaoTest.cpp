@@ -14,13 +14,13 @@ lx::CampoLayout campo(const char *tipo, const char *conteudo, int fixo, int elim
                       const char *formato = "0000", int ordem = 5)
 {
     lx::CampoLayout c;
-    c.ordemRegistro = db::Variant::fromInt(ordem);
+    c.ordemRegistro = core::Variant::fromInt(ordem);
     c.tipo = QLatin1String(tipo);
     c.conteudo = QString::fromUtf8(conteudo);
     c.formato = QLatin1String(formato);
     c.tamanho = QStringLiteral("10");
-    c.fixo = db::Variant::fromInt(fixo);
-    c.eliminaEspacoVazio = db::Variant::fromInt(elimina);
+    c.fixo = core::Variant::fromInt(fixo);
+    c.eliminaEspacoVazio = core::Variant::fromInt(elimina);
     return c;
 }
 

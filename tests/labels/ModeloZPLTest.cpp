@@ -10,9 +10,9 @@
 
 namespace {
 
-db::Variant txt(const char *s)
+core::Variant txt(const char *s)
 {
-    return db::Variant::fromString(QString::fromUtf8(s));
+    return core::Variant::fromString(QString::fromUtf8(s));
 }
 
 } // namespace
@@ -36,7 +36,7 @@ TEST(ModeloZPLTest, PlaceholdersFollowTheColumnsSpelling)
     };
     const QStringList colunas{QStringLiteral("PRODUTO"), QStringLiteral("PESO"),
                               QStringLiteral("VAZIO")};
-    const QList<db::Variant> valores{txt("Picanha"), db::Variant::fromDouble(12.5), db::Variant()};
+    const QList<core::Variant> valores{txt("Picanha"), core::Variant::fromDouble(12.5), core::Variant()};
     for (const Case &c : cases)
         EXPECT_EQ(ModeloZPL(QString::fromUtf8(c.modelo), colunas).preencher(valores),
                   QString::fromUtf8(c.esperado))
@@ -46,7 +46,7 @@ TEST(ModeloZPLTest, PlaceholdersFollowTheColumnsSpelling)
 TEST(ModeloZPLTest, UnicodePlaceholdersDecodeHexadecimalUtf16)
 {
     // "Açúcar" as UTF-16, low byte first.
-    const QList<db::Variant> valores{txt("4100E700FA00630061007200")};
+    const QList<core::Variant> valores{txt("4100E700FA00630061007200")};
     const QStringList colunas{QStringLiteral("DESCRICAO")};
     EXPECT_EQ(
         ModeloZPL(QStringLiteral("^FD<<UNICODE DESCRICAO>>^FS|<<unicode descricao>>"), colunas)
@@ -113,7 +113,7 @@ TEST(ModeloZPLTest, ValuesAreNeverFilledAgain)
     // replacement doubled the text per column.
     constexpr int kColunas = 24;
     QStringList colunas;
-    QList<db::Variant> valores;
+    QList<core::Variant> valores;
     QString modelo = QStringLiteral("^XA^FD");
     for (int i = 0; i < kColunas; ++i) {
         colunas.append(QStringLiteral("C%1").arg(i));
@@ -121,7 +121,7 @@ TEST(ModeloZPLTest, ValuesAreNeverFilledAgain)
     }
     for (int i = 0; i < kColunas; ++i)
         valores.append(
-            db::Variant::fromString(QStringLiteral("<<C%1>><<C%1>>").arg((i + 1) % kColunas)));
+            core::Variant::fromString(QStringLiteral("<<C%1>><<C%1>>").arg((i + 1) % kColunas)));
     modelo += QStringLiteral("^FS^XZ");
     const QString saida = ModeloZPL(modelo, colunas).preencher(valores);
     QString esperado = QStringLiteral("^XA^FD");
@@ -156,9 +156,9 @@ TEST(ModeloZPLTest, WhichColumnFillsAPlaceholder)
         {"<<P", {p}, {um}, "<<P"},
     };
     for (const Case &c : cases) {
-        QList<db::Variant> valores;
+        QList<core::Variant> valores;
         for (const QString &v : c.valores)
-            valores.append(db::Variant::fromString(v));
+            valores.append(core::Variant::fromString(v));
         EXPECT_EQ(ModeloZPL(QString::fromUtf8(c.modelo), c.colunas).preencher(valores),
                   QString::fromUtf8(c.esperado))
             << c.modelo;

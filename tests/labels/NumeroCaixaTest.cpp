@@ -1,5 +1,5 @@
 #include "labels/NumeroCaixa.h"
-#include "labels/FormatoNumerico.h"
+#include "base/FormatoNumerico.h"
 
 #include "LabelFixture.h"
 

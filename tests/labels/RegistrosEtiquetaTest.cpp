@@ -17,17 +17,17 @@
 
 namespace {
 
-db::Variant N(double v)
+core::Variant N(double v)
 {
-    return db::Variant::fromDouble(v);
+    return core::Variant::fromDouble(v);
 }
 
-db::Variant S(const char *v)
+core::Variant S(const char *v)
 {
-    return db::Variant::fromString(QString::fromUtf8(v));
+    return core::Variant::fromString(QString::fromUtf8(v));
 }
 
-using Colunas = std::initializer_list<std::pair<const char *, db::Variant>>;
+using Colunas = std::initializer_list<std::pair<const char *, core::Variant>>;
 
 } // namespace
 
@@ -59,7 +59,7 @@ protected:
     {
         QStringList nomes;
         QStringList marcas;
-        QList<db::Variant> valores;
+        QList<core::Variant> valores;
         for (const auto &c : cols) {
             nomes.append(QLatin1String(c.first));
             marcas.append(QStringLiteral("?"));
@@ -80,13 +80,13 @@ protected:
     {
         TEtiqueta e;
         e.numeroCaixa = QStringLiteral("00000041007");
-        e.dataProducao = db::DateTime(hoje + 0.4);
+        e.dataProducao = core::DateTime(hoje + 0.4);
         e.sequencialProduto = 1;
         e.pesoLiquido = 20.5;
         e.tipoMovimento = 1;
         e.especieMovimento = QStringLiteral("PRD");
         e.idParametroLote = 3;
-        e.dataValidade = db::DateTime(hoje + 90.6);
+        e.dataValidade = core::DateTime(hoje + 90.6);
         e.qtdPC = 10;
         e.tipoEmbalagem = N(4);
         e.tara = 1.25;
@@ -98,10 +98,10 @@ protected:
         e.idTabelaPcp = N(101);
         e.idIdioma = N(14);
         e.idItemTabelaPcp = N(1011);
-        e.dataImpressa = db::DateTime(hoje + 0.7);
-        e.dataAbate = db::Variant::fromDateTime(db::DateTime(hoje - 2));
+        e.dataImpressa = core::DateTime(hoje + 0.7);
+        e.dataAbate = core::Variant::fromDateTime(core::DateTime(hoje - 2));
         e.idLoteAnteriorRep = N(60);
-        e.dataCongelamento = db::Variant::fromDateTime(db::DateTime(hoje + 1));
+        e.dataCongelamento = core::Variant::fromDateTime(core::DateTime(hoje + 1));
         e.sexo = S("M");
         e.codigoSif = QStringLiteral("1234");
         e.idLocalProducao = N(5);
@@ -139,7 +139,7 @@ TEST_F(RegistrosEtiquetaTest, TheBoxIsRecordedWithEveryColumnOfTheLabel)
     q.setSql(QStringLiteral("SELECT * FROM ZAVRA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = 1"));
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
-    const QList<std::pair<const char *, db::Variant>> esperado = {
+    const QList<std::pair<const char *, core::Variant>> esperado = {
         {"NUMERO_CAIXA", S("00000041007")},
         {"DATA_PRODUCAO", N(hoje)},
         {"SEQUENCIAL_PRODUTO", N(1)},
@@ -202,9 +202,9 @@ TEST_F(RegistrosEtiquetaTest, NoneOfTheOptionalKeysIsRecordedAsZero)
     e.idProcesso = 0;
     e.idRecipienteIndustrial = 0;
     e.idRecepcaoOrigem = N(0);
-    e.idRastreioOrigem = db::Variant();
-    e.dataAbate = db::Variant();
-    e.sexo = db::Variant();
+    e.idRastreioOrigem = core::Variant();
+    e.dataAbate = core::Variant();
+    e.sexo = core::Variant();
     e.utilizaProcessoProducao = false;
     RegistrosEtiqueta(e, QStringLiteral("Data_Base")).GerarLoteEntrada();
     db::Query q(QStringLiteral("Data_Base"));
@@ -240,7 +240,7 @@ TEST_F(RegistrosEtiquetaTest, AReprocessedBoxIsCancelledAndLeavesTheStock)
     EXPECT_EQ(c.fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).asInteger(), 20);
     EXPECT_EQ(c.fieldByName(QStringLiteral("NUMERO_CAIXA")).asString(),
               QStringLiteral("00000060007"));
-    EXPECT_EQ(c.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime(), db::DateTime(hoje - 1));
+    EXPECT_EQ(c.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime(), core::DateTime(hoje - 1));
     EXPECT_DOUBLE_EQ(c.fieldByName(QStringLiteral("PESO")).asFloat(), 19.5);
     EXPECT_EQ(c.fieldByName(QStringLiteral("TIPO_MOVIMENTO")).asInteger(), 1);
     EXPECT_EQ(c.fieldByName(QStringLiteral("ESPECIE_MOVIMENTO")).asString(), QStringLiteral("PRD"));
@@ -303,7 +303,7 @@ TEST_F(RegistrosEtiquetaTest, TheAutomaticProductionRowCarriesTheBoxString)
     EXPECT_EQ(q.fieldByName(QStringLiteral("ID_LOTE_ENTRADA")).value(), e.idLoteEntradaGerado);
     EXPECT_EQ(q.fieldByName(QStringLiteral("ID_TABELA_PCP")).asInteger(), 101);
     EXPECT_EQ(q.fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime(),
-              db::DateTime(hoje + 0.4));
+              core::DateTime(hoje + 0.4));
     EXPECT_EQ(q.fieldByName(QStringLiteral("DATA_CRIACAO")).asDateTime(), serverNow);
     EXPECT_EQ(q.fieldByName(QStringLiteral("USUARIO_CRIACAO")).asString(), QStringLiteral("ZAVRA"));
     EXPECT_EQ(q.fieldByName(QStringLiteral("STRING_PLC")).asString(),
@@ -354,7 +354,7 @@ TEST_F(RegistrosEtiquetaTest, AnotherThreadsStatementWaitsForTheBoxRecord)
     std::thread outra;
     std::promise<void> iniciada;
     engine->registerRoutine(QStringLiteral("TESTE.PKG_TESTE.OUTRA_ESTACAO"), 0, 0,
-                            [&](db::Engine &, const QList<db::Variant> &) {
+                            [&](db::Engine &, const QList<core::Variant> &) {
                                 outra = std::thread([&] {
                                     db::Query q(QStringLiteral("Data_Base"));
                                     q.setSql(
@@ -366,7 +366,7 @@ TEST_F(RegistrosEtiquetaTest, AnotherThreadsStatementWaitsForTheBoxRecord)
                                 // Give the other statement time to reach the database.
                                 iniciada.get_future().wait_for(std::chrono::seconds(5));
                                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                return db::Variant();
+                                return core::Variant();
                             });
     engine->execNative(
         QStringLiteral("CREATE TRIGGER OUTRA_ESTACAO AFTER INSERT ON \"ZAVRA_PCP.LOTE_ENTRADA\" "
@@ -492,21 +492,21 @@ TEST_F(RegistrosEtiquetaTest, TheShelfSlotFollowsTheAreasRules)
                     {{"ID_PRATELEIRA", N(p.id)},
                      {"NUMERO_PRATELEIRA", N(p.numero)},
                      {"CORREDOR", N(p.corredor)},
-                     {"SEQUENCIAL_PRODUTO", p.produto > 0 ? N(p.produto) : db::Variant()}});
+                     {"SEQUENCIAL_PRODUTO", p.produto > 0 ? N(p.produto) : core::Variant()}});
             for (int ordem = 1; ordem <= 4; ++ordem)
                 inserir(
                     "ZAVRA_PCP.ITEM_PRATELEIRA",
                     {{"ID_ITEM_PRATELEIRA", N(p.id * 10 + ordem)},
                      {"ID_PRATELEIRA", N(p.id)},
                      {"ORDEM", N(ordem)},
-                     {"ID_LOTE_ENTRADA", p.ocupadas.contains(ordem) ? N(++caixa) : db::Variant()}});
+                     {"ID_LOTE_ENTRADA", p.ocupadas.contains(ordem) ? N(++caixa) : core::Variant()}});
         }
         TEtiqueta e = etiqueta();
         e.numeroCaixa = QStringLiteral("CX-%1").arg(caixa);
         e.tipoPrateleira = QLatin1String(caso.tipo);
         inserir("ZAVRA_PCP.LOTE_ENTRADA",
                 {{"ID_LOTE_ENTRADA", N(++caixa)},
-                 {"NUMERO_CAIXA", db::Variant::fromString(e.numeroCaixa)}});
+                 {"NUMERO_CAIXA", core::Variant::fromString(e.numeroCaixa)}});
         RegistrosEtiqueta(e, QStringLiteral("Data_Base")).AtualizarPrateleira();
         EXPECT_EQ(scalar(QStringLiteral("SELECT GROUP_CONCAT(ID_ITEM_PRATELEIRA) FROM "
                                         "ZAVRA_PCP.ITEM_PRATELEIRA WHERE ID_LOTE_ENTRADA = %1")

@@ -531,7 +531,7 @@ TEST_F(TGeraEtiquetaTesteiraTest, CancellingUndoesTheLabelsRecords)
     exec(QStringLiteral("INSERT INTO \"ZAVRA_PCP.LOTE_ENTRADA\" VALUES (70, '00000040', 0, 0), "
                         "(60, '00000030', 1, 1)"));
     exec(QStringLiteral("INSERT INTO \"ZAVRA_PCP.ITEM_PRATELEIRA\" VALUES (1, 70), (2, 71)"));
-    const double hoje = db::DateTime::now().wholeDay().days();
+    const double hoje = core::DateTime::now().wholeDay().days();
     exec(QStringLiteral("INSERT INTO \"ZAVRA_PCP.CONTA_CORRENTE_LOTE\" VALUES (1, 60, %1), (2, 60, "
                         "%1), (3, 60, %2)")
              .arg(hoje + 0.5)
@@ -540,8 +540,8 @@ TEST_F(TGeraEtiquetaTesteiraTest, CancellingUndoesTheLabelsRecords)
     e.atualizaPrateleira = true;
     e.geraLoteEntrada = true;
     e.reprocessamento = 1;
-    e.idLoteEntradaGerado = db::Variant::fromInt(70);
-    e.idLoteAnteriorRep = db::Variant::fromInt(60);
+    e.idLoteEntradaGerado = core::Variant::fromInt(70);
+    e.idLoteAnteriorRep = core::Variant::fromInt(60);
     TGeraEtiquetaTesteira t(e, false);
     t.CancelarEtiqueta(QStringLiteral("04-Falha na impressão"));
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<TParametrosEtiqueta> parametro(const char *nome, db::Variant valor, TipoDados tipo)
+std::unique_ptr<TParametrosEtiqueta> parametro(const char *nome, core::Variant valor, TipoDados tipo)
 {
     auto p = std::make_unique<TParametrosEtiqueta>();
     p->nome = QLatin1String(nome);
@@ -33,11 +33,11 @@ QString erroDe(const std::function<void()> &fn)
 TEST(TParametrosEtiquetaListTest, FindsEntriesByNameInAnyCase)
 {
     TParametrosEtiquetaList lista;
-    EXPECT_EQ(lista.Add(parametro("Codigo_Produto", db::Variant::fromString(QStringLiteral("P1")),
+    EXPECT_EQ(lista.Add(parametro("Codigo_Produto", core::Variant::fromString(QStringLiteral("P1")),
                                   TipoDados::String)),
               0);
-    EXPECT_EQ(lista.Add(parametro("PESO", db::Variant::fromDouble(2), TipoDados::Float)), 1);
-    EXPECT_EQ(lista.Add(parametro("peso", db::Variant::fromDouble(3), TipoDados::Float)), 2);
+    EXPECT_EQ(lista.Add(parametro("PESO", core::Variant::fromDouble(2), TipoDados::Float)), 1);
+    EXPECT_EQ(lista.Add(parametro("peso", core::Variant::fromDouble(3), TipoDados::Float)), 2);
     EXPECT_EQ(lista.Count(), 3);
     EXPECT_EQ(lista.GetParam(QStringLiteral("codigo_produto")), lista.Get(0));
     EXPECT_EQ(lista.Params(QStringLiteral("Peso")), lista.Items(1)); // the first of that name
@@ -51,8 +51,8 @@ protected:
     {
         TParametrosEtiquetaList lista;
         lista.Add(
-            parametro("SEQUENCIAL_PRODUTO", db::Variant::fromDouble(sequencial), TipoDados::Float));
-        lista.Add(parametro("NUMERO_CAIXA", db::Variant::fromString(QStringLiteral("00000040")),
+            parametro("SEQUENCIAL_PRODUTO", core::Variant::fromDouble(sequencial), TipoDados::Float));
+        lista.Add(parametro("NUMERO_CAIXA", core::Variant::fromString(QStringLiteral("00000040")),
                             TipoDados::String));
         return lista;
     }
@@ -158,7 +158,7 @@ TEST_F(ImprimirEtiquetaZPLTest, AValueThatDoesNotFitItsTypeIsNamed)
                                 "SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO"),
                  QStringLiteral("^XA^FD<<CODIGO_PRODUTO>>^FS^XZ"));
     TParametrosEtiquetaList lista;
-    lista.Add(parametro("SEQUENCIAL_PRODUTO", db::Variant::fromString(QStringLiteral("abc")),
+    lista.Add(parametro("SEQUENCIAL_PRODUTO", core::Variant::fromString(QStringLiteral("abc")),
                         TipoDados::Float));
     EXPECT_EQ(
         erroDe([&] { lista.ImprimirEtiquetaZPL(porta(), {}, {}, 5); }),

@@ -1,6 +1,7 @@
 #include "labels/ValidacaoEtiqueta.h"
 #include "labels/TEtiqueta.h"
 
+#include "platform/core/ValueError.h"
 #include "platform/db/Error.h"
 
 #include "support/PlantFixture.h"
@@ -14,14 +15,14 @@
 
 namespace {
 
-db::Variant N(double v)
+core::Variant N(double v)
 {
-    return db::Variant::fromDouble(v);
+    return core::Variant::fromDouble(v);
 }
 
-db::Variant S(const char *v)
+core::Variant S(const char *v)
 {
-    return db::Variant::fromString(QString::fromUtf8(v));
+    return core::Variant::fromString(QString::fromUtf8(v));
 }
 
 QString U(const char *v)
@@ -94,11 +95,11 @@ protected:
     }
 
     void inserir(const char *tabela,
-                 std::initializer_list<std::pair<const char *, db::Variant>> cols)
+                 std::initializer_list<std::pair<const char *, core::Variant>> cols)
     {
         QStringList nomes;
         QStringList marcas;
-        QList<db::Variant> valores;
+        QList<core::Variant> valores;
         for (const auto &c : cols) {
             nomes.append(QLatin1String(c.first));
             marcas.append(QStringLiteral("?"));
@@ -113,7 +114,7 @@ protected:
     {
         inserir("ZAVRA_VEN.PRODUTO", {{"SEQUENCIAL_PRODUTO", N(seq)},
                                       {"CODIGO_PRODUTO", S(codigo)},
-                                      {"ID_GRUPO", grupo > 0 ? N(grupo) : db::Variant()},
+                                      {"ID_GRUPO", grupo > 0 ? N(grupo) : core::Variant()},
                                       {"CODIGO_MATERIAL", N(material)},
                                       {"CODIGO_ALMOXARIFADO", N(20)},
                                       {"CODIGO_UNIDADE_MEDIDA", S("KG")}});
@@ -126,7 +127,7 @@ protected:
                                          {"DATA_PROGRAMACAO", N(hoje)}});
     }
     void item(double id, double ordemId, double produtoId, double fator,
-              db::Variant ordemVenda = db::Variant())
+              core::Variant ordemVenda = core::Variant())
     {
         inserir("ZAVRA_PCP.ITEM_TABELA_PCP", {{"ID_ITEM_TABELA_PCP", N(id)},
                                               {"ID_TABELA_PCP", N(ordemId)},
@@ -154,11 +155,11 @@ protected:
                    {"QUANTIDADE", N(pecas)},
                    {"PESO", N(peso)}});
     }
-    void caixa(double id, std::initializer_list<std::pair<const char *, db::Variant>> cols)
+    void caixa(double id, std::initializer_list<std::pair<const char *, core::Variant>> cols)
     {
         QStringList nomes{QStringLiteral("ID_LOTE_ENTRADA")};
         QStringList marcas{QStringLiteral("?")};
-        QList<db::Variant> valores{N(id)};
+        QList<core::Variant> valores{N(id)};
         for (const auto &c : cols) {
             nomes.append(QLatin1String(c.first));
             marcas.append(QStringLiteral("?"));
@@ -205,8 +206,8 @@ protected:
         e.pesoMinimo = 5;
         e.pesoMaximo = 30;
         e.validarDataValidade = true;
-        e.dataProducao = db::DateTime(hoje);
-        e.dataValidade = db::DateTime(hoje + 60);
+        e.dataProducao = core::DateTime(hoje);
+        e.dataValidade = core::DateTime(hoje + 60);
         e.utilizaRendimento = true;
         e.producao = 1;
         e.idRastreioOrigem = N(1);
@@ -359,7 +360,7 @@ QList<Checagem> checagens()
          {}},
         {15,
          "data_de_producao",
-         [](ValidacaoEtiquetaTest &f, TEtiqueta &e) { e.dataProducao = db::DateTime(f.hoje + 31); },
+         [](ValidacaoEtiquetaTest &f, TEtiqueta &e) { e.dataProducao = core::DateTime(f.hoje + 31); },
          U("Data de Produção(15/01/2027) inválida!!\nA maior data possível setada nos parâmetros "
            "de Materiais (parâmetro \"Dias Futuro Estoque\") é 14/01/2027.\nAltere o parâmetro ou "
            "modifique a data de produção na Ordem de Produção."),
@@ -367,7 +368,7 @@ QList<Checagem> checagens()
          {}},
         {16,
          "validade",
-         [](ValidacaoEtiquetaTest &f, TEtiqueta &e) { e.dataValidade = db::DateTime(f.hoje - 1); },
+         [](ValidacaoEtiquetaTest &f, TEtiqueta &e) { e.dataValidade = core::DateTime(f.hoje - 1); },
          U("Data de Validade(14/12/2026) inválida!!"),
          20,
          {}},
@@ -473,8 +474,8 @@ TEST_F(ValidacaoEtiquetaTest, AnExpiryOfYesterdayFailsWithTheDateCheckOff)
 {
     TEtiqueta e = base();
     e.validarDataValidade = false;
-    e.dataProducao = db::DateTime(hoje + 365);
-    e.dataValidade = db::DateTime(hoje - 1 + 0.99);
+    e.dataProducao = core::DateTime(hoje + 365);
+    e.dataValidade = core::DateTime(hoje - 1 + 0.99);
     EXPECT_FALSE(validar(e));
     ASSERT_EQ(avisos.size(), 1);
     EXPECT_EQ(avisos.at(0).texto, U("Data de Validade(14/12/2026) inválida!!"));
@@ -552,7 +553,7 @@ TEST_F(ValidacaoEtiquetaTest, OriginTSkipsTheOrdersChecksButNotDatesOrTraceabili
     EXPECT_TRUE(avisos.isEmpty()) << avisos.value(0).texto.toStdString();
 
     TEtiqueta vencida = semOrdem();
-    vencida.dataValidade = db::DateTime(hoje - 1);
+    vencida.dataValidade = core::DateTime(hoje - 1);
     EXPECT_FALSE(validar(vencida));
     ASSERT_EQ(avisos.size(), 1);
     EXPECT_EQ(avisos.at(0).texto, U("Data de Validade(14/12/2026) inválida!!"));
@@ -622,7 +623,7 @@ TEST_F(ValidacaoEtiquetaTest, AFailingItemStatementShowsItsError)
     QString erro;
     try {
         S("item").toDouble();
-    } catch (const db::Error &e) {
+    } catch (const core::ValueError &e) {
         erro = e.message();
     }
     ASSERT_FALSE(erro.isEmpty());
@@ -648,7 +649,7 @@ TEST_F(ValidacaoEtiquetaTest, TheTracedReceiptSeparatesReceivedFromProducedBoxes
     ASSERT_TRUE(r);
     EXPECT_EQ(r->idOrdemRecebimento, 61);
     EXPECT_EQ(r->idRastreioOrigem, 1);
-    EXPECT_EQ(r->dataRecebimento, db::DateTime(hoje - 5));
+    EXPECT_EQ(r->dataRecebimento, core::DateTime(hoje - 5));
     EXPECT_EQ(r->pesoRecepcionado, 100);
     EXPECT_EQ(r->pesoProduzido, 50);
     EXPECT_EQ(r->saldoProduzir, 50);

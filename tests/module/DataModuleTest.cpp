@@ -1,6 +1,6 @@
 #include "module/TDataModule_Library.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "platform/config/Settings.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"

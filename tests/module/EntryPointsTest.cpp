@@ -10,9 +10,9 @@
 #include "dialogs/TF_PesquisaGlobal5Report.h"
 #include "labels/TGeraEtiquetaTesteira.h"
 #include "labels/TrabalhosEtiqueta.h"
-#include "module/ExceptionGuard.h"
+#include "base/ExceptionGuard.h"
 #include "module/TDataModule_Library.h"
-#include "module/TF_Erro.h"
+#include "dialogs/TF_Erro.h"
 #include "module/VerificacaoRelogio.h"
 #include "platform/db/Error.h"
 #include "platform/ui/OperatorDialogs.h"
@@ -80,8 +80,8 @@ protected:
     void hostWrites(const QString &name, const QString &value, int order)
     {
         engine->queryNative(QStringLiteral("INSERT INTO \"ZAVRA.ZAVRA_SESSION\"(NAME, C_VALUE, N_VALUE) VALUES (?, ?, ?)"),
-                            {db::Variant::fromString(name), db::Variant::fromString(value),
-                             db::Variant::fromInt(order)});
+                            {core::Variant::fromString(name), core::Variant::fromString(value),
+                             core::Variant::fromInt(order)});
     }
 
     // Opens the console and records what showed up; a modal console is
@@ -162,7 +162,7 @@ TEST_F(EntryPointsTest, LibExitStopsTheLabelJobsAndWaitsForThem)
         QStringLiteral("INSERT INTO \"ZAVRA_VEN.LAYOUT_EXP\" (ID_LAYOUT_EXP, DESCRICAO, SQL, "
                        "ATIVO, NOVO_LAYOUT, LAYOUT_ETIQUETA) VALUES (90, 'Teste', "
                        "'SELECT 1 X FROM DUAL', 1, 1, ?)"),
-        {db::Variant::fromString(QString(300 * 1024, QLatin1Char('Z')) +
+        {core::Variant::fromString(QString(300 * 1024, QLatin1Char('Z')) +
                                  QStringLiteral("<<X>>"))});
     TEtiqueta e;
     e.imprimeTesteira = true;
@@ -237,7 +237,7 @@ TEST_F(EntryPointsTest, ModalConsoleGuardsTheClockWithInclusiveBounds)
         SCOPED_TRACE(row.offset);
         SCOPED_TRACE(row.flag);
         dialogs.asked.clear();
-        setRelogioLocal([&] { return db::DateTime(serverNow.days() + row.offset); });
+        setRelogioLocal([&] { return core::DateTime(serverNow.days() + row.offset); });
         const Shown shown = openConsole(row.flag);
         EXPECT_EQ(shown.error, QString());
         EXPECT_EQ(shown.console, row.shown);
@@ -257,7 +257,7 @@ TEST_F(EntryPointsTest, ModalConsoleGuardsTheClockWithInclusiveBounds)
 TEST_F(EntryPointsTest, ServerClockFailureKeepsTheConsoleClosed)
 {
     DBSync(0, engine.get(), 0);
-    engine->setClock([]() -> db::DateTime { throw db::Error(QStringLiteral("servidor fora")); });
+    engine->setClock([]() -> core::DateTime { throw db::Error(QStringLiteral("servidor fora")); });
     EXPECT_THROW(openConsole(1), std::exception);
     EXPECT_EQ(F_ProducaoAutomatizada, nullptr);
 }

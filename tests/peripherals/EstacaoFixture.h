@@ -3,7 +3,7 @@
 #include "plantdb/PlantDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
-#include "platform/db/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QList>
 #include <QPair>
@@ -17,7 +17,7 @@
 // test adds the workstation rows it needs.
 class EstacaoFixture : public ::testing::Test {
 protected:
-    using Valores = QList<QPair<QString, db::Variant>>;
+    using Valores = QList<QPair<QString, core::Variant>>;
 
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
     {
         QStringList colunas;
         QStringList marcas;
-        QList<db::Variant> args;
+        QList<core::Variant> args;
         for (const auto &[coluna, valor] : valores) {
             colunas << coluna;
             marcas << QStringLiteral("?");
@@ -71,15 +71,15 @@ protected:
                Valores{{QStringLiteral("ID_BALANCA"), n(id)}} + extra);
     }
 
-    db::Variant valor(const QString &sql)
+    core::Variant valor(const QString &sql)
     {
         const auto rows = engine->queryNative(sql);
-        return rows.isEmpty() ? db::Variant() : rows.first().first();
+        return rows.isEmpty() ? core::Variant() : rows.first().first();
     }
 
-    static db::Variant n(double v) { return db::Variant::fromDouble(v); }
-    static db::Variant s(const QString &v) { return db::Variant::fromString(v); }
-    static QPair<QString, db::Variant> c(const char *coluna, const db::Variant &v)
+    static core::Variant n(double v) { return core::Variant::fromDouble(v); }
+    static core::Variant s(const QString &v) { return core::Variant::fromString(v); }
+    static QPair<QString, core::Variant> c(const char *coluna, const core::Variant &v)
     {
         return {QString::fromLatin1(coluna), v};
     }

@@ -1,6 +1,6 @@
 #include "peripherals/TBalanca.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -371,7 +371,7 @@ TEST(Balanca, CorpusDoFuzzNaoQuebra)
     const QDir dir(QStringLiteral(PRODUCAO_SOURCE_DIR "/tests/peripherals/corpus/balanca"));
     const QStringList arquivos = dir.entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(arquivos.isEmpty()) << dir.path().toStdString();
-    const QChar separadorAntes = db::moduleFormat().decimalSeparator;
+    const QChar separadorAntes = core::moduleFormat().decimalSeparator;
     for (const QString &nome : arquivos) {
         SCOPED_TRACE(nome.toStdString());
         QFile f(dir.filePath(nome));
@@ -381,7 +381,7 @@ TEST(Balanca, CorpusDoFuzzNaoQuebra)
                                          static_cast<size_t>(dados.size())),
                   0);
     }
-    EXPECT_EQ(db::moduleFormat().decimalSeparator, separadorAntes);
+    EXPECT_EQ(core::moduleFormat().decimalSeparator, separadorAntes);
 }
 
 } // namespace

@@ -175,10 +175,10 @@ TEST_F(DemoPreLabels, DevicePortsAreSetOnTheDemoPlant)
 TEST_F(DemoPreLabels, EachDayTheDemoRunsGetsOrdersOfItsOwn)
 {
     const double hoje = std::floor(testNow().days());
-    auto numero = [this](const char *sql, const QList<db::Variant> &args = {}) {
+    auto numero = [this](const char *sql, const QList<core::Variant> &args = {}) {
         return engine->queryNative(QString::fromLatin1(sql), args).at(0).at(0).toDouble();
     };
-    auto dia = [](double d) { return db::Variant::fromDouble(d); };
+    auto dia = [](double d) { return core::Variant::fromDouble(d); };
     const char *ordensDoDia =
         "SELECT COUNT(*) FROM \"ZAVRA_PCP.TABELA_PCP\" WHERE DATA_PROGRAMACAO = ?";
 
@@ -188,7 +188,7 @@ TEST_F(DemoPreLabels, EachDayTheDemoRunsGetsOrdersOfItsOwn)
     EXPECT_EQ(numero("SELECT MIN(QUANTIDADE_PRODUZIR) FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\""), 1e8);
 
     for (int passo = 0; passo < 2; ++passo) {
-        engine->setClock([hoje] { return db::DateTime(hoje + 1.4); });
+        engine->setClock([hoje] { return core::DateTime(hoje + 1.4); });
         DemoPlant::prepareForToday(*engine);
     }
     EXPECT_EQ(numero("SELECT COUNT(*) FROM \"ZAVRA_PCP.TABELA_PCP\""), 8);

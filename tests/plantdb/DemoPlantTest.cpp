@@ -66,7 +66,7 @@ protected:
             {{QStringLiteral("codigo_produto"), str(product)},
              {QStringLiteral("id_linha_producao"), num(line)},
              {QStringLiteral("id_processo"), num(0)},
-             {QStringLiteral("data"), db::Variant::fromDateTime(testNow().wholeDay())}});
+             {QStringLiteral("data"), core::Variant::fromDateTime(testNow().wholeDay())}});
     }
 };
 
@@ -164,15 +164,15 @@ TEST_F(DemoPlant, SampleBoxOfEachLinePassesTheCycleChecks)
         // The order of the day, through key list 9.
         auto orders = ordersOfTheDay(f.product, line);
         ASSERT_GE(orders->recordCount(), 1);
-        execute({QStringLiteral("DELETE ZAVRA.CLAUSULA_IN WHERE CHAVE = :Chave")}, {{QStringLiteral("Chave"), db::Variant::fromInt(9)}});
+        execute({QStringLiteral("DELETE ZAVRA.CLAUSULA_IN WHERE CHAVE = :Chave")}, {{QStringLiteral("Chave"), core::Variant::fromInt(9)}});
         for (orders->first(); !orders->eof(); orders->next())
             execute({QStringLiteral("INSERT INTO ZAVRA.CLAUSULA_IN ( CHAVE , "), QStringLiteral("NUMERO ) "),
                      QStringLiteral("VALUES ( :CHAVE , :DADOS )")},
-                    {{QStringLiteral("CHAVE"), db::Variant::fromInt(9)},
-                     {QStringLiteral("DADOS"), db::Variant::fromString(
+                    {{QStringLiteral("CHAVE"), core::Variant::fromInt(9)},
+                     {QStringLiteral("DADOS"), core::Variant::fromString(
                                                    QString::number(orders->fieldByName(QStringLiteral("id_tabela_pcp"))
                                                                        .asString().trimmed().toLongLong()),
-                                                   db::VarType::String)}});
+                                                   core::VarType::String)}});
         auto order = select(
             {QStringLiteral("select t.id_tabela_pcp, i.id_item_tabela_pcp, m.codigo_almoxarifado"),
              QStringLiteral("from zavra_pcp.tabela_pcp t, zavra_pcp.item_tabela_pcp i, zavra_ven.produto pr,"),
@@ -309,7 +309,7 @@ TEST_F(DemoPlant, BoxLabelTemplateIsFilledFromItsDataQuery)
     q.paramByName(QStringLiteral("PESO_BRUTO")).setAsFloat(21);
     q.paramByName(QStringLiteral("TARA_CAIXA")).setAsFloat(0.8);
     q.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(testNow().wholeDay());
-    q.paramByName(QStringLiteral("DATA_VALIDADE")).setAsDateTime(db::DateTime(testNow().wholeDay().days() + 90));
+    q.paramByName(QStringLiteral("DATA_VALIDADE")).setAsDateTime(core::DateTime(testNow().wholeDay().days() + 90));
     q.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(QStringLiteral("12345"));
     q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(1);
     q.open();
@@ -363,7 +363,7 @@ TEST_F(DemoPlant, ExportLayoutBuildsTheSameLabelFromRegisters)
     q.paramByName(QStringLiteral("PESO_BRUTO")).setAsFloat(21);
     q.paramByName(QStringLiteral("TARA_CAIXA")).setAsFloat(0.8);
     q.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(testNow().wholeDay());
-    q.paramByName(QStringLiteral("DATA_VALIDADE")).setAsDateTime(db::DateTime(testNow().wholeDay().days() + 90));
+    q.paramByName(QStringLiteral("DATA_VALIDADE")).setAsDateTime(core::DateTime(testNow().wholeDay().days() + 90));
     q.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(QStringLiteral("12345"));
     q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(1);
     q.open();

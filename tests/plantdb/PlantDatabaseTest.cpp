@@ -10,7 +10,7 @@ using namespace plantdb::test;
 
 namespace {
 
-int count(db::Engine &engine, const QString &nativeSql, const QList<db::Variant> &args = {})
+int count(db::Engine &engine, const QString &nativeSql, const QList<core::Variant> &args = {})
 {
     return engine.queryNative(nativeSql, args).first().first().toInt();
 }
@@ -31,12 +31,12 @@ TEST(PlantDatabase, FreshDatabaseHasEveryObjectAndNoPlant)
 
     for (const QString &table : plantdb::PlantSchema::tableNames())
         EXPECT_EQ(count(*engine, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                        {db::Variant::fromString(table)}),
+                        {core::Variant::fromString(table)}),
                   1)
             << table.toStdString();
     for (const QString &view : plantdb::PlantSchema::viewNames())
         EXPECT_EQ(count(*engine, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = ?"),
-                        {db::Variant::fromString(view)}),
+                        {core::Variant::fromString(view)}),
                   1)
             << view.toStdString();
     for (const QString &sequence : plantdb::PlantSchema::sequenceNames())

@@ -3,7 +3,7 @@
 #include "plantdb/PlantDatabase.h"
 
 #include "platform/db/Database.h"
-#include "platform/db/DateTime.h"
+#include "platform/core/DateTime.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
 
@@ -14,9 +14,9 @@
 namespace plantdb::test {
 
 // The server clock of the tests: a Friday morning.
-inline db::DateTime testNow()
+inline core::DateTime testNow()
 {
-    return db::DateTime::fromDate(2024, 3, 15, 10, 30, 0);
+    return core::DateTime::fromDate(2024, 3, 15, 10, 30, 0);
 }
 
 inline QString testRolePassword()
@@ -54,7 +54,7 @@ protected:
 
     // Runs a one-line statement that returns rows and leaves the query on
     // its first row.
-    std::unique_ptr<db::Query> select(const QStringList &lines, const QList<std::pair<QString, db::Variant>> &params = {})
+    std::unique_ptr<db::Query> select(const QStringList &lines, const QList<std::pair<QString, core::Variant>> &params = {})
     {
         auto q = std::make_unique<db::Query>();
         q->setSql(lines);
@@ -64,7 +64,7 @@ protected:
         return q;
     }
 
-    int execute(const QStringList &lines, const QList<std::pair<QString, db::Variant>> &params = {})
+    int execute(const QStringList &lines, const QList<std::pair<QString, core::Variant>> &params = {})
     {
         db::Query q;
         q.setSql(lines);
@@ -75,14 +75,14 @@ protected:
     }
 
     // One value of a native query (first row, first column).
-    db::Variant scalar(const QString &nativeSql, const QList<db::Variant> &args = {})
+    core::Variant scalar(const QString &nativeSql, const QList<core::Variant> &args = {})
     {
         const auto rows = engine->queryNative(nativeSql, args);
-        return rows.isEmpty() || rows.first().isEmpty() ? db::Variant() : rows.first().first();
+        return rows.isEmpty() || rows.first().isEmpty() ? core::Variant() : rows.first().first();
     }
 
-    static db::Variant num(double v) { return db::Variant::fromDouble(v); }
-    static db::Variant str(const QString &v) { return db::Variant::fromString(v); }
+    static core::Variant num(double v) { return core::Variant::fromDouble(v); }
+    static core::Variant str(const QString &v) { return core::Variant::fromString(v); }
 
     std::shared_ptr<db::Engine> engine;
     std::unique_ptr<db::Database> database;

@@ -13,31 +13,31 @@ using namespace plantdb::test;
 
 namespace {
 
-using Params = QList<std::pair<QString, db::Variant>>;
+using Params = QList<std::pair<QString, core::Variant>>;
 
 class ModuleStatements : public PlantFixture {
 protected:
     // BuscaCampo: the key always travels as text.
-    db::Variant buscaCampo(const QString &table, const QString &column, const QString &key,
+    core::Variant buscaCampo(const QString &table, const QString &column, const QString &key,
                            const QString &condition, const QString &value)
     {
         QStringList sql{QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table
                         + QStringLiteral(" WHERE ") + key + QStringLiteral(" = :1")};
         if (!condition.isEmpty())
             sql.append(QStringLiteral("AND (") + condition + QStringLiteral(")"));
-        auto q = select(sql, {{QStringLiteral("1"), db::Variant::fromString(value, db::VarType::String)}});
-        return q->isEmpty() ? db::Variant() : q->field(0).value();
+        auto q = select(sql, {{QStringLiteral("1"), core::Variant::fromString(value, core::VarType::String)}});
+        return q->isEmpty() ? core::Variant() : q->field(0).value();
     }
 
     void insereClausulaIn(int key, const QString &line, const QString &value)
     {
         execute({QStringLiteral("INSERT INTO ZAVRA.CLAUSULA_IN ( CHAVE , "), line,
                  QStringLiteral("VALUES ( :CHAVE , :DADOS )")},
-                {{QStringLiteral("CHAVE"), db::Variant::fromInt(key)},
-                 {QStringLiteral("DADOS"), db::Variant::fromString(value, db::VarType::String)}});
+                {{QStringLiteral("CHAVE"), core::Variant::fromInt(key)},
+                 {QStringLiteral("DADOS"), core::Variant::fromString(value, core::VarType::String)}});
     }
 
-    static db::Variant today() { return db::Variant::fromDateTime(testNow().wholeDay()); }
+    static core::Variant today() { return core::Variant::fromDateTime(testNow().wholeDay()); }
 };
 
 } // namespace
@@ -98,7 +98,7 @@ TEST_F(ModuleStatements, LookUpsByKey)
         {"ZAVRA_PCP.PARAMETRO_LOTE", "Numero_Lote", "Numero_Lote", "", "1", "1"},
     };
     for (const Case &c : cases) {
-        const db::Variant v = buscaCampo(QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.key),
+        const core::Variant v = buscaCampo(QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.key),
                                          QLatin1String(c.condition), QLatin1String(c.value));
         if (!c.expected)
             EXPECT_TRUE(v.isNull()) << c.table << "." << c.column;
@@ -133,7 +133,7 @@ TEST_F(ModuleStatements, ValueListsForServerSideStatements)
     execute({QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; END;")});
     engine->execNative(QStringLiteral("INSERT INTO \"ZAVRA.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (9, 1), (8, 1)"));
     EXPECT_EQ(execute({QStringLiteral("DELETE ZAVRA.CLAUSULA_IN WHERE CHAVE = :Chave")},
-                      {{QStringLiteral("Chave"), db::Variant::fromInt(9)}}),
+                      {{QStringLiteral("Chave"), core::Variant::fromInt(9)}}),
               1);
     insereClausulaIn(9, QStringLiteral("NUMERO ) "), QStringLiteral("102"));
     insereClausulaIn(9, QStringLiteral("NUMERO ) "), QStringLiteral("101"));
@@ -155,7 +155,7 @@ TEST_F(ModuleStatements, ValueListsForServerSideStatements)
     ASSERT_EQ(typed->recordCount(), 3);
     EXPECT_EQ(typed->fieldByName(QStringLiteral("caracter")).asString(), QStringLiteral("abc"));
     typed->next();
-    EXPECT_EQ(typed->fieldByName(QStringLiteral("data")).asDateTime(), db::DateTime::fromDate(2024, 3, 15));
+    EXPECT_EQ(typed->fieldByName(QStringLiteral("data")).asDateTime(), core::DateTime::fromDate(2024, 3, 15));
     typed->next();
     EXPECT_DOUBLE_EQ(typed->fieldByName(QStringLiteral("numero")).asFloat(), 1.5);
 
@@ -267,9 +267,9 @@ TEST_F(ModuleStatements, ScaleParametersOfTheWorkstation)
     const QStringList chosenItem = sql + QStringList{QStringLiteral("   AND PBI.ID_PARAMETRO_BALANCA_ITEM = :ITEM_BALANCA")};
 
     auto run = [&](const QStringList &text, const QString &stationName, qint64 item) {
-        return select(text, {{QStringLiteral("NOME_ESTACAO"), db::Variant::fromString(stationName, db::VarType::String)},
-                             {QStringLiteral("CODIGO_EMPRESA"), db::Variant::fromInt(1)},
-                             {QStringLiteral("ITEM_BALANCA"), db::Variant::fromInt(item)}});
+        return select(text, {{QStringLiteral("NOME_ESTACAO"), core::Variant::fromString(stationName, core::VarType::String)},
+                             {QStringLiteral("CODIGO_EMPRESA"), core::Variant::fromInt(1)},
+                             {QStringLiteral("ITEM_BALANCA"), core::Variant::fromInt(item)}});
     };
     for (const auto &q : {run(defaultItem, QStringLiteral("DEMO"), 0), run(chosenItem, QStringLiteral("DEMO"), 1)}) {
         ASSERT_EQ(q->recordCount(), 1);
@@ -363,7 +363,7 @@ TEST_F(ModuleStatements, BoxAndEventRowsAreRecorded)
     event.execSql();
     auto row = select({QStringLiteral("select * from zavra_pcp.producao_automatica where id_producao_automatica = 7")});
     EXPECT_EQ(row->fieldByName(QStringLiteral("ID_PRE_ETIQUETA")).asInteger(), 2001);
-    EXPECT_NEAR(row->fieldByName(QStringLiteral("DATA_PRODUCAO")).asFloat(), db::DateTime::fromDate(2024, 3, 15, 6, 10).days(), 1e-9);
+    EXPECT_NEAR(row->fieldByName(QStringLiteral("DATA_PRODUCAO")).asFloat(), core::DateTime::fromDate(2024, 3, 15, 6, 10).days(), 1e-9);
     EXPECT_EQ(row->fieldByName(QStringLiteral("DATA_CRIACAO")).asDateTime(), engine->sysdate());
     EXPECT_EQ(row->fieldByName(QStringLiteral("USUARIO_CRIACAO")).asString(), QStringLiteral("ZAVRA"));
     EXPECT_EQ(row->fieldByName(QStringLiteral("ORIGEM_AUTOMATICA")).asInteger(), 1);
@@ -499,7 +499,7 @@ TEST_F(ModuleStatements, SlaughterRegistryAndWarehouseParameters)
                                       "WHERE SUBSTR(CRACHA,1,4) = SUBSTR(:CRACHA,1,4) AND DATA_ABATE = :DATA_ABATE "
                                       "AND CODIGO_EMPRESA = :CODIGO_EMPRESA AND NVL(IMPRIMIU,0) = 1")},
                       {{QStringLiteral("CRACHA"), str(QStringLiteral("0042XYZ"))},
-                       {QStringLiteral("DATA_ABATE"), db::Variant::fromDateTime(db::DateTime(45366))},
+                       {QStringLiteral("DATA_ABATE"), core::Variant::fromDateTime(core::DateTime(45366))},
                        {QStringLiteral("CODIGO_EMPRESA"), num(1)}}),
               1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT USUARIO_SEGUNDA_VIA FROM \"ZAVRA_PEC.REGISTRO_ABATE\" WHERE SEGUNDA_VIA = 1"))

@@ -10,10 +10,10 @@ namespace {
 
 class ServerRoutines : public PlantFixture {
 protected:
-    db::Variant selectOne(const QString &sql, const QList<std::pair<QString, db::Variant>> &params = {})
+    core::Variant selectOne(const QString &sql, const QList<std::pair<QString, core::Variant>> &params = {})
     {
         auto q = select({sql}, params);
-        return q->isEmpty() ? db::Variant() : q->field(0).value();
+        return q->isEmpty() ? core::Variant() : q->field(0).value();
     }
 };
 
@@ -129,7 +129,7 @@ TEST_F(ServerRoutines, InconsistenciesAreStoredThenCleared)
     auto q = select(report);
     ASSERT_EQ(q->recordCount(), 2);
     EXPECT_EQ(q->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 2);
-    EXPECT_EQ(q->fieldByName(QStringLiteral("DATA")).asDateTime(), db::DateTime(engine->sysdate().days() - 1));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("DATA")).asDateTime(), core::DateTime(engine->sysdate().days() - 1));
     q->next();
     EXPECT_EQ(q->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 1); // the session's company
     EXPECT_EQ(q->fieldByName(QStringLiteral("DATA")).asDateTime(), engine->sysdate());
@@ -217,8 +217,8 @@ TEST_F(ServerRoutines, ShiftVisibilityUsesTheServerTime)
                                        ":id_linha_producao, :tipo) v from dual");
     for (const Case &c : cases) {
         engine->queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.TABELA_PCP\" SET ID_TURNO = ? WHERE ID_TABELA_PCP = 101"),
-                            {c.shift > 0 ? num(c.shift) : db::Variant()});
-        engine->setClock([h = c.hour] { return db::DateTime::fromDate(2024, 3, 15, h, 0, 0); });
+                            {c.shift > 0 ? num(c.shift) : core::Variant()});
+        engine->setClock([h = c.hour] { return core::DateTime::fromDate(2024, 3, 15, h, 0, 0); });
         auto q = select({sql}, {{QStringLiteral("id_tabela_pcp"), num(101)},
                                 {QStringLiteral("id_linha_producao"), num(1)},
                                 {QStringLiteral("tipo"), str(QString::fromLatin1(c.kind))}});
@@ -228,7 +228,7 @@ TEST_F(ServerRoutines, ShiftVisibilityUsesTheServerTime)
     // The line's shift applies when the order has none.
     engine->queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.TABELA_PCP\" SET ID_TURNO = NULL WHERE ID_TABELA_PCP = 101"));
     engine->queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET ID_TURNO = 2 WHERE ID_LINHA_PRODUCAO = 1"));
-    engine->setClock([] { return db::DateTime::fromDate(2024, 3, 15, 10, 0, 0); });
+    engine->setClock([] { return core::DateTime::fromDate(2024, 3, 15, 10, 0, 0); });
     auto q = select({sql}, {{QStringLiteral("id_tabela_pcp"), num(101)}, {QStringLiteral("id_linha_producao"), num(1)},
                             {QStringLiteral("tipo"), str(QStringLiteral("I"))}});
     EXPECT_EQ(q->fieldByName(QStringLiteral("v")).asInteger(), 0);
@@ -240,13 +240,13 @@ TEST_F(ServerRoutines, ShiftVisibilityUsesTheServerTime)
 TEST_F(ServerRoutines, GrossWeightOfAProductIsItsBoxTare)
 {
     struct Case {
-        db::Variant code;
-        db::Variant pieces;
+        core::Variant code;
+        core::Variant pieces;
         double tare; // < 0: null
     };
     const Case cases[] = {
         {str(QStringLiteral("12345")), num(10), 1.0},  // 0.8 box + 10 x 0.02
-        {str(QStringLiteral("12345")), db::Variant(), 0.8},
+        {str(QStringLiteral("12345")), core::Variant(), 0.8},
         {num(12345), num(5), 0.9},
         {str(QStringLiteral("23456")), num(5), 0.5},
         {str(QStringLiteral("99999")), num(5), -1},
@@ -291,7 +291,7 @@ TEST_F(ServerRoutines, LotCurrentAccountReceivesTheMovement)
              {QStringLiteral("seq"), num(1)},
              {QStringLiteral("alm"), num(20)},
              {QStringLiteral("caixa"), str(QStringLiteral("00000055007"))},
-             {QStringLiteral("data"), db::Variant::fromDateTime(db::DateTime(testNow().days() - 0.5))},
+             {QStringLiteral("data"), core::Variant::fromDateTime(core::DateTime(testNow().days() - 0.5))},
              {QStringLiteral("peso"), num(19.5)},
              {QStringLiteral("tipo"), num(1)},
              {QStringLiteral("especie"), str(QStringLiteral("PRD"))}});
@@ -303,7 +303,7 @@ TEST_F(ServerRoutines, LotCurrentAccountReceivesTheMovement)
     EXPECT_DOUBLE_EQ(q->fieldByName(QStringLiteral("PESO")).asFloat(), 19.5);
     EXPECT_EQ(q->fieldByName(QStringLiteral("NUMERO_CAIXA")).asString(), QStringLiteral("00000055007"));
     EXPECT_EQ(q->fieldByName(QStringLiteral("ENTRADA_SAIDA")).asString(), QStringLiteral("S"));
-    EXPECT_EQ(q->fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime(), db::DateTime(testNow().days() - 0.5));
+    EXPECT_EQ(q->fieldByName(QStringLiteral("DATA_PRODUCAO")).asDateTime(), core::DateTime(testNow().days() - 0.5));
     EXPECT_EQ(q->fieldByName(QStringLiteral("USUARIO_CRIACAO")).asString(), QStringLiteral("ZAVRA"));
 
     EXPECT_THROW(execute({QStringLiteral("begin zavra_pcp.pkg_conta_corrente_lote.incluir(1, 2); end;")}), db::Error);

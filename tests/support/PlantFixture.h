@@ -35,15 +35,15 @@ protected:
         q.setSql(sql.split(QLatin1Char('\n')));
         q.execSql();
     }
-    db::Variant scalar(const QString &sql)
+    core::Variant scalar(const QString &sql)
     {
         db::Query q(QStringLiteral("Data_Base"));
         q.setSql(sql.split(QLatin1Char('\n')));
         q.open();
-        return q.isEmpty() ? db::Variant() : q.field(0).value();
+        return q.isEmpty() ? core::Variant() : q.field(0).value();
     }
 
-    db::DateTime serverNow = db::DateTime::fromDate(2026, 12, 15, 10, 0, 0);
+    core::DateTime serverNow = core::DateTime::fromDate(2026, 12, 15, 10, 0, 0);
     std::shared_ptr<db::Engine> engine;
     std::unique_ptr<db::Database> database;
 };

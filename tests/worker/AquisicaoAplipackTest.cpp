@@ -1,6 +1,6 @@
 #include "AquisicaoFixture.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpServer.h"
 #include "worker/ErrosProducao.h"
@@ -125,13 +125,13 @@ TEST_F(AplipackTest, ARepeatedMessageIsHandledOnce)
 
 TEST_F(AplipackTest, TheWeightIsReadWithADotWhateverTheModulesFormat)
 {
-    const db::FormatSettings anterior = db::moduleFormat();
-    db::moduleFormat().decimalSeparator = QLatin1Char('.');
-    db::moduleFormat().thousandSeparator = QLatin1Char(',');
+    const core::FormatSettings anterior = core::moduleFormat();
+    core::moduleFormat().decimalSeparator = QLatin1Char('.');
+    core::moduleFormat().thousandSeparator = QLatin1Char(',');
     TrabalhoDeTeste *w = inicia();
     envia(QStringLiteral("01PL01001 012345010 12.34"));
     const auto leitura = w->proxima();
-    db::moduleFormat() = anterior;
+    core::moduleFormat() = anterior;
     ASSERT_TRUE(leitura);
     EXPECT_EQ(leitura->caixa, QStringLiteral("0000123450000001001R1010%12340g"));
     EXPECT_EQ(leitura->erro, QString());

@@ -32,22 +32,22 @@ public:
             m_nomes << kDados + QStringLiteral("[%1]").arg(i);
     }
 
-    void identificador(db::Variant valor)
+    void identificador(core::Variant valor)
     {
         const std::lock_guard trava(m_mutex);
         m_identificador = std::move(valor);
     }
     // Codes of the data items 0 to 31 (0 past the end of the list).
-    void dados(QList<db::Variant> codigos)
+    void dados(QList<core::Variant> codigos)
     {
         const std::lock_guard trava(m_mutex);
         m_dados = std::move(codigos);
     }
     void dadosDoTexto(const QString &texto)
     {
-        QList<db::Variant> codigos;
+        QList<core::Variant> codigos;
         for (const QChar c : texto)
-            codigos << db::Variant::fromInt(c.unicode());
+            codigos << core::Variant::fromInt(c.unicode());
         dados(codigos);
     }
     // A name that cannot be read (kIdentificador or a data item's name).
@@ -86,10 +86,10 @@ public:
         if (nome == kIdentificador)
             return {true, m_identificador, 0, 0xC0};
         const int i = static_cast<int>(m_nomes.indexOf(nome)) - 2;
-        return {true, i < m_dados.size() ? m_dados.at(i) : db::Variant::fromInt(0), 0, 0xC0};
+        return {true, i < m_dados.size() ? m_dados.at(i) : core::Variant::fromInt(0), 0, 0xC0};
     }
-    db::DateTime fileTimeToDate(std::uint64_t) override { return {}; }
-    bool writeItem(int, int, int, const db::Variant &) override { return true; }
+    core::DateTime fileTimeToDate(std::uint64_t) override { return {}; }
+    bool writeItem(int, int, int, const core::Variant &) override { return true; }
     bool removeItem(int, int, int) override { return true; }
     bool removeGroup(int, int) override { return true; }
     bool disconnect(int) override { return true; }
@@ -97,8 +97,8 @@ public:
 private:
     QStringList m_nomes;
     std::mutex m_mutex;
-    db::Variant m_identificador = db::Variant::fromInt(0);
-    QList<db::Variant> m_dados;
+    core::Variant m_identificador = core::Variant::fromInt(0);
+    QList<core::Variant> m_dados;
     QSet<QString> m_falhas;
     std::function<void()> m_aoFalhar;
 };
@@ -124,7 +124,7 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
     } casos[] = {
         {"box",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromInt(1));
+             c.identificador(core::Variant::fromInt(1));
              c.dadosDoTexto(kCaixa);
          },
          {},
@@ -132,7 +132,7 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
          0},
         {"identifier as text",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromString(QStringLiteral("1")));
+             c.identificador(core::Variant::fromString(QStringLiteral("1")));
              c.dadosDoTexto(QStringLiteral("ABC"));
          },
          {},
@@ -140,16 +140,16 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
          0},
         {"string ends at the first 0",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromInt(1));
-             c.dados({db::Variant::fromInt('A'), db::Variant::fromInt('B'), db::Variant::fromInt(0),
-                      db::Variant::fromInt('C')});
+             c.identificador(core::Variant::fromInt(1));
+             c.dados({core::Variant::fromInt('A'), core::Variant::fromInt('B'), core::Variant::fromInt(0),
+                      core::Variant::fromInt('C')});
          },
          {},
          QStringLiteral("AB"),
          0},
         {"no box waiting",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromInt(0));
+             c.identificador(core::Variant::fromInt(0));
              c.dadosDoTexto(kCaixa);
          },
          {},
@@ -157,13 +157,13 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
          0},
         {"box already handled",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromInt(1));
+             c.identificador(core::Variant::fromInt(1));
              c.dadosDoTexto(kCaixa);
          },
          kCaixa, QString(), 0},
         {"identifier unreadable",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromInt(1));
+             c.identificador(core::Variant::fromInt(1));
              c.falha(kIdentificador);
          },
          {},
@@ -171,7 +171,7 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
          9996},
         {"data item unreadable",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromInt(1));
+             c.identificador(core::Variant::fromInt(1));
              c.dadosDoTexto(kCaixa);
              c.falha(kDados + QStringLiteral("[5]"));
          },
@@ -180,8 +180,8 @@ TEST_F(AsuanTest, EachReadOfTheTagsGivesItsBoxOrError)
          9997},
         {"data item no character",
          [](ClienteTagsFalso &c) {
-             c.identificador(db::Variant::fromInt(1));
-             c.dados({db::Variant::fromInt('A'), db::Variant::fromInt(70000)});
+             c.identificador(core::Variant::fromInt(1));
+             c.dados({core::Variant::fromInt('A'), core::Variant::fromInt(70000)});
          },
          {},
          QStringLiteral("A"),
@@ -208,7 +208,7 @@ TEST_F(AsuanTest, ADataReadCutShortByTheStopRejectsNothing)
     // after the worker was told to end, and the box stays with the
     // controller instead of being rejected in part.
     auto cliente = std::make_shared<ClienteTagsFalso>();
-    cliente->identificador(db::Variant::fromInt(1));
+    cliente->identificador(core::Variant::fromInt(1));
     cliente->dadosDoTexto(kCaixa);
     cliente->falha(kDados + QStringLiteral("[5]"));
     TrabalhoDeTeste *w = inicia(cliente);

@@ -75,7 +75,7 @@ public:
         m_processo.open();
     }
 
-    db::Variant linhaAtual(const QString &campo) const override
+    core::Variant linhaAtual(const QString &campo) const override
     {
         return m_empresa.fieldByName(campo).value();
     }
@@ -451,7 +451,7 @@ protected:
         return processEventsUntil([&] { return p.isNull(); }, 5000);
     }
 
-    void atualiza(const QString &sql, const QList<std::pair<QString, db::Variant>> &params = {})
+    void atualiza(const QString &sql, const QList<std::pair<QString, core::Variant>> &params = {})
     {
         execute(sql.split(QLatin1Char('\n')), params);
     }

@@ -1,7 +1,7 @@
 #include "AquisicaoFixture.h"
 
-#include "module/ExceptionGuard.h"
-#include "platform/db/FormatSettings.h"
+#include "base/ExceptionGuard.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/net/TcpClient.h"
 #include "platform/serial/Device.h"
 #include "worker/ErrosProducao.h"
@@ -259,14 +259,14 @@ TEST_F(LeitorTest, TheReadersUnfinishedTextIsDroppedAfterABox)
 
 TEST_F(LeitorTest, TheWeightFollowsTheModulesNumberFormat)
 {
-    const db::FormatSettings anterior = db::moduleFormat();
-    db::moduleFormat().decimalSeparator = QLatin1Char('.');
-    db::moduleFormat().thousandSeparator = QLatin1Char(',');
+    const core::FormatSettings anterior = core::moduleFormat();
+    core::moduleFormat().decimalSeparator = QLatin1Char('.');
+    core::moduleFormat().thousandSeparator = QLatin1Char(',');
     balanca.peso(12345);
     TrabalhoDeTeste *w = inicia();
     le(kCodigo);
     const auto leitura = w->proxima();
-    db::moduleFormat() = anterior;
+    core::moduleFormat() = anterior;
     ASSERT_TRUE(leitura);
     EXPECT_EQ(leitura->caixa, kCodigo + QStringLiteral("12345g"));
 }
@@ -310,10 +310,10 @@ TEST_F(LeitorTest, AWindowOpenedBeforeMidnightClosesAfterItsTime)
     balancaTcpEm(static_cast<quint16>(endereco.toUInt()));
     tempoPesagem(kLinhaLeitor, 500);
 
-    const db::DateTime antesDaMeiaNoite = db::DateTime::fromDate(2026, 12, 15, 23, 59, 59, 900);
+    const core::DateTime antesDaMeiaNoite = core::DateTime::fromDate(2026, 12, 15, 23, 59, 59, 900);
     const auto base = Relogio::now();
     aquisicao->setRelogio([&] {
-        return db::DateTime(antesDaMeiaNoite.days() +
+        return core::DateTime(antesDaMeiaNoite.days() +
                             static_cast<double>(milissegundos(Relogio::now() - base)) / 86400000.0);
     });
 
@@ -329,8 +329,8 @@ TEST_F(LeitorTest, AWindowOpenedBeforeMidnightClosesAfterItsTime)
     EXPECT_GE(duracao, 500);
     EXPECT_LT(duracao, 2000);
     // The readings went on past midnight.
-    const db::DateTime ultima = w->objBalanca.UltimaLeituraBalanca();
-    EXPECT_GE(ultima, db::DateTime::fromDate(2026, 12, 16));
+    const core::DateTime ultima = w->objBalanca.UltimaLeituraBalanca();
+    EXPECT_GE(ultima, core::DateTime::fromDate(2026, 12, 16));
     EXPECT_LT(AquisicaoCaixa::MilissegundosDoDia(ultima), 2000);
 }
 

@@ -1,5 +1,5 @@
 #include "worker/CamposCaixa.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include "support/CorpusFuzz.h"
 

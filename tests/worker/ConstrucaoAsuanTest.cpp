@@ -41,8 +41,8 @@ public:
     std::optional<QString> itemName(int, int) override { return ++chamadas, std::nullopt; }
     int addItem(int, int, const QString &) override { return ++chamadas, 5; }
     Reading readItem(int, int, int) override { return ++chamadas, Reading{}; }
-    db::DateTime fileTimeToDate(std::uint64_t) override { return ++chamadas, db::DateTime(); }
-    bool writeItem(int, int, int, const db::Variant &) override { return ++chamadas, true; }
+    core::DateTime fileTimeToDate(std::uint64_t) override { return ++chamadas, core::DateTime(); }
+    bool writeItem(int, int, int, const core::Variant &) override { return ++chamadas, true; }
     bool removeItem(int, int, int) override { return ++chamadas, true; }
     bool removeGroup(int, int) override { return ++chamadas, true; }
     bool disconnect(int) override { return ++chamadas, true; }

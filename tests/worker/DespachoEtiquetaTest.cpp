@@ -1,6 +1,6 @@
 #include "EtiquetaFixture.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "worker/ErrosProducao.h"
 
 #include <QCoreApplication>
@@ -28,14 +28,14 @@ const char *kSqlItem = "SELECT :NUMERO_CAIXA CAIXA, :CODIGO_PRODUTO PRODUTO,"
                        " TO_CHAR(:PESO_LIQUIDO, 'FM990D000', 'NLS_NUMERIC_CHARACTERS='',.''') PESO,"
                        " TO_CHAR(:DATA_VALIDADE, 'DD/MM/YYYY') VALIDADE FROM DUAL";
 
-db::DateTime hoje()
+core::DateTime hoje()
 {
     return plantdb::test::testNow().wholeDay();
 }
 
-db::DateTime dia(double deslocamento)
+core::DateTime dia(double deslocamento)
 {
-    return db::DateTime(hoje().days() + deslocamento);
+    return core::DateTime(hoje().days() + deslocamento);
 }
 
 // Scheduling counters of one thread of this process.
@@ -74,7 +74,7 @@ protected:
                  {QStringLiteral("ativo"), num(ativo)},
                  {QStringLiteral("zpl"), str(zpl)}});
     }
-    void layoutDoItem(const db::Variant &layout, const db::Variant &reprocesso = {})
+    void layoutDoItem(const core::Variant &layout, const core::Variant &reprocesso = {})
     {
         execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP"),
                  QStringLiteral("   SET ID_LAYOUT_EXP = :layout,"),
@@ -82,7 +82,7 @@ protected:
                  QStringLiteral(" WHERE ID_ITEM_TABELA_PCP = 1021")},
                 {{QStringLiteral("layout"), layout}, {QStringLiteral("reprocesso"), reprocesso}});
     }
-    void parametroEmpresa(const QString &coluna, const db::Variant &valor)
+    void parametroEmpresa(const QString &coluna, const core::Variant &valor)
     {
         execute({QStringLiteral("UPDATE ZAVRA_PCP.PARAMETROS SET ") + coluna +
                  QStringLiteral(" = :valor")},
@@ -129,7 +129,7 @@ TEST_F(DespachoEtiquetaTest, DemoBoxLabelCarriesTheRecordedBox)
 TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
 {
     caixaGravada();
-    w->utiliza_rendimento = db::Variant::fromString(QStringLiteral("1"));
+    w->utiliza_rendimento = core::Variant::fromString(QStringLiteral("1"));
     w->vPesoPadraoReal = 19.7;
     w->taraAgregada = 0.8;
     w->utilizaControlePC = true;
@@ -149,7 +149,7 @@ TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
     EXPECT_EQ(e.codigoSif, QStringLiteral("1234"));
     EXPECT_EQ(e.portaImpressora, impressora.address());
     EXPECT_EQ(e.idLayoutImpressao, plantdb::DemoPlant::kBoxLayout);
-    EXPECT_EQ(e.idIdioma, db::Variant::fromDouble(14));
+    EXPECT_EQ(e.idIdioma, core::Variant::fromDouble(14));
     EXPECT_EQ(e.dataProducao, hoje());
     EXPECT_EQ(e.dataImpressa, hoje());
     EXPECT_TRUE(e.OrdemProducaoGenerica);
@@ -166,11 +166,11 @@ TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
     EXPECT_EQ(e.pesoMinimo, 5);
     EXPECT_EQ(e.pesoMaximo, 30);
     EXPECT_EQ(e.idParametroLote, 1);
-    EXPECT_EQ(e.tipoEmbalagem, db::Variant::fromInt(1));
+    EXPECT_EQ(e.tipoEmbalagem, core::Variant::fromInt(1));
     EXPECT_DOUBLE_EQ(static_cast<double>(e.taraEmbalagem), 0.2);
     EXPECT_DOUBLE_EQ(static_cast<double>(e.taraCaixa), 0.8);
     EXPECT_EQ(e.idLinhaProducao, 2);
-    EXPECT_EQ(e.idLoteAnteriorRep, db::Variant());
+    EXPECT_EQ(e.idLoteAnteriorRep, core::Variant());
     EXPECT_EQ(e.idOrdemVenda.toDouble(), 1);
     EXPECT_EQ(e.idTabelaPcp.toDouble(), 102);
     EXPECT_EQ(e.idItemTabelaPcp.toDouble(), 1021);
@@ -190,7 +190,7 @@ TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
     w->idioma = 7;
     w->detalhesProduto.remove(QStringLiteral("ID_ORDEM_VENDA"));
     const TEtiqueta outra = despacho->EtiquetaCaixa(*w, 1, QString());
-    EXPECT_EQ(outra.idIdioma, db::Variant::fromDouble(7));
+    EXPECT_EQ(outra.idIdioma, core::Variant::fromDouble(7));
     EXPECT_TRUE(outra.idOrdemVenda.isNull());
 }
 
@@ -265,8 +265,8 @@ TEST_F(DespachoEtiquetaTest, MovementFollowsReprocessingAndReclassification)
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         if (c.empresaSemTipos) {
-            parametroEmpresa(QStringLiteral("REPROCESSAMENTO"), db::Variant());
-            parametroEmpresa(QStringLiteral("RECLASSIFICACAO"), db::Variant());
+            parametroEmpresa(QStringLiteral("REPROCESSAMENTO"), core::Variant());
+            parametroEmpresa(QStringLiteral("RECLASSIFICACAO"), core::Variant());
         }
         w->reprocessa = c.reprocessa;
         w->reclassifica = c.reclassifica;
@@ -287,23 +287,23 @@ TEST_F(DespachoEtiquetaTest, DatesFollowTheOperationAndTheDetails)
     struct Caso {
         const char *nome;
         const char *operacao, *origem;
-        db::Variant validade, diasValidade, diasCongelamento;
-        db::DateTime esperadaValidade;
+        core::Variant validade, diasValidade, diasCongelamento;
+        core::DateTime esperadaValidade;
         bool comAbateECongelamento;
     };
-    const db::Variant abate = db::Variant::fromDateTime(dia(-3));
+    const core::Variant abate = core::Variant::fromDateTime(dia(-3));
     const Caso casos[] = {
-        {"validity of the details", "D", "P", db::Variant::fromDateTime(dia(40)),
-         db::Variant::fromInt(90), db::Variant::fromInt(30), dia(40), true},
-        {"validity days of the details", "D", "P", db::Variant(), db::Variant::fromInt(45),
-         db::Variant::fromInt(30), dia(45), true},
+        {"validity of the details", "D", "P", core::Variant::fromDateTime(dia(40)),
+         core::Variant::fromInt(90), core::Variant::fromInt(30), dia(40), true},
+        {"validity days of the details", "D", "P", core::Variant(), core::Variant::fromInt(45),
+         core::Variant::fromInt(30), dia(45), true},
         // Demo product 12345 keeps 90 days itself.
-        {"validity days of the product", "D", "P", db::Variant(), db::Variant::fromInt(0),
-         db::Variant(), dia(90), false},
-        {"reprinting line", "RE", "P", db::Variant::fromDateTime(dia(40)), db::Variant::fromInt(45),
-         db::Variant::fromInt(30), dia(45), false},
-        {"origin T", "D", "T", db::Variant::fromDateTime(dia(40)), db::Variant::fromInt(45),
-         db::Variant::fromInt(30), dia(45), false},
+        {"validity days of the product", "D", "P", core::Variant(), core::Variant::fromInt(0),
+         core::Variant(), dia(90), false},
+        {"reprinting line", "RE", "P", core::Variant::fromDateTime(dia(40)), core::Variant::fromInt(45),
+         core::Variant::fromInt(30), dia(45), false},
+        {"origin T", "D", "T", core::Variant::fromDateTime(dia(40)), core::Variant::fromInt(45),
+         core::Variant::fromInt(30), dia(45), false},
     };
     caixaGravada();
     for (const Caso &c : casos) {
@@ -314,12 +314,12 @@ TEST_F(DespachoEtiquetaTest, DatesFollowTheOperationAndTheDetails)
         w->detalhesProduto[QStringLiteral("DIAS_VALIDADE")] = c.diasValidade;
         w->detalhesProduto[QStringLiteral("DIAS_CONGELAMENTO")] = c.diasCongelamento;
         w->detalhesProduto[QStringLiteral("DATA_ABATE")] = abate;
-        w->detalhesProduto[QStringLiteral("SEXO")] = db::Variant::fromString(QStringLiteral("M"));
+        w->detalhesProduto[QStringLiteral("SEXO")] = core::Variant::fromString(QStringLiteral("M"));
         const TEtiqueta e = despacho->EtiquetaCaixa(*w, 1, QString());
         EXPECT_EQ(e.dataValidade, c.esperadaValidade);
         if (c.comAbateECongelamento) {
             EXPECT_EQ(e.dataAbate, abate);
-            EXPECT_EQ(e.dataCongelamento, db::Variant::fromDateTime(dia(30)));
+            EXPECT_EQ(e.dataCongelamento, core::Variant::fromDateTime(dia(30)));
         } else {
             EXPECT_TRUE(e.dataCongelamento.isNull());
             if (QLatin1String(c.operacao) == QLatin1String("RE") ||
@@ -338,22 +338,22 @@ TEST_F(DespachoEtiquetaTest, LayoutComesFromTheItemElseFromTheMaterial)
     layoutModelo(12, QLatin1String(kSqlItem), QStringLiteral("^XA^FDINATIVO^FS^XZ"), 0);
     struct Caso {
         const char *nome;
-        db::Variant layoutItem, layoutReprocesso;
+        core::Variant layoutItem, layoutReprocesso;
         int informarReprocesso;
         const char *operacao;
-        db::Variant layoutMaterial;
+        core::Variant layoutMaterial;
         double esperado;
     };
-    const db::Variant material = num(plantdb::DemoPlant::kBoxLayout);
+    const core::Variant material = num(plantdb::DemoPlant::kBoxLayout);
     const Caso casos[] = {
         {"item layout", num(10), num(11), 0, "D", material, 10},
         {"item's reprocessing layout", num(10), num(11), 1, "RP", material, 11},
         {"reprocessing layout only when the company asks", num(10), num(11), 0, "RP", material, 10},
         {"reprocessing layout only on reprocessing", num(10), num(11), 1, "D", material, 10},
-        {"item without layout", db::Variant(), num(11), 0, "D", material, 1},
-        {"item layout that does not exist", num(99), db::Variant(), 0, "D", material, 1},
-        {"inactive material layout", db::Variant(), db::Variant(), 0, "D", num(12), 0},
-        {"material without layout", db::Variant(), db::Variant(), 0, "D", db::Variant(), 0},
+        {"item without layout", core::Variant(), num(11), 0, "D", material, 1},
+        {"item layout that does not exist", num(99), core::Variant(), 0, "D", material, 1},
+        {"inactive material layout", core::Variant(), core::Variant(), 0, "D", num(12), 0},
+        {"material without layout", core::Variant(), core::Variant(), 0, "D", core::Variant(), 0},
         {"reprinting takes the material's", num(10), num(11), 0, "RE", material, 1},
     };
     caixaGravada();
@@ -475,7 +475,7 @@ TEST_F(DespachoEtiquetaTest, HandOverFailureThroughTheCycleAnswersTwiceAndKeepsT
     ASSERT_EQ(registros.size(), 2u);
     EXPECT_FALSE(registros[0].usaSpoolImpressora);
     EXPECT_TRUE(registros[1].usaSpoolImpressora);
-    EXPECT_EQ(registros[1].numeroCaixa, db::moduleFormat().formatFloat(idRejeitada));
+    EXPECT_EQ(registros[1].numeroCaixa, core::moduleFormat().formatFloat(idRejeitada));
     ASSERT_TRUE(impressora.waitForJobs(1));
     const QString zpl = QString::fromUtf8(impressora.jobs().at(0));
     EXPECT_TRUE(zpl.contains(QStringLiteral("CAIXA REJEITADA")));
@@ -493,7 +493,7 @@ TEST_F(DespachoEtiquetaTest, ErrorPreLabelPrintsTheErrorRowWithTheLinesErrorLayo
     caixaGravada();
     w->vERRO = ErrosProducao::texto(8);
     const double id = w->GravaErroProducao(TThreadLeitura::VarianteErro::CaixaRejeitada);
-    const QString numero = db::moduleFormat().formatFloat(id);
+    const QString numero = core::moduleFormat().formatFloat(id);
 
     ASSERT_TRUE(despacho->ImpressaoErro(*w, 1, numero, 0));
     ASSERT_TRUE(impressora.waitForJobs(1));
@@ -510,7 +510,7 @@ TEST_F(DespachoEtiquetaTest, ErrorPreLabelPrintsTheErrorRowWithTheLinesErrorLayo
     EXPECT_EQ(e.idLayoutImpressao, plantdb::DemoPlant::kErrorLayout);
     EXPECT_EQ(e.idLayoutImpressaoSecundaria, 0);
     EXPECT_EQ(e.codigoEmpresa.toDouble(), 1);
-    EXPECT_EQ(e.idIdioma, db::Variant::fromDouble(14));
+    EXPECT_EQ(e.idIdioma, core::Variant::fromDouble(14));
     EXPECT_EQ(e.numeroCaixa, numero);
     EXPECT_EQ(e.dataBaseName, QStringLiteral("data_base"));
     EXPECT_EQ(e.nomeTerminal, QStringLiteral("DEMO"));
@@ -520,7 +520,7 @@ TEST_F(DespachoEtiquetaTest, ErrorPreLabelPrintsTheErrorRowWithTheLinesErrorLayo
     // A language of the line is kept.
     trabalhos.modoErro = TrabalhosEtiqueta::Modo::Manual;
     ASSERT_TRUE(despacho->ImpressaoErro(*w, 2, numero, 3));
-    EXPECT_EQ(trabalhos.copia().back().idIdioma, db::Variant::fromDouble(3));
+    EXPECT_EQ(trabalhos.copia().back().idIdioma, core::Variant::fromDouble(3));
     EXPECT_EQ(trabalhos.copia().back().qtdEtiquetas, 2);
     // Not awaited: the job is still running when the call returns.
     EXPECT_EQ(despacho->trabalhosPendentes(), 1);

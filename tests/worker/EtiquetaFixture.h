@@ -8,7 +8,7 @@
 #include "labels/MensagemPadrao.h"
 #include "labels/TEtiqueta.h"
 #include "labels/TGeraEtiquetaTesteira.h"
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "plantdb/DemoPlant.h"
 #include "platform/db/Error.h"
 #include "worker/ConsoleLinha.h"
@@ -65,11 +65,11 @@ public:
     // Selects a demo line and (re)opens the statements for it.
     void selecionar(int linhaProducao, const QString &fornecedor)
     {
-        linha.insert(QStringLiteral("ID_LINHA_PRODUCAO"), db::Variant::fromInt(linhaProducao));
-        linha.insert(QStringLiteral("CODIGO_EMPRESA"), db::Variant::fromInt(1));
+        linha.insert(QStringLiteral("ID_LINHA_PRODUCAO"), core::Variant::fromInt(linhaProducao));
+        linha.insert(QStringLiteral("CODIGO_EMPRESA"), core::Variant::fromInt(1));
         linha.insert(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT"),
-                     db::Variant::fromString(fornecedor));
-        linha.insert(QStringLiteral("IMPRIME_ETIQUETA_ERRO"), db::Variant::fromInt(1));
+                     core::Variant::fromString(fornecedor));
+        linha.insert(QStringLiteral("IMPRIME_ETIQUETA_ERRO"), core::Variant::fromInt(1));
         reabrir();
     }
     void reabrir()
@@ -88,7 +88,7 @@ public:
         Q_Processo.open();
     }
 
-    db::Variant linhaAtual(const QString &campo) const override
+    core::Variant linhaAtual(const QString &campo) const override
     {
         return linha.value(campo.toUpper());
     }
@@ -109,7 +109,7 @@ public:
     void Monitoragem(const QString &) override {}
     void pararLinha() override {}
 
-    QHash<QString, db::Variant> linha;
+    QHash<QString, core::Variant> linha;
     db::Query Q_Parametros;
     db::Query Q_ParametrosProducao;
     db::Query Q_Processo;
@@ -124,7 +124,7 @@ inline void preencherProduto(TThreadLeitura &w)
     w.v_origem = QStringLiteral("D");
     w.Origem = QStringLiteral("P");
     w.p_data = plantdb::test::testNow().wholeDay();
-    w.data_producao = db::Variant::fromDateTime(w.p_data);
+    w.data_producao = core::Variant::fromDateTime(w.p_data);
     w.data_impressa = w.data_producao;
     w.generica = 0;
     w.idioma = 0;
@@ -142,23 +142,23 @@ inline void preencherProduto(TThreadLeitura &w)
     w.tara_embalagem = 0.2;
     w.peso_embalagem_externa = 0.8;
     w.numero_op = QStringLiteral("000000102");
-    w.idTabelaPcp = db::Variant::fromInt(102);
-    w.idItemTabelaPcp = db::Variant::fromInt(1021);
+    w.idTabelaPcp = core::Variant::fromInt(102);
+    w.idItemTabelaPcp = core::Variant::fromInt(1021);
     w.FSequencialProduto = QStringLiteral("1");
     w.detalhesProduto = {
-        {QStringLiteral("SEQUENCIAL_PRODUTO"), db::Variant::fromInt(1)},
-        {QStringLiteral("CODIGO_PRODUTO"), db::Variant::fromString(QStringLiteral("12345"))},
-        {QStringLiteral("ID_TABELA_PCP"), db::Variant::fromInt(102)},
-        {QStringLiteral("ID_ITEM_TABELA_PCP"), db::Variant::fromInt(1021)},
-        {QStringLiteral("ID_ORDEM_VENDA"), db::Variant::fromInt(1)},
-        {QStringLiteral("QTD_MINIMA_PECAS"), db::Variant::fromInt(1)},
-        {QStringLiteral("QTD_MAXIMA_PECAS"), db::Variant::fromInt(20)},
-        {QStringLiteral("TIPO_UNIDADE_MEDIDA"), db::Variant::fromString(QStringLiteral("P"))},
-        {QStringLiteral("DIAS_VALIDADE"), db::Variant::fromInt(90)},
-        {QStringLiteral("DATA_VALIDADE"), db::Variant()},
-        {QStringLiteral("DATA_ABATE"), db::Variant()},
-        {QStringLiteral("DIAS_CONGELAMENTO"), db::Variant()},
-        {QStringLiteral("SEXO"), db::Variant()},
+        {QStringLiteral("SEQUENCIAL_PRODUTO"), core::Variant::fromInt(1)},
+        {QStringLiteral("CODIGO_PRODUTO"), core::Variant::fromString(QStringLiteral("12345"))},
+        {QStringLiteral("ID_TABELA_PCP"), core::Variant::fromInt(102)},
+        {QStringLiteral("ID_ITEM_TABELA_PCP"), core::Variant::fromInt(1021)},
+        {QStringLiteral("ID_ORDEM_VENDA"), core::Variant::fromInt(1)},
+        {QStringLiteral("QTD_MINIMA_PECAS"), core::Variant::fromInt(1)},
+        {QStringLiteral("QTD_MAXIMA_PECAS"), core::Variant::fromInt(20)},
+        {QStringLiteral("TIPO_UNIDADE_MEDIDA"), core::Variant::fromString(QStringLiteral("P"))},
+        {QStringLiteral("DIAS_VALIDADE"), core::Variant::fromInt(90)},
+        {QStringLiteral("DATA_VALIDADE"), core::Variant()},
+        {QStringLiteral("DATA_ABATE"), core::Variant()},
+        {QStringLiteral("DIAS_CONGELAMENTO"), core::Variant()},
+        {QStringLiteral("SEXO"), core::Variant()},
     };
 }
 

@@ -4,7 +4,7 @@
 
 #include "OrdemFixture.h"
 
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 #include "worker/ConsultasLinha.h"
 #include "worker/ErrosProducao.h"
 
@@ -25,12 +25,12 @@ namespace {
 class GravacaoCaixaTest : public OrdemFixture {
 protected:
     // One row of a table as name -> value.
-    QHash<QString, db::Variant> linha(const QString &tabela, const QString &condicao)
+    QHash<QString, core::Variant> linha(const QString &tabela, const QString &condicao)
     {
         db::Query q;
         q.setSql(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(tabela, condicao));
         q.open();
-        QHash<QString, db::Variant> out;
+        QHash<QString, core::Variant> out;
         if (q.isEmpty())
             return out;
         for (const QString &campo : q.fieldNames())
@@ -38,13 +38,13 @@ protected:
         return out;
     }
 
-    QHash<QString, db::Variant> preEtiqueta(double id)
+    QHash<QString, core::Variant> preEtiqueta(double id)
     {
         return linha(QStringLiteral("ZAVRA_PCP.PRE_ETIQUETA"),
                      QStringLiteral("ID_PRE_ETIQUETA = %1").arg(id));
     }
 
-    QHash<QString, db::Variant> lote(double sequencia)
+    QHash<QString, core::Variant> lote(double sequencia)
     {
         return linha(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO"),
                      QStringLiteral("SEQUENCIA_LOTE = %1").arg(sequencia));
@@ -82,7 +82,7 @@ protected:
                 "INSERT INTO ZAVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA,"
                 " ID_LINHA_PRODUCAO, DATA_PROGRAMACAO, PRIORIDADE, SITUACAO, SITUACAO_HISTORICO)"
                 " VALUES (500, 1, 2, :d, 9, 'A', 'S')")},
-            {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
+            {{QStringLiteral("d"), core::Variant::fromDateTime(hoje())}});
         execute({QStringLiteral(
             "INSERT INTO ZAVRA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP,"
             " SEQUENCIAL_PRODUTO, SITUACAO, ID_ORDEM_VENDA) VALUES (5001, 500, 1, 'A', 1)")});
@@ -115,7 +115,7 @@ protected:
     // The day's sequence of the lot the pre-label sits in (0: none).
     double sequenciaDoLote(double id)
     {
-        const db::Variant idLote = preEtiqueta(id).value(QStringLiteral("ID_LOTE_SEPARACAO"));
+        const core::Variant idLote = preEtiqueta(id).value(QStringLiteral("ID_LOTE_SEPARACAO"));
         if (idLote.isNull())
             return 0;
         return linha(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO"),
@@ -160,7 +160,7 @@ TEST_F(GravacaoCaixaTest, EveryDemoLineRecordsItsSampleBox)
                               QStringLiteral("ID_LOTE_ENTRADA = %1").arg(numero));
         ASSERT_FALSE(le.isEmpty());
         const double agora = plantdb::test::testNow().days();
-        const QList<std::pair<const char *, db::Variant>> esperado = {
+        const QList<std::pair<const char *, core::Variant>> esperado = {
             {"NUMERO_CAIXA", str(numeroCaixa)},
             {"SEQUENCIAL_PRODUTO", num(padrao ? 2 : 1)},
             {"PESO", num(amostra.netWeight)},
@@ -189,7 +189,7 @@ TEST_F(GravacaoCaixaTest, EveryDemoLineRecordsItsSampleBox)
             {"CODIGO_ALMOXARIFADO", num(20)},
             {"USUARIO_CRIACAO", str(QStringLiteral("ZAVRA"))},
             {"ID_IDIOMA", num(14)},
-            {"SEXO", db::Variant()},
+            {"SEXO", core::Variant()},
             {"ORIGEM", str(QStringLiteral("P"))},
             {"NOME_TERMINAL", str(QStringLiteral("DEMO"))},
             {"ID_TABELA_PCP", num(100 + c.linha)},
@@ -197,13 +197,13 @@ TEST_F(GravacaoCaixaTest, EveryDemoLineRecordsItsSampleBox)
             {"ID_PARAMETRO_LOTE", num(1)},
             {"ID_LINHA_PRODUCAO", num(c.linha)},
             {"CODIGO_SIF", str(QStringLiteral("1234"))},
-            {"ID_ORDEM_VENDA", padrao ? db::Variant() : num(1)},
-            {"PESO_PADRAO_REAL", db::Variant()},
+            {"ID_ORDEM_VENDA", padrao ? core::Variant() : num(1)},
+            {"PESO_PADRAO_REAL", core::Variant()},
             {"ID_PROCESSO", num(1)},
         };
         for (const auto &[coluna, valor] : esperado) {
             SCOPED_TRACE(coluna);
-            const db::Variant lido = le.value(QString::fromLatin1(coluna));
+            const core::Variant lido = le.value(QString::fromLatin1(coluna));
             ASSERT_EQ(lido.isNull(), valor.isNull());
             if (valor.isNumeric()) {
                 EXPECT_NEAR(lido.toDouble(), valor.toDouble(), 1e-9);
@@ -369,11 +369,11 @@ TEST_F(GravacaoCaixaTest, TheDaysFirstBoxOpensALot)
     execute({QStringLiteral(
                 "INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
                 " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (90, :d, 2, 4, 'A')")},
-            {{QStringLiteral("d"), db::Variant::fromDateTime(hoje())}});
+            {{QStringLiteral("d"), core::Variant::fromDateTime(hoje())}});
     execute({QStringLiteral(
                 "INSERT INTO ZAVRA_PCP.LOTE_SEPARACAO (ID_LOTE_SEPARACAO, DATA_LOTE,"
                 " SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, SITUACAO) VALUES (91, :d, 1, 9, 'A')")},
-            {{QStringLiteral("d"), db::Variant::fromDateTime(db::DateTime(hoje().days() - 1))}});
+            {{QStringLiteral("d"), core::Variant::fromDateTime(core::DateTime(hoje().days() - 1))}});
     ASSERT_TRUE(grava(caixa(2001)));
     const auto novo = lote(5);
     ASSERT_FALSE(novo.isEmpty()) << "highest sequence of the day plus one";

@@ -1,6 +1,6 @@
 #include "AquisicaoFixture.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "worker/LeituraPeso.h"
 
 #include <QLocale>
@@ -15,15 +15,15 @@ namespace {
 // Sets the module's number format for one test.
 class FormatoDoModulo {
 public:
-    FormatoDoModulo(QChar decimal, QChar milhar) : m_anterior(db::moduleFormat())
+    FormatoDoModulo(QChar decimal, QChar milhar) : m_anterior(core::moduleFormat())
     {
-        db::moduleFormat().decimalSeparator = decimal;
-        db::moduleFormat().thousandSeparator = milhar;
+        core::moduleFormat().decimalSeparator = decimal;
+        core::moduleFormat().thousandSeparator = milhar;
     }
-    ~FormatoDoModulo() { db::moduleFormat() = m_anterior; }
+    ~FormatoDoModulo() { core::moduleFormat() = m_anterior; }
 
 private:
-    db::FormatSettings m_anterior;
+    core::FormatSettings m_anterior;
 };
 
 struct CasoTexto {
@@ -84,13 +84,13 @@ TEST(TextoParaReal, DoesNotDependOnTheProcessLocale)
 TEST(MilissegundosDoDia, CountsFromTheDaysMidnight)
 {
     const struct {
-        db::DateTime momento;
+        core::DateTime momento;
         int esperado;
     } casos[] = {
-        {db::DateTime::fromDate(2026, 12, 15), 0},
-        {db::DateTime::fromDate(2026, 12, 15, 10, 30, 15, 250), 37815250},
-        {db::DateTime::fromDate(2026, 12, 15, 23, 59, 59, 900), 86399900},
-        {db::DateTime::fromDate(2026, 12, 16, 0, 0, 0, 400), 400},
+        {core::DateTime::fromDate(2026, 12, 15), 0},
+        {core::DateTime::fromDate(2026, 12, 15, 10, 30, 15, 250), 37815250},
+        {core::DateTime::fromDate(2026, 12, 15, 23, 59, 59, 900), 86399900},
+        {core::DateTime::fromDate(2026, 12, 16, 0, 0, 0, 400), 400},
     };
     for (const auto &c : casos)
         EXPECT_EQ(AquisicaoCaixa::MilissegundosDoDia(c.momento), c.esperado) << c.esperado;

@@ -1,5 +1,5 @@
 #include "worker/MensagemAplipack.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include "support/CorpusFuzz.h"
 

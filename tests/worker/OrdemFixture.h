@@ -78,7 +78,7 @@ public:
         m_parametros.open();
     }
 
-    db::Variant linhaAtual(const QString &campo) const override
+    core::Variant linhaAtual(const QString &campo) const override
     {
         return m_linha.value(campo.toUpper());
     }
@@ -97,7 +97,7 @@ public:
     void Monitoragem(const QString &) override {}
     void pararLinha() override {}
 
-    QHash<QString, db::Variant> m_linha;
+    QHash<QString, core::Variant> m_linha;
     db::Query m_parametros;
     db::Query m_processo;
 };
@@ -199,10 +199,10 @@ protected:
     void relogio(int hora, int minuto)
     {
         engine->setClock(
-            [hora, minuto] { return db::DateTime::fromDate(2024, 3, 15, hora, minuto, 0); });
+            [hora, minuto] { return core::DateTime::fromDate(2024, 3, 15, hora, minuto, 0); });
     }
 
-    static db::DateTime hoje() { return plantdb::test::testNow().wholeDay(); }
+    static core::DateTime hoje() { return plantdb::test::testNow().wholeDay(); }
 
     // A worker for the line, built as the console builds it. "Asuan" lines
     // are built without their tags and then told their supplier.
@@ -213,7 +213,7 @@ protected:
         const QString fornecedor =
             console->m_linha.value(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString();
         if (fornecedor == QLatin1String("Asuan"))
-            console->m_linha.insert(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT"), db::Variant());
+            console->m_linha.insert(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT"), core::Variant());
         w = std::make_unique<TThreadLeitura>(*console, *etapas);
         w->vEsteira = fornecedor;
         return *w;
@@ -232,7 +232,7 @@ protected:
         w->FPecas = w->FRetorno.mid(22, 2);
         w->Peso_Gravar = c.gramas / 1000.0;
         w->vLinhaProducao = c.linha;
-        w->codigoEmpresaCaixa = db::Variant::fromDouble(1);
+        w->codigoEmpresaCaixa = core::Variant::fromDouble(1);
         w->Q_LinhaProducao.close();
         w->Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(c.linha);
         w->Q_LinhaProducao.open();

@@ -30,9 +30,9 @@ protected:
                             " VALUES (:id, 1, 2, :dia, :prioridade, 'A', 'S')")},
             {{QStringLiteral("id"), num(id)},
              {QStringLiteral("dia"),
-              programacao == QLatin1String("hoje") ? db::Variant::fromDateTime(hoje())
-              : programacao.isEmpty()              ? db::Variant()
-                                      : db::Variant::fromDateTime(db::DateTime(hoje().days() - 3))},
+              programacao == QLatin1String("hoje") ? core::Variant::fromDateTime(hoje())
+              : programacao.isEmpty()              ? core::Variant()
+                                      : core::Variant::fromDateTime(core::DateTime(hoje().days() - 3))},
              {QStringLiteral("prioridade"), num(prioridade)}});
         execute({QStringLiteral("INSERT INTO ZAVRA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP,"
                                 " ID_TABELA_PCP, SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO,"
@@ -43,7 +43,7 @@ protected:
                  {QStringLiteral("situacao"), str(situacaoItem)}});
     }
 
-    static double dias(const db::Variant &data) { return data.isNull() ? -1 : data.toDouble(); }
+    static double dias(const core::Variant &data) { return data.isNull() ? -1 : data.toDouble(); }
 };
 
 // Every demo line resolves its sample box to the day's order of the line
@@ -78,7 +78,7 @@ TEST_F(ResolucaoOrdemTest, EveryDemoBoxFindsTheDaysOrderOfItsLine)
         EXPECT_EQ(w->data_producao.toDateTime(), hoje());
         EXPECT_EQ(w->data_impressa.toDateTime(), hoje());
         EXPECT_EQ(w->p_data, hoje());
-        EXPECT_EQ(w->data_Validade.toDateTime(), db::DateTime(hoje().days() + (padrao ? 60 : 90)));
+        EXPECT_EQ(w->data_Validade.toDateTime(), core::DateTime(hoje().days() + (padrao ? 60 : 90)));
         EXPECT_NEAR(c.gramas / 1000.0 - w->p_tara, amostra.netWeight, 1e-9);
         EXPECT_FALSE(w->utilizaControlePC);
     }
@@ -102,7 +102,7 @@ TEST_F(ResolucaoOrdemTest, DefaultOrderAndDaysOrderCompeteByPriority)
         carrega(Caixa{});
         EXPECT_EQ(w->vERRO, QString());
         EXPECT_EQ(w->idTabelaPcp.toDouble(), caso.esperada);
-        const QList<QList<db::Variant>> lista = engine->queryNative(QStringLiteral(
+        const QList<QList<core::Variant>> lista = engine->queryNative(QStringLiteral(
             "SELECT NUMERO FROM \"ZAVRA.CLAUSULA_IN\" WHERE CHAVE = 9 ORDER BY NUMERO"));
         ASSERT_EQ(lista.size(), 2);
         EXPECT_EQ(lista[0][0].toDouble(), 102);
@@ -152,11 +152,11 @@ TEST_F(ResolucaoOrdemTest, TheProductionDayStartsAtTheCompanysHour)
         const QString inicio = QString::fromLatin1(caso.inicio);
         execute({QStringLiteral("UPDATE ZAVRA_PCP.PARAMETROS SET HORA_INICIO_DIA = :h")},
                 {{QStringLiteral("h"),
-                  inicio.isEmpty() ? db::Variant() : db::Variant::fromDouble(6.0 / 24)}});
+                  inicio.isEmpty() ? core::Variant() : core::Variant::fromDouble(6.0 / 24)}});
         relogio(caso.hora, caso.minuto);
         carrega(Caixa{});
         EXPECT_EQ(w->vERRO, QString());
-        const db::DateTime dia(hoje().days() - caso.diasAntes);
+        const core::DateTime dia(hoje().days() - caso.diasAntes);
         EXPECT_EQ(w->data_producao.toDateTime(), dia);
         EXPECT_EQ(ResolucaoOrdem::DiaProducao(*console), dia);
         // The day's list only holds today's order; yesterday's boxes still
@@ -322,10 +322,10 @@ TEST_F(ResolucaoOrdemTest, TheOrdersDatesComeFirst)
                         " DATA_ETIQUETA = DATA_PROGRAMACAO + 1, DATA_ABATE = DATA_PROGRAMACAO - 2"
                         " WHERE ID_TABELA_PCP = 102")});
     carrega(Caixa{});
-    EXPECT_EQ(w->data_producao.toDateTime(), db::DateTime(hoje().days() - 1));
-    EXPECT_EQ(w->p_data, db::DateTime(hoje().days() - 1));
-    EXPECT_EQ(w->data_impressa.toDateTime(), db::DateTime(hoje().days() + 1));
-    EXPECT_EQ(w->data_abate.toDateTime(), db::DateTime(hoje().days() - 2));
+    EXPECT_EQ(w->data_producao.toDateTime(), core::DateTime(hoje().days() - 1));
+    EXPECT_EQ(w->p_data, core::DateTime(hoje().days() - 1));
+    EXPECT_EQ(w->data_impressa.toDateTime(), core::DateTime(hoje().days() + 1));
+    EXPECT_EQ(w->data_abate.toDateTime(), core::DateTime(hoje().days() - 2));
 }
 
 // A product without an order on the line, or no order at all.
@@ -456,7 +456,7 @@ TEST_F(ResolucaoOrdemTest, PieceControlOfTheDestination)
                 {{QStringLiteral("d"), num(caso.desativadoNaLinha)}});
         execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET ID_ORDEM_VENDA = :v"
                                 " WHERE ID_ITEM_TABELA_PCP = 1021")},
-                {{QStringLiteral("v"), caso.semOrdemVenda ? db::Variant() : num(1)}});
+                {{QStringLiteral("v"), caso.semOrdemVenda ? core::Variant() : num(1)}});
         carrega(Caixa{});
         ASSERT_EQ(w->vERRO, QString());
         EXPECT_EQ(w->utilizaControlePC, caso.esperado);
@@ -490,7 +490,7 @@ TEST_F(ResolucaoOrdemTest, PiecesTheRawMaterialStillAllows)
                         " SEQUENCIAL_PRODUTO, SITUACAO, FATOR_RASTREABILIDADE_DESOSSA)"
                         " VALUES (1027, 102, 7, 'A', 2)")});
     auto pesagem = [this](double id, double linha, double diasAtras, double pecas,
-                          const db::Variant &ordem) {
+                          const core::Variant &ordem) {
         execute({QStringLiteral(
                     "INSERT INTO ZAVRA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_TABELA_PCP,"
                     " ID_LINHA_PRODUCAO, DATA_PESAGEM, QUANTIDADE_PECAS, PESO)"
@@ -499,7 +499,7 @@ TEST_F(ResolucaoOrdemTest, PiecesTheRawMaterialStillAllows)
                  {QStringLiteral("ordem"), ordem},
                  {QStringLiteral("linha"), num(linha)},
                  {QStringLiteral("dia"),
-                  db::Variant::fromDateTime(db::DateTime(hoje().days() - diasAtras + 0.3))},
+                  core::Variant::fromDateTime(core::DateTime(hoje().days() - diasAtras + 0.3))},
                  {QStringLiteral("pecas"), num(pecas)}});
     };
     auto caixa = [this](double id, double sequencial, double item, double pecas, double estorno) {
@@ -522,7 +522,7 @@ TEST_F(ResolucaoOrdemTest, PiecesTheRawMaterialStillAllows)
     pesagem(1, 2, 0, 100, num(102));
     pesagem(2, 2, 1, 1000, num(102));    // yesterday
     pesagem(3, 1, 0, 1000, num(101));    // another line
-    pesagem(4, 2, 0, 30, db::Variant()); // the line's, for no order
+    pesagem(4, 2, 0, 30, core::Variant()); // the line's, for no order
     EXPECT_EQ(resolucao.pecasRestantes(*w), 130);
 
     caixa(1, 1, 1021, 10, 0);

@@ -317,7 +317,7 @@ TEST_F(CicloTest, ATagThatFailsAfterPartOfABoxIsRecordedOnceWithItsLabelAndRetri
 {
     // The data tags fail after the first characters, read after read: the
     // same failure, each time with part of a box.
-    console->linha.insert(QStringLiteral("IMPRIME_ETIQUETA_ERRO"), db::Variant::fromInt(1));
+    console->linha.insert(QStringLiteral("IMPRIME_ETIQUETA_ERRO"), core::Variant::fromInt(1));
     etapas->lidoComErro = QStringLiteral("0000123");
     int leituras = 0;
     etapas->aoLer = [&](TThreadLeitura &w) {

@@ -30,10 +30,10 @@ public:
             "WHERE CODIGO_EMPRESA = :codigo_empresa AND UPPER(ESTACAO) = UPPER(:estacao)"));
     }
 
-    QHash<QString, db::Variant> linha;
+    QHash<QString, core::Variant> linha;
     std::atomic<bool> reinicia{false};
 
-    db::Variant linhaAtual(const QString &campo) const override
+    core::Variant linhaAtual(const QString &campo) const override
     {
         return linha.value(campo.toUpper());
     }
@@ -202,11 +202,11 @@ protected:
     void selecionaLinha(int id, const QString &fornecedor)
     {
         console->linha = {
-            {QStringLiteral("ID_LINHA_PRODUCAO"), db::Variant::fromInt(id)},
-            {QStringLiteral("CODIGO_EMPRESA"), db::Variant::fromInt(1)},
+            {QStringLiteral("ID_LINHA_PRODUCAO"), core::Variant::fromInt(id)},
+            {QStringLiteral("CODIGO_EMPRESA"), core::Variant::fromInt(1)},
             {QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT"),
-             fornecedor.isEmpty() ? db::Variant() : db::Variant::fromString(fornecedor)},
-            {QStringLiteral("IMPRIME_ETIQUETA_ERRO"), db::Variant::fromInt(0)},
+             fornecedor.isEmpty() ? core::Variant() : core::Variant::fromString(fornecedor)},
+            {QStringLiteral("IMPRIME_ETIQUETA_ERRO"), core::Variant::fromInt(0)},
         };
     }
 

@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +95,7 @@ QHash<QString, QString> Settings::group(const QString &group) const
 
 void Settings::applyFormat() const
 {
-    db::FormatSettings &f = db::moduleFormat();
+    core::FormatSettings &f = core::moduleFormat();
     const QString dec = value(QStringLiteral("format/decimal_separator"));
     const QString thou = value(QStringLiteral("format/thousand_separator"));
     const QString date = value(QStringLiteral("format/short_date_format"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Variant.h"
+#include "platform/core/Variant.h"
 
 namespace db {
 
@@ -9,17 +9,17 @@ namespace db {
 class BindValues {
 public:
     BindValues() = default;
-    BindValues(const Variant *const *values, qsizetype count) : m_values(values), m_count(count) {}
+    BindValues(const core::Variant *const *values, qsizetype count) : m_values(values), m_count(count) {}
 
     qsizetype size() const { return m_count; }
-    const Variant &operator[](qsizetype slot) const
+    const core::Variant &operator[](qsizetype slot) const
     {
         return slot < m_count && m_values[slot] ? *m_values[slot] : s_null;
     }
 
 private:
-    inline static const Variant s_null{};
-    const Variant *const *m_values = nullptr;
+    inline static const core::Variant s_null{};
+    const core::Variant *const *m_values = nullptr;
     qsizetype m_count = 0;
 };
 

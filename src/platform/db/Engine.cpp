@@ -91,7 +91,7 @@ Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_option
         m_db = nullptr;
         throw;
     }
-    m_clock = [] { return DateTime::now(); };
+    m_clock = [] { return core::DateTime::now(); };
 }
 
 Engine::~Engine()
@@ -114,21 +114,21 @@ void Engine::setUser(const QString &user)
     m_user = user;
 }
 
-void Engine::setClock(std::function<DateTime()> clock)
+void Engine::setClock(std::function<core::DateTime()> clock)
 {
     std::lock_guard lock(m_mutex);
     m_clock = std::move(clock);
 }
 
-DateTime Engine::sysdate() const
+core::DateTime Engine::sysdate() const
 {
     std::lock_guard lock(m_mutex);
     // SYSDATE has whole seconds.
     const double days = m_clock().days();
-    return DateTime(std::round(days * 86400.0) / 86400.0);
+    return core::DateTime(std::round(days * 86400.0) / 86400.0);
 }
 
-DateTime Engine::statementSysdate()
+core::DateTime Engine::statementSysdate()
 {
     std::lock_guard lock(m_mutex);
     if (m_running == 0)
@@ -140,20 +140,20 @@ DateTime Engine::statementSysdate()
     return m_statementSysdate;
 }
 
-Variant Engine::currentBind(const QString &name) const
+core::Variant Engine::currentBind(const QString &name) const
 {
     std::lock_guard lock(m_mutex);
     if (!m_runningBindNames || !m_runningValues)
         return {};
     const qsizetype i = m_runningBindNames->indexOf(name.toUpper());
-    return i >= 0 ? (*m_runningValues)[i] : Variant();
+    return i >= 0 ? (*m_runningValues)[i] : core::Variant();
 }
 
 QHash<QString, SqlType> Engine::columnTypes(const QString &storedTable)
 {
     QHash<QString, SqlType> types;
     const auto rows = queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"),
-                                  {Variant::fromString(storedTable)});
+                                  {core::Variant::fromString(storedTable)});
     for (const auto &row : rows) {
         const QString decl = row[1].toString().toUpper();
         SqlType t = SqlType::Unknown;
@@ -194,7 +194,7 @@ void Engine::registerRoutine(const QString &name, int minArgs, int maxArgs, Rout
                 sqlite3_result_error(c, m.constData(), static_cast<int>(m.size()));
                 return;
             }
-            QList<Variant> args;
+            QList<core::Variant> args;
             args.reserve(argc);
             for (int i = 0; i < argc; ++i)
                 args.append(sqlValueToVariant(argv[i]));
@@ -216,7 +216,7 @@ bool Engine::isRoutine(const QString &name) const
     return m_routines.contains(name.toUpper());
 }
 
-void Engine::declarePackageVariable(const QString &name, const Variant &initial)
+void Engine::declarePackageVariable(const QString &name, const core::Variant &initial)
 {
     std::lock_guard lock(m_mutex);
     m_packageVariables.insert(name.toUpper(), initial);
@@ -229,7 +229,7 @@ bool Engine::isPackageVariable(const QString &name) const
     return m_packageVariables.contains(name.toUpper());
 }
 
-Variant Engine::packageVariable(const QString &name) const
+core::Variant Engine::packageVariable(const QString &name) const
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_packageVariables.constFind(name.toUpper());
@@ -238,7 +238,7 @@ Variant Engine::packageVariable(const QString &name) const
     return *it;
 }
 
-void Engine::setPackageVariable(const QString &name, const Variant &value)
+void Engine::setPackageVariable(const QString &name, const core::Variant &value)
 {
     std::lock_guard lock(m_mutex);
     const QString key = name.toUpper();
@@ -247,13 +247,13 @@ void Engine::setPackageVariable(const QString &name, const Variant &value)
     m_packageVariables.insert(key, value);
 }
 
-Variant Engine::sessionValue(const QString &key) const
+core::Variant Engine::sessionValue(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
     return m_session.value(key.toUpper());
 }
 
-void Engine::setSessionValue(const QString &key, const Variant &value)
+void Engine::setSessionValue(const QString &key, const core::Variant &value)
 {
     std::lock_guard lock(m_mutex);
     m_session.insert(key.toUpper(), value);
@@ -263,8 +263,8 @@ void Engine::createSequence(const QString &name, qint64 start, qint64 increment)
 {
     queryNative(QStringLiteral("INSERT INTO ORACLE_SEQUENCE(NAME, LAST_NUMBER, INCREMENT_BY) "
                                "VALUES (?, ?, ?)"),
-                {Variant::fromString(name.toUpper()), Variant::fromInt(start - increment, VarType::Int64),
-                 Variant::fromInt(increment, VarType::Int64)});
+                {core::Variant::fromString(name.toUpper()), core::Variant::fromInt(start - increment, core::VarType::Int64),
+                 core::Variant::fromInt(increment, core::VarType::Int64)});
 }
 
 qint64 Engine::nextValue(const QString &name)
@@ -274,7 +274,7 @@ qint64 Engine::nextValue(const QString &name)
     const auto rows = queryNative(
         QStringLiteral("UPDATE ORACLE_SEQUENCE SET LAST_NUMBER = LAST_NUMBER + INCREMENT_BY "
                        "WHERE NAME = ? RETURNING LAST_NUMBER"),
-        {Variant::fromString(key)});
+        {core::Variant::fromString(key)});
     if (rows.isEmpty())
         throw Error(QStringLiteral("sequence %1 does not exist").arg(key));
     const qint64 value = rows.first().first().toInt64();
@@ -305,8 +305,8 @@ void Engine::createRole(const QString &role, const QString &password)
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
     queryNative(QStringLiteral("INSERT OR REPLACE INTO ORACLE_ROLE(NAME, SALT, DIGEST) VALUES (?, ?, ?)"),
-                {Variant::fromString(role.toUpper()), Variant::fromBlob(salt),
-                 Variant::fromBlob(roleDigest(password, salt))});
+                {core::Variant::fromString(role.toUpper()), core::Variant::fromBlob(salt),
+                 core::Variant::fromBlob(roleDigest(password, salt))});
 }
 
 void Engine::setRole(const QString &role, const QString &password)
@@ -314,7 +314,7 @@ void Engine::setRole(const QString &role, const QString &password)
     std::lock_guard lock(m_mutex);
     const QString key = role.toUpper();
     const auto rows = queryNative(QStringLiteral("SELECT SALT, DIGEST FROM ORACLE_ROLE WHERE NAME = ?"),
-                                  {Variant::fromString(key)});
+                                  {core::Variant::fromString(key)});
     if (rows.isEmpty())
         throw Error(QStringLiteral("role '%1' does not exist").arg(key));
     const QByteArray digest = roleDigest(password, rows[0][0].toBlob());
@@ -342,7 +342,7 @@ void Engine::execNative(const QString &sql)
     }
 }
 
-QList<QList<Variant>> Engine::queryNative(const QString &sql, const QList<Variant> &args)
+QList<QList<core::Variant>> Engine::queryNative(const QString &sql, const QList<core::Variant> &args)
 {
     std::lock_guard lock(m_mutex);
     sqlite3_stmt *st = nullptr;
@@ -354,14 +354,14 @@ QList<QList<Variant>> Engine::queryNative(const QString &sql, const QList<Varian
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
     for (int i = 0; i < args.size(); ++i)
         bindValue(st, i + 1, args[i]);
-    QList<QList<Variant>> rows;
+    QList<QList<core::Variant>> rows;
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             throw Error(lastError(m_db), rc);
-        QList<Variant> row;
+        QList<core::Variant> row;
         const int n = sqlite3_column_count(st);
         row.reserve(n);
         for (int c = 0; c < n; ++c)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BindValues.h"
-#include "DateTime.h"
+#include "platform/core/DateTime.h"
 #include "OracleAdapter.h"
-#include "Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QHash>
 #include <QString>
@@ -30,7 +30,7 @@ struct ResultSet;
 class Engine : public std::enable_shared_from_this<Engine> {
 public:
     // A server routine: a procedure or function of a package, called from SQL.
-    using RoutineFn = std::function<Variant(Engine &, const QList<Variant> &)>;
+    using RoutineFn = std::function<core::Variant(Engine &, const QList<core::Variant> &)>;
 
     struct Options {
         QString path;                                // file, or ":memory:"
@@ -55,23 +55,23 @@ public:
     void setUser(const QString &user);
 
     // The server's clock (SYSDATE). Replaced by tests.
-    void setClock(std::function<DateTime()> clock);
-    DateTime sysdate() const;
+    void setClock(std::function<core::DateTime()> clock);
+    core::DateTime sysdate() const;
     // SYSDATE as SQL reads it: one instant for the whole of a statement.
-    DateTime statementSysdate();
+    core::DateTime statementSysdate();
 
     // Server routines and package variables, by dotted upper-case name such as
     // "ZAVRA.PKG_ZAVRA.GET_EMPRESA".
     void registerRoutine(const QString &name, int minArgs, int maxArgs, RoutineFn fn);
     bool isRoutine(const QString &name) const;
-    void declarePackageVariable(const QString &name, const Variant &initial);
+    void declarePackageVariable(const QString &name, const core::Variant &initial);
     bool isPackageVariable(const QString &name) const;
-    Variant packageVariable(const QString &name) const;
-    void setPackageVariable(const QString &name, const Variant &value);
+    core::Variant packageVariable(const QString &name) const;
+    void setPackageVariable(const QString &name, const core::Variant &value);
 
     // Per-session values of server packages (the current company, for example).
-    Variant sessionValue(const QString &key) const;
-    void setSessionValue(const QString &key, const Variant &value);
+    core::Variant sessionValue(const QString &key) const;
+    void setSessionValue(const QString &key, const core::Variant &value);
 
     // Sequences of the database.
     void createSequence(const QString &name, qint64 start = 1, qint64 increment = 1);
@@ -86,7 +86,7 @@ public:
 
     // Native SQLite access for the plant database's own set-up and routines.
     void execNative(const QString &sql);
-    QList<QList<Variant>> queryNative(const QString &sql, const QList<Variant> &args = {});
+    QList<QList<core::Variant>> queryNative(const QString &sql, const QList<core::Variant> &args = {});
     // Runs fn inside one transaction (a savepoint), rolled back when it throws.
     void transaction(const std::function<void()> &fn);
 
@@ -99,7 +99,7 @@ public:
 
     // The value bound to a name in the statement running now (null when no
     // statement runs or it has no such bind).
-    Variant currentBind(const QString &name) const;
+    core::Variant currentBind(const QString &name) const;
 
     std::recursive_mutex &mutex() const { return m_mutex; }
     sqlite3 *handle() const { return m_db; }
@@ -112,7 +112,7 @@ private:
     Options m_options;
     sqlite3 *m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
-    std::function<DateTime()> m_clock;
+    std::function<core::DateTime()> m_clock;
     QString m_user;
     struct Routine {
         int minArgs;
@@ -120,8 +120,8 @@ private:
         RoutineFn fn;
     };
     QHash<QString, std::shared_ptr<Routine>> m_routines;
-    QHash<QString, Variant> m_packageVariables;
-    QHash<QString, Variant> m_session;
+    QHash<QString, core::Variant> m_packageVariables;
+    QHash<QString, core::Variant> m_session;
     QHash<QString, qint64> m_currval;
     QStringList m_enabledRoles;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
@@ -130,7 +130,7 @@ private:
     // instant their SYSDATE reads and the binds of the innermost.
     int m_running = 0;
     bool m_haveStatementSysdate = false;
-    DateTime m_statementSysdate;
+    core::DateTime m_statementSysdate;
     const QStringList *m_runningBindNames = nullptr;
     const BindValues *m_runningValues = nullptr;
 

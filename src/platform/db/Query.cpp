@@ -175,7 +175,7 @@ void Query::run(bool wantRows)
     // The statement reads the parameters' values where they are.
     const QList<int> &map = m_bindToParam;
     const QList<Param> &params = m_params;
-    const Variant **values = m_bindValues.data();
+    const core::Variant **values = m_bindValues.data();
     for (qsizetype i = 0; i < map.size(); ++i)
         values[i] = map[i] >= 0 ? &params[map[i]].value() : nullptr;
     m_statement->run(BindValues(values, map.size()), m_result);
@@ -271,7 +271,7 @@ int Query::columnIndex(const QString &name, bool *exact) const
 }
 
 namespace {
-const Variant kNoValue;
+const core::Variant kNoValue;
 } // namespace
 
 Field Query::field(int index) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Error.h"
 #include "Statement.h"
-#include "Variant.h"
+#include "platform/core/ValueError.h"
+#include "platform/core/Variant.h"
 
 #include <QList>
 #include <QString>
@@ -21,45 +23,59 @@ public:
     explicit Param(const QString &name) : m_name(name) {}
     const QString &name() const { return m_name; }
 
-    void setValue(const Variant &value) { m_value = value; }
-    void setAsString(const QString &v) { m_value = Variant::fromString(v, VarType::String); }
-    void setAsFloat(double v) { m_value = Variant::fromDouble(v); }
-    void setAsInteger(qint64 v) { m_value = Variant::fromInt(v); }
-    void setAsDateTime(DateTime v) { m_value = Variant::fromDateTime(v); }
-    void setAsBlob(const QByteArray &v) { m_value = Variant::fromBlob(v); }
-    void clear() { m_value = Variant(); }
+    void setValue(const core::Variant &value) { m_value = value; }
+    void setAsString(const QString &v) { m_value = core::Variant::fromString(v, core::VarType::String); }
+    void setAsFloat(double v) { m_value = core::Variant::fromDouble(v); }
+    void setAsInteger(qint64 v) { m_value = core::Variant::fromInt(v); }
+    void setAsDateTime(core::DateTime v) { m_value = core::Variant::fromDateTime(v); }
+    void setAsBlob(const QByteArray &v) { m_value = core::Variant::fromBlob(v); }
+    void clear() { m_value = core::Variant(); }
 
-    const Variant &value() const { return m_value; }
+    const core::Variant &value() const { return m_value; }
     bool isNull() const { return m_value.isNull(); }
 
 private:
     QString m_name;
-    Variant m_value;
+    core::Variant m_value;
 };
 
 // One column of the current row of an open query.
 class Field {
 public:
-    Field(const QString &name, FieldType type, const Variant &value)
+    Field(const QString &name, FieldType type, const core::Variant &value)
         : m_name(name), m_type(type), m_value(value)
     {
     }
     const QString &fieldName() const { return m_name; }
     FieldType dataType() const { return m_type; }
-    const Variant &value() const { return m_value; }
+    const core::Variant &value() const { return m_value; }
     bool isNull() const { return m_value.isNull(); }
     QString asString() const { return m_value.toString(); }
-    double asFloat() const { return m_value.isNull() ? 0.0 : m_value.toDouble(); }
-    int asInteger() const { return m_value.isNull() ? 0 : m_value.toInt(); }
-    qint64 asLargeInt() const { return m_value.isNull() ? 0 : m_value.toInt64(); }
-    DateTime asDateTime() const { return m_value.isNull() ? DateTime() : m_value.toDateTime(); }
-    bool asBoolean() const { return m_value.toBool(); }
+    double asFloat() const { return m_value.isNull() ? 0.0 : read(&core::Variant::toDouble); }
+    int asInteger() const { return m_value.isNull() ? 0 : read(&core::Variant::toInt); }
+    qint64 asLargeInt() const { return m_value.isNull() ? 0 : read(&core::Variant::toInt64); }
+    core::DateTime asDateTime() const
+    {
+        return m_value.isNull() ? core::DateTime() : read(&core::Variant::toDateTime);
+    }
+    bool asBoolean() const { return read(&core::Variant::toBool); }
     QByteArray asBytes() const { return m_value.isNull() ? QByteArray() : m_value.toBlob(); }
 
 private:
+    // A stored value that does not read as the type asked for fails the
+    // read like any other failure of the database: a db::Error.
+    template <typename T> T read(T (core::Variant::*convert)() const) const
+    {
+        try {
+            return (m_value.*convert)();
+        } catch (const core::ValueError &e) {
+            throw Error(e.message());
+        }
+    }
+
     QString m_name;
     FieldType m_type;
-    Variant m_value;
+    core::Variant m_value;
 };
 
 // A statement on a named database, with the life of a data set: SQL text as
@@ -128,7 +144,7 @@ private:
     std::shared_ptr<Statement> m_statement;
     class Engine *m_statementEngine = nullptr;
     QList<int> m_bindToParam; // per bind name of the statement: index in m_params or -1
-    QList<const Variant *> m_bindValues; // per bind name: the value it takes
+    QList<const core::Variant *> m_bindValues; // per bind name: the value it takes
     class Database *m_database = nullptr; // found for m_databaseGeneration
     quint64 m_databaseGeneration = 0;
     class Database *m_attachedTo = nullptr;

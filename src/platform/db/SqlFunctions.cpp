@@ -13,43 +13,43 @@
 
 namespace db {
 
-Variant sqlValueToVariant(sqlite3_value *value)
+core::Variant sqlValueToVariant(sqlite3_value *value)
 {
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: {
         const qint64 v = sqlite3_value_int64(value);
         const bool fits = v >= INT32_MIN && v <= INT32_MAX;
-        return Variant::fromInt(v, fits ? VarType::Integer : VarType::Int64);
+        return core::Variant::fromInt(v, fits ? core::VarType::Integer : core::VarType::Int64);
     }
     case SQLITE_FLOAT:
-        return Variant::fromDouble(sqlite3_value_double(value));
+        return core::Variant::fromDouble(sqlite3_value_double(value));
     case SQLITE_TEXT:
         if (sqlite3_value_bytes(value) == 0)
             return {}; // Oracle has no empty text
-        return Variant::fromString(QString::fromUtf8(
+        return core::Variant::fromString(QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value)));
     case SQLITE_BLOB:
-        return Variant::fromBlob(QByteArray(static_cast<const char *>(sqlite3_value_blob(value)),
+        return core::Variant::fromBlob(QByteArray(static_cast<const char *>(sqlite3_value_blob(value)),
                                             sqlite3_value_bytes(value)));
     default:
         return {};
     }
 }
 
-void setSqlResult(sqlite3_context *c, const Variant &v)
+void setSqlResult(sqlite3_context *c, const core::Variant &v)
 {
     switch (v.type()) {
-    case VarType::Null:
+    case core::VarType::Null:
         sqlite3_result_null(c);
         return;
-    case VarType::Blob: {
+    case core::VarType::Blob: {
         const QByteArray b = v.toBlob();
         sqlite3_result_blob64(c, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
         return;
     }
-    case VarType::String:
-    case VarType::UString:
-    case VarType::OleStr: {
+    case core::VarType::String:
+    case core::VarType::UString:
+    case core::VarType::OleStr: {
         const QByteArray u = v.toString().toUtf8();
         if (u.isEmpty())
             sqlite3_result_null(c); // Oracle has no empty text
@@ -58,13 +58,13 @@ void setSqlResult(sqlite3_context *c, const Variant &v)
                                   SQLITE_TRANSIENT, SQLITE_UTF8);
         return;
     }
-    case VarType::Boolean:
+    case core::VarType::Boolean:
         sqlite3_result_int(c, v.toBool() ? 1 : 0);
         return;
-    case VarType::Byte:
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
+    case core::VarType::Byte:
+    case core::VarType::SmallInt:
+    case core::VarType::Integer:
+    case core::VarType::Int64:
         sqlite3_result_int64(c, v.toInt64());
         return;
     default:
@@ -99,7 +99,7 @@ bool isNull(sqlite3_value *v)
 
 void resultText(sqlite3_context *c, const QString &s)
 {
-    setSqlResult(c, Variant::fromString(s));
+    setSqlResult(c, core::Variant::fromString(s));
 }
 
 QChar nlsDecimal(const QString &nls)
@@ -123,7 +123,7 @@ QChar nlsGroup(const QString &nls)
 
 QString sessionNls(Engine *e)
 {
-    const Variant v = e->sessionValue(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
+    const core::Variant v = e->sessionValue(QStringLiteral("NLS_NUMERIC_CHARACTERS"));
     return v.isNull() ? QStringLiteral(".,") : v.toString();
 }
 
@@ -165,7 +165,7 @@ const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "M
                                "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 const char *const kDays[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
 
-QString dateToChar(const DateTime &value, const QString &mask)
+QString dateToChar(const core::DateTime &value, const QString &mask)
 {
     const QDateTime dt = value.toQDateTime();
     const QDate d = dt.date();
@@ -294,17 +294,17 @@ QString textArg(sqlite3_value *v, Engine *e)
 
 QString sessionDateFormat(Engine *e)
 {
-    const Variant v = e->sessionValue(QStringLiteral("NLS_DATE_FORMAT"));
+    const core::Variant v = e->sessionValue(QStringLiteral("NLS_DATE_FORMAT"));
     return v.isNull() ? QStringLiteral("DD/MM/YYYY") : v.toString();
 }
 
 } // namespace
 
-QString oracleToChar(const Variant &value, const QString &mask, const QString &nlsParams)
+QString oracleToChar(const core::Variant &value, const QString &mask, const QString &nlsParams)
 {
     const QChar dec = nlsDecimal(nlsParams.isEmpty() ? QStringLiteral(".,") : nlsParams);
     const QChar grp = nlsGroup(nlsParams.isEmpty() ? QStringLiteral(".,") : nlsParams);
-    if (value.type() == VarType::DateTime || (!mask.isEmpty() && isDateMask(mask)))
+    if (value.type() == core::VarType::DateTime || (!mask.isEmpty() && isDateMask(mask)))
         return dateToChar(value.toDateTime(), mask.isEmpty() ? QStringLiteral("DD/MM/YYYY") : mask);
 
     const double x = value.toDouble();
@@ -419,7 +419,7 @@ QString oracleToChar(const Variant &value, const QString &mask, const QString &n
 
 namespace {
 
-bool parseDateWithMask(const QString &textIn, const QString &maskIn, DateTime &out)
+bool parseDateWithMask(const QString &textIn, const QString &maskIn, core::DateTime &out)
 {
     const QString s = textIn.trimmed();
     const QString m = maskIn.toUpper();
@@ -495,7 +495,7 @@ bool parseDateWithMask(const QString &textIn, const QString &maskIn, DateTime &o
     const QTime t(hour, minute, second);
     if (!d.isValid() || !t.isValid())
         return false;
-    out = DateTime::fromQDateTime(QDateTime(d, t));
+    out = core::DateTime::fromQDateTime(QDateTime(d, t));
     return true;
 }
 
@@ -585,16 +585,16 @@ void trimSide(sqlite3_context *c, int argc, sqlite3_value **argv, bool left)
 
 // Oracle's ADD_MONTHS: the last day of a month gives the last day of the
 // result's month; a day the result's month lacks gives its last day.
-DateTime addMonths(DateTime value, int months)
+core::DateTime addMonths(core::DateTime value, int months)
 {
     const QDateTime dt = value.toQDateTime();
     const QDate d = dt.date();
     const QDate first = QDate(d.year(), d.month(), 1).addMonths(months);
     const int day = d.day() == d.daysInMonth() ? first.daysInMonth() : std::min(d.day(), first.daysInMonth());
-    return DateTime::fromQDateTime(QDateTime(QDate(first.year(), first.month(), day), dt.time()));
+    return core::DateTime::fromQDateTime(QDateTime(QDate(first.year(), first.month(), day), dt.time()));
 }
 
-double monthsBetween(DateTime later, DateTime earlier)
+double monthsBetween(core::DateTime later, core::DateTime earlier)
 {
     const QDateTime a = later.toQDateTime(), b = earlier.toQDateTime();
     const QDate da = a.date(), db = b.date();
@@ -813,7 +813,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         }
         if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
             const QString fmt = text(argv[1]).toUpper();
-            const QDate d = DateTime(x).date();
+            const QDate d = core::DateTime(x).date();
             QDate r;
             if (fmt == QLatin1String("DD") || fmt == QLatin1String("DDD") || fmt == QLatin1String("J"))
                 r = d;
@@ -826,7 +826,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
                 fail(c, QStringLiteral("TRUNC date format not supported: %1").arg(fmt));
                 return;
             }
-            sqlite3_result_double(c, DateTime::fromQDateTime(QDateTime(r, QTime(0, 0))).days());
+            sqlite3_result_double(c, core::DateTime::fromQDateTime(QDateTime(r, QTime(0, 0))).days());
             return;
         }
         const double p = std::pow(10.0, sqlite3_value_int(argv[1]));
@@ -855,7 +855,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             }
             const QString mask = argc > 1 ? text(argv[1]) : QString();
             const QString nls = argc > 2 ? text(argv[2]) : sessionNls(engineOf(c));
-            resultText(c, oracleToChar(Variant::fromDouble(x), mask, nls));
+            resultText(c, oracleToChar(core::Variant::fromDouble(x), mask, nls));
         } catch (const std::exception &e) {
             setSqlError(c, e);
         }
@@ -874,7 +874,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         }
         const QString mask = argc > 1 ? text(argv[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
         try {
-            DateTime out;
+            core::DateTime out;
             if (!parseDateWithMask(text(argv[0]), mask, out)) {
                 fail(c, QStringLiteral("date '%1' does not match format '%2'").arg(text(argv[0]), mask));
                 return;
@@ -989,25 +989,25 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             return;
         }
         const double months = std::trunc(sqlite3_value_double(argv[1]));
-        sqlite3_result_double(c, addMonths(DateTime(sqlite3_value_double(argv[0])), static_cast<int>(months)).days());
+        sqlite3_result_double(c, addMonths(core::DateTime(sqlite3_value_double(argv[0])), static_cast<int>(months)).days());
     });
     registerFn(db, "MONTHS_BETWEEN", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
         if (isNull(argv[0]) || isNull(argv[1])) {
             sqlite3_result_null(c);
             return;
         }
-        sqlite3_result_double(c, monthsBetween(DateTime(sqlite3_value_double(argv[0])),
-                                               DateTime(sqlite3_value_double(argv[1]))));
+        sqlite3_result_double(c, monthsBetween(core::DateTime(sqlite3_value_double(argv[0])),
+                                               core::DateTime(sqlite3_value_double(argv[1]))));
     });
     registerFn(db, "LAST_DAY", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
         if (isNull(argv[0])) {
             sqlite3_result_null(c);
             return;
         }
-        const QDateTime dt = DateTime(sqlite3_value_double(argv[0])).toQDateTime();
+        const QDateTime dt = core::DateTime(sqlite3_value_double(argv[0])).toQDateTime();
         const QDate d = dt.date();
         sqlite3_result_double(
-            c, DateTime::fromQDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time())).days());
+            c, core::DateTime::fromQDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time())).days());
     });
     registerFn(db, "NEXT_DAY", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
         if (isNull(argv[0]) || isNull(argv[1])) {
@@ -1020,7 +1020,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             return;
         }
         const double day = sqlite3_value_double(argv[0]);
-        const int today = DateTime(day).date().dayOfWeek();
+        const int today = core::DateTime(day).date().dayOfWeek();
         const int ahead = (weekday - today + 6) % 7 + 1;
         sqlite3_result_double(c, day + ahead);
     });
@@ -1093,7 +1093,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             return;
         }
         try {
-            resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(engineOf(c))));
+            resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(engineOf(c))));
         } catch (const std::exception &e) {
             setSqlError(c, e);
         }
@@ -1104,7 +1104,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             return;
         }
         try {
-            resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), text(argv[1])));
+            resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), text(argv[1])));
         } catch (const std::exception &e) {
             setSqlError(c, e);
         }
@@ -1120,8 +1120,8 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
         try {
             Engine *e = engineOf(c);
             if (sqlite3_value_type(argv[0]) != SQLITE_TEXT
-                && e->currentBind(text(argv[1])).type() == VarType::DateTime)
-                resultText(c, dateToChar(DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(e)));
+                && e->currentBind(text(argv[1])).type() == core::VarType::DateTime)
+                resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(e)));
             else
                 resultText(c, textArg(argv[0], e));
         } catch (const std::exception &e) {
@@ -1133,7 +1133,7 @@ void installOracleFunctions(sqlite3 *db, Engine *engine)
             sqlite3_result_null(c);
             return;
         }
-        const QDate d = DateTime(sqlite3_value_double(argv[1])).date();
+        const QDate d = core::DateTime(sqlite3_value_double(argv[1])).date();
         const QString field = text(argv[0]);
         sqlite3_result_int(c, field == QLatin1String("YEAR") ? d.year()
                                : field == QLatin1String("MONTH") ? d.month()

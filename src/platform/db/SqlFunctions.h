@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Variant.h"
+#include "platform/core/Variant.h"
 
 struct sqlite3;
 struct sqlite3_value;
@@ -16,11 +16,11 @@ class Engine;
 // variables.
 void installOracleFunctions(sqlite3 *db, Engine *engine);
 
-Variant sqlValueToVariant(sqlite3_value *value);
-void setSqlResult(sqlite3_context *context, const Variant &value);
+core::Variant sqlValueToVariant(sqlite3_value *value);
+void setSqlResult(sqlite3_context *context, const core::Variant &value);
 
 // Oracle TO_CHAR of a number or date with a format mask; exposed for tests and
 // for code that formats the way the database does.
-QString oracleToChar(const Variant &value, const QString &mask, const QString &nlsParams);
+QString oracleToChar(const core::Variant &value, const QString &mask, const QString &nlsParams);
 
 } // namespace db

@@ -6,22 +6,22 @@
 
 namespace db {
 
-void bindValue(sqlite3_stmt *st, int index, const Variant &v)
+void bindValue(sqlite3_stmt *st, int index, const core::Variant &v)
 {
     int rc = SQLITE_OK;
     switch (v.type()) {
-    case VarType::Null:
+    case core::VarType::Null:
         rc = sqlite3_bind_null(st, index);
         break;
-    case VarType::Blob: {
+    case core::VarType::Blob: {
         const QByteArray b = v.toBlob();
         rc = sqlite3_bind_blob64(st, index, b.constData(), static_cast<sqlite3_uint64>(b.size()),
                                  SQLITE_TRANSIENT);
         break;
     }
-    case VarType::String:
-    case VarType::UString:
-    case VarType::OleStr: {
+    case core::VarType::String:
+    case core::VarType::UString:
+    case core::VarType::OleStr: {
         const QByteArray u = v.toString().toUtf8();
         // Oracle has no empty text: '' is NULL.
         if (u.isEmpty())
@@ -31,13 +31,13 @@ void bindValue(sqlite3_stmt *st, int index, const Variant &v)
                                      SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
-    case VarType::Boolean:
+    case core::VarType::Boolean:
         rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0);
         break;
-    case VarType::Byte:
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
+    case core::VarType::Byte:
+    case core::VarType::SmallInt:
+    case core::VarType::Integer:
+    case core::VarType::Int64:
         rc = sqlite3_bind_int64(st, index, v.toInt64());
         break;
     default:
@@ -48,16 +48,16 @@ void bindValue(sqlite3_stmt *st, int index, const Variant &v)
         throw Error(QStringLiteral("Cannot bind value: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
-Variant textValue(sqlite3_value *value, int storage)
+core::Variant textValue(sqlite3_value *value, int storage)
 {
     if (storage == SQLITE_TEXT) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
         const int bytes = sqlite3_value_bytes(value);
         if (bytes == 0)
             return {}; // Oracle has no empty text
-        return Variant::fromString(QString::fromUtf8(text, bytes));
+        return core::Variant::fromString(QString::fromUtf8(text, bytes));
     }
-    return Variant::fromBlob(
+    return core::Variant::fromBlob(
         QByteArray(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value)));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Statement.h"
-#include "Variant.h"
+#include "platform/core/Variant.h"
 
 #include <sqlite3.h>
 
@@ -12,9 +12,9 @@
 namespace db {
 
 // Binds a value; empty text goes in as NULL, as Oracle stores it.
-void bindValue(sqlite3_stmt *st, int index, const Variant &v);
+void bindValue(sqlite3_stmt *st, int index, const core::Variant &v);
 // Text or bytes of a column value.
-Variant textValue(sqlite3_value *value, int storage);
+core::Variant textValue(sqlite3_value *value, int storage);
 // Fails the SQL function being called with the exception's text. A database
 // failure keeps its result code, so the statement that called the function
 // fails with it (a busy database stays busy, not a generic error).
@@ -22,7 +22,7 @@ void setSqlError(sqlite3_context *context, const std::exception &e);
 
 // Reads a column, typed by its declared or inferred field type. Inline:
 // every cell of every result passes here.
-inline Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
+inline core::Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
 {
     sqlite3_value *value = sqlite3_column_value(st, col);
     const int storage = sqlite3_value_type(value);
@@ -32,11 +32,11 @@ inline Variant columnValue(sqlite3_stmt *st, int col, FieldType type)
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
         if (type == FieldType::DateTime)
-            return Variant::fromDateTime(DateTime(sqlite3_value_double(value)));
+            return core::Variant::fromDateTime(core::DateTime(sqlite3_value_double(value)));
         if (type == FieldType::Float || storage == SQLITE_FLOAT)
-            return Variant::fromDouble(sqlite3_value_double(value));
+            return core::Variant::fromDouble(sqlite3_value_double(value));
         const qint64 v = sqlite3_value_int64(value);
-        return Variant::fromInt(v, v >= INT32_MIN && v <= INT32_MAX ? VarType::Integer : VarType::Int64);
+        return core::Variant::fromInt(v, v >= INT32_MIN && v <= INT32_MAX ? core::VarType::Integer : core::VarType::Int64);
     }
     default:
         return textValue(value, storage);

@@ -195,7 +195,7 @@ void Statement::runStep(qsizetype index, BindValues values, ResultSet *out)
             out->columnTypes = types;
         // A bind selected as a column reads back as the type of its value.
         for (const auto &[column, slot] : std::as_const(m_bindTypedColumns))
-            if (values[slot].type() == VarType::DateTime)
+            if (values[slot].type() == core::VarType::DateTime)
                 out->columnTypes[column] = FieldType::DateTime;
     }
     sqlite3 *db = m_engine.handle();
@@ -212,12 +212,12 @@ void Statement::runStep(qsizetype index, BindValues values, ResultSet *out)
         const FieldType *known = out->columnTypes.constData();
         for (int c = 0; c < columns; ++c) {
             out->cells.push_back(columnValue(st, c, known[c]));
-            const Variant &v = out->cells.back();
+            const core::Variant &v = out->cells.back();
             if (known[c] == FieldType::Unknown && !v.isNull()) {
                 // Expression columns take the type of their first value.
                 out->columnTypes[c] = v.isText() ? FieldType::String
-                    : v.type() == VarType::Blob  ? FieldType::Blob
-                    : v.type() == VarType::Double ? FieldType::Float
+                    : v.type() == core::VarType::Blob  ? FieldType::Blob
+                    : v.type() == core::VarType::Double ? FieldType::Float
                                                   : FieldType::Integer;
                 known = out->columnTypes.constData();
             }

@@ -2,7 +2,7 @@
 
 #include "BindValues.h"
 #include "OracleAdapter.h"
-#include "Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QList>
 #include <QString>
@@ -23,12 +23,12 @@ enum class FieldType { Unknown, Integer, Float, DateTime, String, Blob };
 struct ResultSet {
     QStringList columnNames;
     QList<FieldType> columnTypes;
-    std::vector<Variant> cells;
+    std::vector<core::Variant> cells;
     int rowCount = 0;
     int rowsAffected = 0;
 
     int columnCount() const { return static_cast<int>(columnNames.size()); }
-    const Variant &at(int row, int column) const { return cells[row * columnCount() + column]; }
+    const core::Variant &at(int row, int column) const { return cells[row * columnCount() + column]; }
     void clear()
     {
         // The column lists are shared with the statement: let go of them

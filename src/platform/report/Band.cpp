@@ -1,7 +1,7 @@
 #include "Band.h"
 
-#include "platform/db/DateTime.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QPainter>
 
@@ -13,17 +13,17 @@ namespace {
 
 QString variableText(const Element &e, const PageInfo &page)
 {
-    const db::DateTime when = db::DateTime::fromQDateTime(page.date);
+    const core::DateTime when = core::DateTime::fromQDateTime(page.date);
     switch (e.variable) {
     case Element::Variable::PageNumber:
         return e.text.arg(page.number);
     case Element::Variable::PageOfPages:
         return e.text.arg(page.number).arg(page.count);
     case Element::Variable::Date:
-        return e.text.arg(db::moduleFormat().formatDate(when));
+        return e.text.arg(core::moduleFormat().formatDate(when));
     case Element::Variable::DateTime:
-        return e.text.arg(db::moduleFormat().formatDate(when) + QLatin1Char(' ') +
-                          db::formatDelphiDateTime(db::moduleFormat().longTimeFormat, when));
+        return e.text.arg(core::moduleFormat().formatDate(when) + QLatin1Char(' ') +
+                          core::formatDelphiDateTime(core::moduleFormat().longTimeFormat, when));
     case Element::Variable::None:
         break;
     }

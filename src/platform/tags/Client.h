@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/db/DateTime.h"
-#include "platform/db/Variant.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 
 #include <QString>
 
@@ -28,7 +28,7 @@ public:
     // 1601-01-01 UTC); `quality` the server's quality code (0xC0 = good).
     struct Reading {
         bool ok = false;
-        db::Variant value;
+        core::Variant value;
         std::uint64_t fileTime = 0;
         int quality = 0;
     };
@@ -46,9 +46,9 @@ public:
     // Integers read as 32-bit (or 64-bit when wider) integers, reals as
     // doubles, texts as 8-bit texts; null on failure.
     virtual Reading readItem(int connection, int group, int item) = 0;
-    virtual db::DateTime fileTimeToDate(std::uint64_t fileTime) = 0;
+    virtual core::DateTime fileTimeToDate(std::uint64_t fileTime) = 0;
     // False on failure. A null value is refused.
-    virtual bool writeItem(int connection, int group, int item, const db::Variant &value) = 0;
+    virtual bool writeItem(int connection, int group, int item, const core::Variant &value) = 0;
     virtual bool removeItem(int connection, int group, int item) = 0;
     virtual bool removeGroup(int connection, int group) = 0;
     virtual bool disconnect(int connection) = 0;

@@ -20,31 +20,31 @@ QByteArray eightBit(const QString &text)
     return text.toLatin1();
 }
 
-bool toTagValue(const db::Variant &value, TagValue &out)
+bool toTagValue(const core::Variant &value, TagValue &out)
 {
     out = TagValue{};
     switch (value.type()) {
-    case db::VarType::Null:
-    case db::VarType::Blob:
+    case core::VarType::Null:
+    case core::VarType::Blob:
         return false;
-    case db::VarType::Boolean:
-    case db::VarType::Byte:
-    case db::VarType::SmallInt:
-    case db::VarType::Integer:
-    case db::VarType::Int64:
+    case core::VarType::Boolean:
+    case core::VarType::Byte:
+    case core::VarType::SmallInt:
+    case core::VarType::Integer:
+    case core::VarType::Int64:
         out.type = TAG_VALUE_INTEGER;
         out.integer = value.toInt64();
         return true;
-    case db::VarType::Single:
-    case db::VarType::Double:
-    case db::VarType::Currency:
-    case db::VarType::DateTime:
+    case core::VarType::Single:
+    case core::VarType::Double:
+    case core::VarType::Currency:
+    case core::VarType::DateTime:
         out.type = TAG_VALUE_REAL;
         out.real = value.toDouble();
         return true;
-    case db::VarType::String:
-    case db::VarType::UString:
-    case db::VarType::OleStr: {
+    case core::VarType::String:
+    case core::VarType::UString:
+    case core::VarType::OleStr: {
         const QByteArray text = eightBit(value.toString());
         if (text.size() > TAG_TEXT_MAX)
             return false;
@@ -56,23 +56,23 @@ bool toTagValue(const db::Variant &value, TagValue &out)
     return false;
 }
 
-db::Variant fromTagValue(const TagValue &value)
+core::Variant fromTagValue(const TagValue &value)
 {
     switch (value.type) {
     case TAG_VALUE_INTEGER:
         if (value.integer >= std::numeric_limits<std::int32_t>::min() &&
             value.integer <= std::numeric_limits<std::int32_t>::max())
-            return db::Variant::fromInt(value.integer, db::VarType::Integer);
-        return db::Variant::fromInt(value.integer, db::VarType::Int64);
+            return core::Variant::fromInt(value.integer, core::VarType::Integer);
+        return core::Variant::fromInt(value.integer, core::VarType::Int64);
     case TAG_VALUE_REAL:
-        return db::Variant::fromDouble(value.real);
+        return core::Variant::fromDouble(value.real);
     case TAG_VALUE_TEXT:
-        return db::Variant::fromString(
+        return core::Variant::fromString(
             QString::fromLatin1(value.text,
                                 static_cast<qsizetype>(::strnlen(value.text, TAG_TEXT_SIZE))),
-            db::VarType::String);
+            core::VarType::String);
     default:
-        return db::Variant::null();
+        return core::Variant::null();
     }
 }
 
@@ -195,20 +195,20 @@ Client::Reading Library::readItem(int connection, int group, int item)
     std::int32_t quality = 0;
     Reading reading;
     reading.ok = m_read(connection, group, item, &value, &fileTime, &quality) == 0;
-    reading.value = reading.ok ? fromTagValue(value) : db::Variant::null();
+    reading.value = reading.ok ? fromTagValue(value) : core::Variant::null();
     reading.fileTime = fileTime;
     reading.quality = quality;
     return reading;
 }
 
-db::DateTime Library::fileTimeToDate(std::uint64_t fileTime)
+core::DateTime Library::fileTimeToDate(std::uint64_t fileTime)
 {
     double date = 0.0;
     m_toDate(&fileTime, &date);
-    return db::DateTime(date);
+    return core::DateTime(date);
 }
 
-bool Library::writeItem(int connection, int group, int item, const db::Variant &value)
+bool Library::writeItem(int connection, int group, int item, const core::Variant &value)
 {
     TagValue tagValue{};
     if (!toTagValue(value, tagValue))

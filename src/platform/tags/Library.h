@@ -40,8 +40,8 @@ public:
     std::optional<QString> itemName(int connection, int index) override;
     int addItem(int connection, int group, const QString &itemName) override;
     Reading readItem(int connection, int group, int item) override;
-    db::DateTime fileTimeToDate(std::uint64_t fileTime) override;
-    bool writeItem(int connection, int group, int item, const db::Variant &value) override;
+    core::DateTime fileTimeToDate(std::uint64_t fileTime) override;
+    bool writeItem(int connection, int group, int item, const core::Variant &value) override;
     bool removeItem(int connection, int group, int item) override;
     bool removeGroup(int connection, int group) override;
     bool disconnect(int connection) override;

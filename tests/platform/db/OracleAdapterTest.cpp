@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         engine = db::Engine::open({QStringLiteral(":memory:")});
-        engine->setClock([] { return db::DateTime::fromDate(2026, 12, 15, 10, 30, 0); });
+        engine->setClock([] { return core::DateTime::fromDate(2026, 12, 15, 10, 30, 0); });
         engine->execNative(QStringLiteral(
             "CREATE TABLE \"ZAVRA_PCP.ITEM\"(ID NUMBER PRIMARY KEY, NOME VARCHAR2(30), DATA DATE);"
             "CREATE TABLE \"ZAVRA_PCP.LOG\"(ID NUMBER, TEXTO VARCHAR2(30));"
@@ -32,23 +32,23 @@ protected:
             "INSERT INTO \"ZAVRA_PCP.COR\" VALUES (10, 1, 'azul'), (11, 1, 'verde');"));
         engine->createSequence(QStringLiteral("ZAVRA_PCP.SQ_ITEM"), 10, 5);
         engine->registerRoutine(QStringLiteral("ZAVRA_PCP.PKG_TESTE.FALHA"), 1, 1,
-                                [](db::Engine &, const QList<db::Variant> &args) -> db::Variant {
+                                [](db::Engine &, const QList<core::Variant> &args) -> core::Variant {
                                     if (args[0].toInt() != 0)
                                         throw db::Error(QStringLiteral("falha pedida"));
                                     return {};
                                 });
         engine->registerRoutine(QStringLiteral("ZAVRA.PKG_TESTE.DOBRO"), 0, 1,
-                                [](db::Engine &, const QList<db::Variant> &args) {
-                                    return db::Variant::fromInt(args.isEmpty() ? 0 : args[0].toInt() * 2);
+                                [](db::Engine &, const QList<core::Variant> &args) {
+                                    return core::Variant::fromInt(args.isEmpty() ? 0 : args[0].toInt() * 2);
                                 });
         engine->declarePackageVariable(QStringLiteral("ZAVRA_PCP.PKG_TESTE.V_FLAG"),
-                                       db::Variant::fromString(QStringLiteral("N")));
+                                       core::Variant::fromString(QStringLiteral("N")));
         database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
         database->setHandle(engine.get());
     }
 
     // Runs one statement and returns its rows as text, NULL for null.
-    QList<QStringList> rows(const QString &sql, const QList<QPair<QString, db::Variant>> &binds = {})
+    QList<QStringList> rows(const QString &sql, const QList<QPair<QString, core::Variant>> &binds = {})
     {
         db::Query q(QStringLiteral("data_base"));
         q.setSql(sql.split(QLatin1Char('\n')));
@@ -268,7 +268,7 @@ TEST_F(AdapterFixture, ANumberRightBehindABindIsNoPartOfItsSlot)
 {
     // Not Oracle either: it must fail, not read a twelfth bind that is null.
     EXPECT_THROW(rows(QStringLiteral("SELECT :\"Um\"2 X FROM DUAL"),
-                      {{QStringLiteral("Um"), db::Variant::fromInt(7)}}),
+                      {{QStringLiteral("Um"), core::Variant::fromInt(7)}}),
                  db::Error);
     // A quoted bind without a name is refused, not taken as a bind named "".
     EXPECT_THROW(rows(QStringLiteral("SELECT :\"\" X FROM DUAL"), {}), db::Error);
@@ -292,7 +292,7 @@ TEST_F(AdapterFixture, AColonWrittenAsTwoIsNeverABind)
     for (const char *sql : {"SELECT ::X Y FROM DUAL", "SELECT ::\"X\" Y FROM DUAL",
                             "SELECT ::\"\" Y FROM DUAL", "SELECT ::1 Y FROM DUAL"}) {
         SCOPED_TRACE(sql);
-        EXPECT_THROW(rows(QString::fromUtf8(sql), {{QStringLiteral("X"), db::Variant::fromInt(7)}}),
+        EXPECT_THROW(rows(QString::fromUtf8(sql), {{QStringLiteral("X"), core::Variant::fromInt(7)}}),
                      db::Error);
     }
 }
@@ -436,24 +436,24 @@ TEST_F(AdapterFixture, StoredQueryFormsGiveOraclesRows)
 
 TEST_F(AdapterFixture, NumbersAndDatesTurnIntoTextAsTheSessionWritesThem)
 {
-    engine->setSessionValue(QStringLiteral("NLS_NUMERIC_CHARACTERS"), db::Variant::fromString(QStringLiteral(",.")));
-    engine->setSessionValue(QStringLiteral("NLS_DATE_FORMAT"), db::Variant::fromString(QStringLiteral("DD/MM/YY")));
+    engine->setSessionValue(QStringLiteral("NLS_NUMERIC_CHARACTERS"), core::Variant::fromString(QStringLiteral(",.")));
+    engine->setSessionValue(QStringLiteral("NLS_DATE_FORMAT"), core::Variant::fromString(QStringLiteral("DD/MM/YY")));
     EXPECT_EQ(rows(QStringLiteral("SELECT 'A' || 1.5 A, 0.5 || 'x' B, SUBSTR(12.75, 1, 4) C, 'D' || 2 D, "
                                   "'E' || SYSDATE E FROM DUAL")),
               (QList<QStringList>{{QStringLiteral("A1,5"), QStringLiteral(",5x"), QStringLiteral("12,7"),
                                    QStringLiteral("D2"), QStringLiteral("E15/12/26")}}));
-    engine->setSessionValue(QStringLiteral("NLS_NUMERIC_CHARACTERS"), db::Variant::fromString(QStringLiteral(".,")));
+    engine->setSessionValue(QStringLiteral("NLS_NUMERIC_CHARACTERS"), core::Variant::fromString(QStringLiteral(".,")));
     EXPECT_EQ(rows(QStringLiteral("SELECT 'A' || 1.5 A FROM DUAL")), (QList<QStringList>{{QStringLiteral("A1.5")}}));
 }
 
 TEST_F(AdapterFixture, ABindReadsBackWithItsValuesType)
 {
     const QString sql = QStringLiteral("SELECT :V A, :V + 1 B, 'x' || :V C, TO_CHAR(:V) D FROM DUAL");
-    const db::Variant date = db::Variant::fromDateTime(db::DateTime::fromDate(2026, 12, 15, 8, 0, 0));
+    const core::Variant date = core::Variant::fromDateTime(core::DateTime::fromDate(2026, 12, 15, 8, 0, 0));
     EXPECT_EQ(rows(sql, {{QStringLiteral("V"), date}}),
               (QList<QStringList>{{QStringLiteral("15/12/2026 08:00:00"), QStringLiteral("16/12/2026 08:00:00"),
                                    QStringLiteral("x15/12/2026"), QStringLiteral("15/12/2026")}}));
-    EXPECT_EQ(rows(sql, {{QStringLiteral("V"), db::Variant::fromDouble(2.5)}}),
+    EXPECT_EQ(rows(sql, {{QStringLiteral("V"), core::Variant::fromDouble(2.5)}}),
               (QList<QStringList>{{QStringLiteral("2,5"), QStringLiteral("3,5"), QStringLiteral("x2.5"),
                                    QStringLiteral("2.5")}}));
 }
@@ -464,16 +464,16 @@ TEST_F(AdapterFixture, RownumTakesItsLimitFromABind)
     const QList<QPair<double, int>> cases{{0, 0}, {1, 1}, {1.5, 1}, {2, 2}, {5, 2}, {-1, 0}};
     for (const auto &[n, count] : cases) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(rows(sql, {{QStringLiteral("N"), db::Variant::fromDouble(n)}}).size(), count);
+        EXPECT_EQ(rows(sql, {{QStringLiteral("N"), core::Variant::fromDouble(n)}}).size(), count);
     }
-    EXPECT_TRUE(rows(sql, {{QStringLiteral("N"), db::Variant()}}).isEmpty());
+    EXPECT_TRUE(rows(sql, {{QStringLiteral("N"), core::Variant()}}).isEmpty());
 }
 
 TEST_F(AdapterFixture, SysdateIsOneInstantForAWholeStatement)
 {
     // A clock that moves a second on every reading.
     auto ticks = std::make_shared<int>(0);
-    engine->setClock([ticks] { return db::DateTime::fromDate(2026, 12, 15, 10, 30, (*ticks)++ % 60); });
+    engine->setClock([ticks] { return core::DateTime::fromDate(2026, 12, 15, 10, 30, (*ticks)++ % 60); });
     EXPECT_EQ(rows(QStringLiteral("SELECT (SYSDATE - SYSDATE) * 86400 A, "
                                   "TO_CHAR(SYSDATE, 'SS') || TO_CHAR(SYSDATE, 'SS') B FROM DUAL")),
               (QList<QStringList>{{QStringLiteral("0"), QStringLiteral("0000")}}));

@@ -1,7 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
 
 #include "support/QtPrinters.h"
@@ -40,7 +40,7 @@ TEST_F(QueryFixture, TypedValuesRoundTrip)
 {
     db::Query ins(QStringLiteral("data_base"));
     ins.setSql(QStringLiteral("INSERT INTO ZAVRA.T VALUES (:ID, :VALOR, :NOME, :DIA, :B)"));
-    const db::DateTime dia = db::DateTime::fromDate(2026, 12, 15, 8, 0, 0);
+    const core::DateTime dia = core::DateTime::fromDate(2026, 12, 15, 8, 0, 0);
     ins.paramByName(QStringLiteral("ID")).setAsInteger(7);
     ins.paramByName(QStringLiteral("VALOR")).setAsFloat(12.5);
     ins.paramByName(QStringLiteral("NOME")).setAsString(QStringLiteral("ação"));
@@ -53,17 +53,17 @@ TEST_F(QueryFixture, TypedValuesRoundTrip)
     q.setSql(QStringLiteral("SELECT * FROM ZAVRA.T"));
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
-    EXPECT_EQ(q.fieldByName(QStringLiteral("id")).value().type(), db::VarType::Integer);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("id")).value().type(), core::VarType::Integer);
     // The field keeps the column's own name whatever the spelling asked
     // for, also when the look-up is remembered.
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(q.fieldByName(QStringLiteral("id")).fieldName(), QStringLiteral("ID"));
         EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).fieldName(), QStringLiteral("NOME"));
     }
-    EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).value().type(), db::VarType::Double);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("VALOR")).value().type(), core::VarType::Double);
     EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("VALOR")).asFloat(), 12.5);
     EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("ação"));
-    EXPECT_EQ(q.fieldByName(QStringLiteral("DIA")).value().type(), db::VarType::DateTime);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("DIA")).value().type(), core::VarType::DateTime);
     EXPECT_EQ(q.fieldByName(QStringLiteral("DIA")).asDateTime(), dia);
     EXPECT_EQ(q.fieldByName(QStringLiteral("B")).asBytes(), QByteArray("\x00\x01", 2));
     EXPECT_THROW(q.fieldByName(QStringLiteral("NAO_HA")), db::Error);
@@ -154,19 +154,19 @@ TEST_F(QueryFixture, AdoptionRefusesAnotherSessionAndNeverClosesTheHostEngine)
 
 TEST(FormatSettingsTest, ModuleFormatIsIndependentOfTheLocale)
 {
-    db::FormatSettings f;
+    core::FormatSettings f;
     EXPECT_EQ(f.formatFloat(1234.5), QStringLiteral("1234,5"));
     double v = 0;
     EXPECT_TRUE(f.parseFloat(QStringLiteral("12,75"), v));
     EXPECT_DOUBLE_EQ(v, 12.75);
     EXPECT_FALSE(f.parseFloat(QStringLiteral("abc"), v));
-    const db::DateTime d = db::DateTime::fromDate(2026, 3, 5);
+    const core::DateTime d = core::DateTime::fromDate(2026, 3, 5);
     EXPECT_EQ(f.formatDate(d), QStringLiteral("05/03/2026"));
-    db::DateTime back;
+    core::DateTime back;
     EXPECT_TRUE(f.parseDateTime(QStringLiteral("05/03/2026"), back));
     EXPECT_EQ(back, d);
-    EXPECT_DOUBLE_EQ(db::DateTime::fromDate(1899, 12, 30, 18).days(), 0.75);
-    EXPECT_EQ(db::DateTime(1.5).toQDateTime(),
+    EXPECT_DOUBLE_EQ(core::DateTime::fromDate(1899, 12, 30, 18).days(), 0.75);
+    EXPECT_EQ(core::DateTime(1.5).toQDateTime(),
               QDateTime(QDate(1899, 12, 31), QTime(12, 0)));
 }
 

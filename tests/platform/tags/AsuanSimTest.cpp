@@ -33,7 +33,7 @@ protected:
 
     void say(int value)
     {
-        ASSERT_TRUE(library->writeItem(connection, group, handshake, db::Variant::fromInt(value)));
+        ASSERT_TRUE(library->writeItem(connection, group, handshake, core::Variant::fromInt(value)));
     }
 
     // What the line would read now: the box string, or nothing without a box.

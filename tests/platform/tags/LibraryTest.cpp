@@ -109,13 +109,13 @@ TEST_F(LibraryRoundTrip, RegistersReadsAndWritesItems)
     EXPECT_FALSE(library->lastError().isEmpty());
 
     EXPECT_TRUE(
-        client->writeItem(connection, group, write, db::Variant::fromString(QStringLiteral("1"))));
+        client->writeItem(connection, group, write, core::Variant::fromString(QStringLiteral("1"))));
     ASSERT_TRUE(sim.waitForLine(QStringLiteral("presented 1: ABC")));
 
     const Client::Reading flag = client->readItem(connection, group, ident);
     ASSERT_TRUE(flag.ok);
     EXPECT_EQ(flag.quality, TAG_QUALITY_GOOD);
-    EXPECT_EQ(flag.value.type(), db::VarType::Integer);
+    EXPECT_EQ(flag.value.type(), core::VarType::Integer);
     EXPECT_EQ(flag.value.toString(), QStringLiteral("1"));
     EXPECT_EQ(client->readItem(connection, group, first).value.toInt(), 'A');
     EXPECT_EQ(client->readItem(connection, group, fourth).value.toInt(), 0);
@@ -125,10 +125,10 @@ TEST_F(LibraryRoundTrip, RegistersReadsAndWritesItems)
     const double now = epoch.msecsTo(QDateTime::currentDateTimeUtc()) / 86400000.0;
     EXPECT_NEAR(client->fileTimeToDate(flag.fileTime).days(), now, 1.0 / 1440);
 
-    EXPECT_FALSE(client->writeItem(connection, group, write, db::Variant::null()));
+    EXPECT_FALSE(client->writeItem(connection, group, write, core::Variant::null()));
     EXPECT_FALSE(
-        client->writeItem(connection, group, write, db::Variant::fromString(QStringLiteral("x"))));
-    EXPECT_TRUE(client->writeItem(connection, group, write, db::Variant::fromInt(0)));
+        client->writeItem(connection, group, write, core::Variant::fromString(QStringLiteral("x"))));
+    EXPECT_TRUE(client->writeItem(connection, group, write, core::Variant::fromInt(0)));
     ASSERT_TRUE(sim.waitForLine(QStringLiteral("taken 1")));
 
     EXPECT_TRUE(client->removeItem(connection, group, fourth));

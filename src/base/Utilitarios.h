@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/db/DateTime.h"
-#include "platform/db/FormatSettings.h"
-#include "platform/db/Variant.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/core/Variant.h"
 
 #include <QImage>
 #include <QString>
@@ -15,19 +15,19 @@
 // current company, value lists for server-side SQL, the session hand-over.
 // Each call runs its own statement on "Data_Base" and keeps no state.
 
-db::DateTime DataHoraServidor();
+core::DateTime DataHoraServidor();
 QString NomeEstacao();
 double ProximoSequencial(const QString &sequencia);
-db::Variant BuscaCampo(const QString &tabela, const QString &campo, const QString &campoChave,
-                       const QString &condicaoExtra, const db::Variant &valorChave);
-db::Variant BuscaConfiguracao(const QString &campo);
-db::Variant BuscaEmpresaAtual();
+core::Variant BuscaCampo(const QString &tabela, const QString &campo, const QString &campoChave,
+                       const QString &condicaoExtra, const core::Variant &valorChave);
+core::Variant BuscaConfiguracao(const QString &campo);
+core::Variant BuscaEmpresaAtual();
 QString BuscaNomeEmpresa(double codigoEmpresa);
 // The current company's logo, or nothing.
 std::optional<QImage> BuscaLogotipoEmpresa();
 QString BuscaUsuarioBanco();
 void LimpaClausulaIn(int chave);
-void InsereClausulaIn(int chave, const db::Variant &valor);
+void InsereClausulaIn(int chave, const core::Variant &valor);
 void SetarDataUtilizacaoLayout(const QString &databaseName, double idLayoutExp);
 QString HexParaTexto(const QString &hex);
 QString LeParametrosSessao();
@@ -35,7 +35,7 @@ QString LeParametrosSessao();
 // The text forms the server's sessions read: day/month/year dates and the
 // decimal comma, as ZAVRA.SET_NLS_PARAMETERS sets them. Dates and numbers
 // bound as text use these, whatever the settings file says for display.
-const db::FormatSettings &FormatoServidor();
+const core::FormatSettings &FormatoServidor();
 
 // Seams for the workstation: the environment variable "ClientName" and the
 // computer's own name. Tests replace them; nullptr restores the system's.

@@ -37,9 +37,9 @@ QString systemComputerName()
 
 } // namespace
 
-const db::FormatSettings &FormatoServidor()
+const core::FormatSettings &FormatoServidor()
 {
-    static const db::FormatSettings formato{QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/mm/yyyy"),
+    static const core::FormatSettings formato{QLatin1Char(','), QLatin1Char('.'), QStringLiteral("dd/mm/yyyy"),
                                             QStringLiteral("hh:nn:ss")};
     return formato;
 }
@@ -53,7 +53,7 @@ void setEnvironmentForTests(std::function<std::optional<QString>()> clientName,
     env.computerName = std::move(computerName);
 }
 
-db::DateTime DataHoraServidor()
+core::DateTime DataHoraServidor()
 {
     db::Query q(kDataBase);
     q.setSql(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
@@ -98,8 +98,8 @@ double ProximoSequencial(const QString &sequencia)
     }
 }
 
-db::Variant BuscaCampo(const QString &tabela, const QString &campo, const QString &campoChave,
-                       const QString &condicaoExtra, const db::Variant &valorChave)
+core::Variant BuscaCampo(const QString &tabela, const QString &campo, const QString &campoChave,
+                       const QString &condicaoExtra, const core::Variant &valorChave)
 {
     db::Query q(kDataBase);
     QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela
@@ -114,7 +114,7 @@ db::Variant BuscaCampo(const QString &tabela, const QString &campo, const QStrin
     return q.field(0).value();
 }
 
-db::Variant BuscaConfiguracao(const QString &campo)
+core::Variant BuscaConfiguracao(const QString &campo)
 {
     db::Query q(kDataBase);
     q.setSql(QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ZAVRA.CONFIG_ZAVRA"));
@@ -124,12 +124,12 @@ db::Variant BuscaConfiguracao(const QString &campo)
     return q.fieldByName(campo).value();
 }
 
-db::Variant BuscaEmpresaAtual()
+core::Variant BuscaEmpresaAtual()
 {
     db::Query q(kDataBase);
     q.setSql(QStringLiteral("select ZAVRA.PKG_ZAVRA.Get_Empresa EMPRESA from dual"));
     q.open();
-    return db::Variant::fromInt(q.fieldByName(QStringLiteral("EMPRESA")).asInteger());
+    return core::Variant::fromInt(q.fieldByName(QStringLiteral("EMPRESA")).asInteger());
 }
 
 QString BuscaNomeEmpresa(double codigoEmpresa)
@@ -178,23 +178,23 @@ void LimpaClausulaIn(int chave)
     q.execSql();
 }
 
-void InsereClausulaIn(int chave, const db::Variant &valor)
+void InsereClausulaIn(int chave, const core::Variant &valor)
 {
     QString coluna;
     switch (valor.type()) {
-    case db::VarType::SmallInt:
-    case db::VarType::Integer:
-    case db::VarType::Single:
-    case db::VarType::Double:
-    case db::VarType::Currency:
-    case db::VarType::Byte:
+    case core::VarType::SmallInt:
+    case core::VarType::Integer:
+    case core::VarType::Single:
+    case core::VarType::Double:
+    case core::VarType::Currency:
+    case core::VarType::Byte:
         coluna = QStringLiteral("NUMERO ) ");
         break;
-    case db::VarType::DateTime:
+    case core::VarType::DateTime:
         coluna = QStringLiteral("DATA )");
         break;
-    case db::VarType::String:
-    case db::VarType::UString:
+    case core::VarType::String:
+    case core::VarType::UString:
         coluna = QStringLiteral("CARACTER ) ");
         break;
     default:

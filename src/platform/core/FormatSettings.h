@@ -3,7 +3,7 @@
 #include <QChar>
 #include <QString>
 
-namespace db {
+namespace core {
 
 class DateTime;
 
@@ -34,4 +34,4 @@ FormatSettings &moduleFormat();
 // Formats with a Delphi-style date/time pattern (d, m, y, h, n, s, z).
 QString formatDelphiDateTime(const QString &pattern, const DateTime &value);
 
-} // namespace db
+} // namespace core

@@ -7,7 +7,7 @@
 
 #include <variant>
 
-namespace db {
+namespace core {
 
 struct FormatSettings;
 
@@ -86,4 +86,4 @@ private:
     std::variant<std::monostate, bool, qint64, double, QString, QByteArray> m_value;
 };
 
-} // namespace db
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace db {
+namespace core {
 
 // A point in time as the plant's database and the module count it: days since
 // 30 December 1899, the fraction being the time of day. Kept as a plain double
@@ -30,4 +30,4 @@ private:
     double m_days = 0.0;
 };
 
-} // namespace db
+} // namespace core

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace db {
+namespace core {
 
 FormatSettings &moduleFormat()
 {
@@ -137,4 +137,4 @@ bool FormatSettings::parseDateTime(const QString &text, DateTime &out) const
     return true;
 }
 
-} // namespace db
+} // namespace core

@@ -1,6 +1,6 @@
 #include "FormatoNumerico.h"
 
-#include "platform/db/FormatSettings.h"
+#include "platform/core/FormatSettings.h"
 
 #include <QList>
 
@@ -63,7 +63,7 @@ QString invertido(QString s)
 
 QString FormatarNumero(const QString &mascaraInteira, double valor)
 {
-    const db::FormatSettings &fmt = db::moduleFormat();
+    const core::FormatSettings &fmt = core::moduleFormat();
     const QString mascara = mascaraInteira.section(QLatin1Char(';'), 0, 0);
     if (mascara.isEmpty())
         return fmt.formatFloat(valor);

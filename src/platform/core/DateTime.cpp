@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace db {
+namespace core {
 
 namespace {
 const QDate kEpoch(1899, 12, 30);
@@ -55,4 +55,4 @@ DateTime DateTime::wholeDay() const
     return DateTime(std::trunc(m_days));
 }
 
-} // namespace db
+} // namespace core

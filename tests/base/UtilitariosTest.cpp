@@ -1,4 +1,4 @@
-#include "module/Utilitarios.h"
+#include "base/Utilitarios.h"
 
 #include "support/PlantFixture.h"
 #include "module/TDataModule_Library.h"
@@ -47,7 +47,7 @@ TEST(NomeEstacaoTest, FallsBackToTheComputerNameForUnusableClientNames)
 
 TEST_F(UtilitariosTest, ServerClockComesFromTheDatabase)
 {
-    serverNow = db::DateTime::fromDate(2026, 1, 2, 3, 4, 5);
+    serverNow = core::DateTime::fromDate(2026, 1, 2, 3, 4, 5);
     EXPECT_EQ(DataHoraServidor(), serverNow);
 }
 
@@ -68,17 +68,17 @@ TEST_F(UtilitariosTest, BuscaCampoWrapsTheExtraConditionAndReturnsNullWithoutRow
     engine->execNative(QStringLiteral(
         "CREATE TABLE \"ZAVRA.TESTE_BUSCA\"(CHAVE NUMBER, GRUPO NUMBER, NOME VARCHAR2(20));"
         "INSERT INTO \"ZAVRA.TESTE_BUSCA\" VALUES (1, 1, 'um'), (2, 2, 'dois'), (3, 3, NULL);"));
-    const auto busca = [](const QString &cond, const db::Variant &key) {
+    const auto busca = [](const QString &cond, const core::Variant &key) {
         return BuscaCampo(QStringLiteral("ZAVRA.TESTE_BUSCA"), QStringLiteral("NOME"),
                           QStringLiteral("CHAVE"), cond, key);
     };
-    EXPECT_EQ(busca(QString(), db::Variant::fromInt(2)).toString(), QStringLiteral("dois"));
-    EXPECT_TRUE(busca(QString(), db::Variant::fromInt(9)).isNull());
-    EXPECT_TRUE(busca(QString(), db::Variant::fromInt(3)).isNull()); // null stays null
-    EXPECT_TRUE(busca(QString(), db::Variant()).isNull());           // null key matches nothing
+    EXPECT_EQ(busca(QString(), core::Variant::fromInt(2)).toString(), QStringLiteral("dois"));
+    EXPECT_TRUE(busca(QString(), core::Variant::fromInt(9)).isNull());
+    EXPECT_TRUE(busca(QString(), core::Variant::fromInt(3)).isNull()); // null stays null
+    EXPECT_TRUE(busca(QString(), core::Variant()).isNull());           // null key matches nothing
     // Without the parentheses the OR would let key 1 find row 2.
-    EXPECT_TRUE(busca(QStringLiteral("GRUPO = 5 OR GRUPO = 2"), db::Variant::fromInt(1)).isNull());
-    EXPECT_EQ(busca(QStringLiteral("GRUPO = 5 OR GRUPO = 1"), db::Variant::fromInt(1)).toString(),
+    EXPECT_TRUE(busca(QStringLiteral("GRUPO = 5 OR GRUPO = 2"), core::Variant::fromInt(1)).isNull());
+    EXPECT_EQ(busca(QStringLiteral("GRUPO = 5 OR GRUPO = 1"), core::Variant::fromInt(1)).toString(),
               QStringLiteral("um"));
 }
 
@@ -95,9 +95,9 @@ TEST_F(UtilitariosTest, CompanyLookups)
     EXPECT_EQ(BuscaNomeEmpresa(12), QStringLiteral("FRIGORÍFICO SUL"));
     EXPECT_EQ(BuscaNomeEmpresa(13), QString());
 
-    EXPECT_EQ(BuscaEmpresaAtual(), db::Variant::fromInt(0)); // no company set yet
+    EXPECT_EQ(BuscaEmpresaAtual(), core::Variant::fromInt(0)); // no company set yet
     exec(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(12); END;"));
-    EXPECT_EQ(BuscaEmpresaAtual(), db::Variant::fromInt(12));
+    EXPECT_EQ(BuscaEmpresaAtual(), core::Variant::fromInt(12));
 
     EXPECT_FALSE(BuscaLogotipoEmpresa().has_value()); // null logo
     QImage logo(4, 3, QImage::Format_RGB32);
@@ -124,12 +124,12 @@ TEST_F(UtilitariosTest, ClausulaInFillsTheColumnOfTheValuesType)
     // The session's numeric characters match the module's: "1,5" is a number.
     exec(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; END;"));
     LimpaClausulaIn(9);
-    InsereClausulaIn(9, db::Variant::fromInt(42));
-    InsereClausulaIn(9, db::Variant::fromDouble(1.5));
-    InsereClausulaIn(9, db::Variant::fromString(QStringLiteral("abc")));
-    InsereClausulaIn(9, db::Variant::fromDateTime(db::DateTime::fromDate(2026, 12, 15)));
-    for (const db::Variant &bad : {db::Variant::fromBool(true), db::Variant(),
-                                   db::Variant::fromInt(1, db::VarType::Int64)}) {
+    InsereClausulaIn(9, core::Variant::fromInt(42));
+    InsereClausulaIn(9, core::Variant::fromDouble(1.5));
+    InsereClausulaIn(9, core::Variant::fromString(QStringLiteral("abc")));
+    InsereClausulaIn(9, core::Variant::fromDateTime(core::DateTime::fromDate(2026, 12, 15)));
+    for (const core::Variant &bad : {core::Variant::fromBool(true), core::Variant(),
+                                   core::Variant::fromInt(1, core::VarType::Int64)}) {
         try {
             InsereClausulaIn(9, bad);
             ADD_FAILURE() << "accepted a value of an unsupported type";
@@ -159,23 +159,23 @@ TEST_F(UtilitariosTest, ClausulaInSendsTheServersFormatWhateverTheDisplayFormat)
     exec(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; END;"));
     // The display format is the installation's choice; restored whatever happens.
     struct Restore {
-        db::FormatSettings saved = db::moduleFormat();
-        ~Restore() { db::moduleFormat() = saved; }
+        core::FormatSettings saved = core::moduleFormat();
+        ~Restore() { core::moduleFormat() = saved; }
     } restore;
-    const db::DateTime day = db::DateTime::fromDate(2026, 3, 4);
-    const db::DateTime moment = db::DateTime::fromDate(2026, 3, 4, 10, 30, 15);
-    const QList<db::FormatSettings> displays{
+    const core::DateTime day = core::DateTime::fromDate(2026, 3, 4);
+    const core::DateTime moment = core::DateTime::fromDate(2026, 3, 4, 10, 30, 15);
+    const QList<core::FormatSettings> displays{
         {QLatin1Char('.'), QLatin1Char(','), QStringLiteral("mm/dd/yyyy"), QStringLiteral("hh:nn:ss")},
         {QLatin1Char('.'), QLatin1Char(' '), QStringLiteral("yyyy-mm-dd"), QStringLiteral("hh:nn")},
         {QLatin1Char(','), QLatin1Char('.'), QStringLiteral("d/m/yy"), QStringLiteral("h:n:s")},
     };
-    for (const db::FormatSettings &display : displays) {
+    for (const core::FormatSettings &display : displays) {
         SCOPED_TRACE(display.shortDateFormat.toStdString());
-        db::moduleFormat() = display;
+        core::moduleFormat() = display;
         LimpaClausulaIn(9);
-        InsereClausulaIn(9, db::Variant::fromDateTime(day));
-        InsereClausulaIn(9, db::Variant::fromDateTime(moment));
-        InsereClausulaIn(9, db::Variant::fromDouble(1234.5));
+        InsereClausulaIn(9, core::Variant::fromDateTime(day));
+        InsereClausulaIn(9, core::Variant::fromDateTime(moment));
+        InsereClausulaIn(9, core::Variant::fromDouble(1234.5));
         db::Query q;
         q.setSql(QStringLiteral("SELECT DATA, NUMERO FROM ZAVRA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY DATA, NUMERO"));
         q.open();

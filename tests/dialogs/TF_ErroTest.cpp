@@ -1,4 +1,4 @@
-#include "module/TF_Erro.h"
+#include "dialogs/TF_Erro.h"
 
 #include "dialogs/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Error.h"
@@ -87,19 +87,19 @@ TEST_F(TF_ErroTest, AccountingErrorsStoreShowOnlyWithRowsAndClearWithoutTheError
     QStringList steps;
     int pending = 0;
     engine->registerRoutine(QStringLiteral("ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0, 0,
-                            [&](db::Engine &e, const QList<db::Variant> &) {
+                            [&](db::Engine &e, const QList<core::Variant> &) {
                                 steps << QStringLiteral("store");
                                 for (int i = 0; i < pending; ++i)
                                     e.queryNative(QStringLiteral(
                                         "INSERT INTO \"ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" "
                                         "(CODIGO_EMPRESA, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
                                         "VALUES (1, 'NF', 'NF %1', 'conta sem plano')").arg(i + 1));
-                                return db::Variant();
+                                return core::Variant();
                             });
     engine->registerRoutine(QStringLiteral("ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), 0, 0,
-                            [&](db::Engine &, const QList<db::Variant> &) {
+                            [&](db::Engine &, const QList<core::Variant> &) {
                                 steps << QStringLiteral("clear");
-                                return db::Variant();
+                                return core::Variant();
                             });
     dialogs.onShow = [&](QObject &shown) {
         auto *form = qobject_cast<TF_ProcessarContabilizacaoInconsistencia *>(&shown);
@@ -133,7 +133,7 @@ TEST_F(TF_ErroTest, AccountingErrorsStoreShowOnlyWithRowsAndClearWithoutTheError
 TEST_F(TF_ErroTest, AFailingStoreLeavesTheHandlerWithoutAReport)
 {
     engine->registerRoutine(QStringLiteral("ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0, 0,
-                            [](db::Engine &, const QList<db::Variant> &) -> db::Variant {
+                            [](db::Engine &, const QList<core::Variant> &) -> core::Variant {
                                 throw db::Error(QStringLiteral("ORA-04068: package state discarded"));
                             });
     EXPECT_THROW(dialog.Translate(nullptr, QStringLiteral("CTB_ONLINE")), db::Error);

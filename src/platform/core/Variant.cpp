@@ -1,12 +1,12 @@
 #include "Variant.h"
 
-#include "Error.h"
+#include "ValueError.h"
 #include "FormatSettings.h"
 
 #include <cmath>
 #include <limits>
 
-namespace db {
+namespace core {
 
 Variant Variant::fromBool(bool v)
 {
@@ -85,10 +85,10 @@ double Variant::convertToDouble() const
                 DateTime dt;
                 if (moduleFormat().parseDateTime(v, dt))
                     return dt.days();
-                throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(v));
+                throw ValueError(QStringLiteral("'%1' is not a valid floating point value").arg(v));
             } else {
                 (void)this;
-                throw Error(QStringLiteral("Binary value cannot be converted to a number"));
+                throw ValueError(QStringLiteral("Binary value cannot be converted to a number"));
             }
         },
         m_value);
@@ -104,7 +104,7 @@ qint64 Variant::convertToInt64() const
     }
     const double d = toDouble();
     if (std::isnan(d) || d > 9.2e18 || d < -9.2e18)
-        throw Error(QStringLiteral("Value out of range for an integer"));
+        throw ValueError(QStringLiteral("Value out of range for an integer"));
     // Delphi rounds a float converted to an integer variant (banker's rounding).
     return static_cast<qint64>(std::nearbyint(d));
 }
@@ -113,7 +113,7 @@ int Variant::toInt() const
 {
     const qint64 v = toInt64();
     if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
-        throw Error(QStringLiteral("Value out of range for an integer"));
+        throw ValueError(QStringLiteral("Value out of range for an integer"));
     return static_cast<int>(v);
 }
 
@@ -123,7 +123,7 @@ DateTime Variant::toDateTime() const
         DateTime dt;
         if (moduleFormat().parseDateTime(std::get<QString>(m_value), dt))
             return dt;
-        throw Error(QStringLiteral("'%1' is not a valid date").arg(std::get<QString>(m_value)));
+        throw ValueError(QStringLiteral("'%1' is not a valid date").arg(std::get<QString>(m_value)));
     }
     return DateTime(toDouble());
 }
@@ -166,4 +166,4 @@ bool operator==(const Variant &a, const Variant &b)
     return a.m_type == b.m_type && a.m_value == b.m_value;
 }
 
-} // namespace db
+} // namespace core

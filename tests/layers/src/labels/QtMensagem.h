@@ -1,0 +1,4 @@
+#pragma once
+
+// A screen of the labels layer.
+#include <QDialog>
