@@ -11,6 +11,7 @@
 
 #include "console/ConsoleSemTela.h"
 #include "base/ExceptionGuard.h"
+#include "base/NomeConexao.h"
 #include "platform/config/Settings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
@@ -347,10 +348,10 @@ int runHeadless(const Setup &s, DemoStandIns &standIns, const QString &pty)
     mapReader(pty);
 
     auto engine = plantdb::open(s.database);
-    db::Database database(QStringLiteral("Data_Base"));
+    db::Database database(kDataBase);
     database.setHandle(engine.get());
     {
-        db::Query q(QStringLiteral("Data_Base"));
+        db::Query q(kDataBase);
         q.setSql(QStringLiteral("BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
         q.execSql();
     }

@@ -7,6 +7,7 @@
 
 #include "console/ConsoleSemTela.h"
 #include "base/ExceptionGuard.h"
+#include "base/NomeConexao.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
@@ -94,12 +95,12 @@ int runLineCommand(const QStringList &args)
     try {
         // Looked at read-only first: another program's file is left as it was.
         auto engine = PlantFile::open(file);
-        db::Database database(QStringLiteral("Data_Base"));
+        db::Database database(kDataBase);
         database.setHandle(engine.get());
         {
             // The session set-up the host does before it hands over its
             // connection: national-language settings and company.
-            db::Query q(QStringLiteral("Data_Base"));
+            db::Query q(kDataBase);
             q.setSql(QStringLiteral(
                 "BEGIN ZAVRA.SET_NLS_PARAMETERS; ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;"));
             q.execSql();

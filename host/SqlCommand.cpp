@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "PlantFile.h"
 
+#include "base/NomeConexao.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
@@ -34,10 +35,10 @@ int sqlCommand(const QStringList &args)
     QTextStream err(stderr);
     try {
         auto engine = PlantFile::open(file);
-        db::Database database(QStringLiteral("Data_Base"));
+        db::Database database(kDataBase);
         database.setHandle(engine.get());
         for (const QString &statement : parser.positionalArguments()) {
-            db::Query q(QStringLiteral("Data_Base"));
+            db::Query q(kDataBase);
             q.setSql(statement.split(QLatin1Char('\n')));
             if (!q.returnsRows()) {
                 q.execSql();

@@ -1,5 +1,6 @@
 #include "Utilitarios.h"
 
+#include "NomeConexao.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
@@ -7,8 +8,6 @@
 #include <QMutex>
 
 namespace {
-
-const QString kDataBase = QStringLiteral("Data_Base");
 
 struct Environment {
     QMutex mutex;

@@ -1,5 +1,6 @@
 #include "ConsoleSemTela.h"
 
+#include "base/NomeConexao.h"
 #include "console/ConsoleStatements.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
@@ -10,8 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QString kDataBase = QStringLiteral("Data_Base");
 
 // One event per output line: tabs and line breaks inside a field would cut
 // it.

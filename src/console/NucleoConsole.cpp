@@ -4,6 +4,7 @@
 
 #include "console/ConsoleStatements.h"
 #include "base/ExceptionGuard.h"
+#include "base/NomeConexao.h"
 #include "base/Utilitarios.h"
 #include "peripherals/ParametrosPeriferico.h"
 #include "platform/db/Error.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
 const QString kAsuan = QStringLiteral("Asuan");
 const QString kParado = QStringLiteral("Parado");
 

@@ -1,5 +1,6 @@
 #include "RelatorioErros.h"
 
+#include "base/NomeConexao.h"
 #include "base/Utilitarios.h"
 
 namespace {
@@ -99,7 +100,7 @@ constexpr qreal kLinhaGrade = 0.5;
 } // namespace
 
 RelatorioErros::RelatorioErros(QObject *parent)
-    : QObject(parent), Q_ListError(QStringLiteral("Data_Base"))
+    : QObject(parent), Q_ListError(kDataBase)
 {
     setObjectName(QStringLiteral("ppRListError"));
     Q_ListError.setSql(SqlListError());

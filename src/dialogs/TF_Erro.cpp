@@ -1,5 +1,6 @@
 #include "TF_Erro.h"
 
+#include "base/NomeConexao.h"
 #include "dialogs/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 #include "platform/ui/OperatorDialogs.h"
@@ -98,7 +99,7 @@ void TF_Erro::Translate(QObject *, const QString &message)
     }
     sMensagemTecnica = message;
     {
-        db::Query q(QStringLiteral("Data_Base"));
+        db::Query q(kDataBase);
         q.setSql(QStringLiteral("select zavra.pkg_erro.mensagem_erro(:1) mensagem from dual"));
         q.paramByName(QStringLiteral("1")).setAsString(message);
         q.open();
@@ -111,7 +112,7 @@ void TF_Erro::Translate(QObject *, const QString &message)
 
 void TF_Erro::MostraInconsistencias()
 {
-    db::Query store(QStringLiteral("Data_Base"));
+    db::Query store(kDataBase);
     store.setSql(QStringLiteral("BEGIN") + QStringLiteral("  ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
                  + QStringLiteral("END;"));
     store.execSql();
@@ -125,7 +126,7 @@ void TF_Erro::MostraInconsistencias()
             TF_ProcessarContabilizacaoInconsistencia *form = F_ProcessarContabilizacaoInconsistencia;
             F_ProcessarContabilizacaoInconsistencia = nullptr;
             delete form;
-            db::Query clear(QStringLiteral("Data_Base"));
+            db::Query clear(kDataBase);
             clear.setSql(QStringLiteral("BEGIN")
                          + QStringLiteral("  ZAVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
                          + QStringLiteral("  DELETE ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO;")

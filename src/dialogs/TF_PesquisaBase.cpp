@@ -1,5 +1,6 @@
 #include "TF_PesquisaBase.h"
 
+#include "base/NomeConexao.h"
 #include "platform/ui/OperatorDialogs.h"
 #include "platform/ui/QtToolIcons.h"
 
@@ -14,7 +15,7 @@
 #include <algorithm>
 
 TF_PesquisaBase::TF_PesquisaBase(const QString &nomeGrade, QWidget *parent)
-    : TF_Global_Form5(parent), Query(QStringLiteral("Data_Base"))
+    : TF_Global_Form5(parent), Query(kDataBase)
 {
     setWindowTitle(QStringLiteral("Pesquisa "));
     B_OK = adicionaBotao(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),

@@ -1,5 +1,6 @@
 #include "TF_ProcessarContabilizacaoInconsistencia.h"
 
+#include "base/NomeConexao.h"
 #include "dialogs/RelatorioInconsistencia.h"
 
 #include "platform/report/Report.h"
@@ -31,7 +32,7 @@ const ColunaGrade kGrade[] = {
 } // namespace
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget *parent)
-    : TF_Single_Form5(parent), Q_Inconsistencia(QStringLiteral("Data_Base"))
+    : TF_Single_Form5(parent), Q_Inconsistencia(kDataBase)
 {
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
     setWindowTitle(QStringLiteral("Inconsistências Contábeis"));

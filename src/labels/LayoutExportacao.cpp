@@ -1,5 +1,6 @@
 #include "LayoutExportacao.h"
 
+#include "base/ComoNumero.h"
 #include "platform/config/PrivateFolder.h"
 #include "platform/core/FormatSettings.h"
 
@@ -8,21 +9,6 @@
 #include <QSet>
 
 namespace layout_exportacao {
-
-namespace {
-
-double comoNumero(const core::Variant &v)
-{
-    if (v.isNull())
-        return 0;
-    try {
-        return v.toDouble();
-    } catch (const std::exception &) {
-        return 0;
-    }
-}
-
-} // namespace
 
 QString literalSql(const QString &texto)
 {

@@ -3,14 +3,13 @@
 #include "EtiquetaZPL.h"
 #include "ModeloZPL.h"
 
+#include "base/NomeConexao.h"
 #include "base/Utilitarios.h"
 #include "platform/db/Error.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
 
 namespace {
-
-const QString kDataBase = QStringLiteral("Data_Base");
 
 QString resolucaoDaEstacao()
 {

@@ -1,5 +1,6 @@
 #include "TDataModule_Library.h"
 
+#include "base/NomeConexao.h"
 #include "platform/config/Settings.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
@@ -39,7 +40,7 @@ const QStringList &TDataModule_Library::designTimeParams()
 }
 
 TDataModule_Library::TDataModule_Library(const QString &appDir)
-    : Database1(QStringLiteral("Data_Base")),
+    : Database1(kDataBase),
       siLangDispatcher_Main({QStringLiteral("Portuguese"), QStringLiteral("Spanish"),
                              QStringLiteral("English")})
 {
@@ -71,7 +72,7 @@ void TDataModule_Library::DataModuleCreate(const QString &appDir)
 
 void TDataModule_Library::Database1AfterConnect(db::Database &sender)
 {
-    db::Query q(QStringLiteral("Data_Base"));
+    db::Query q(kDataBase);
     // The role password is a secret of the installation: it is only ever put
     // into the statement that enables the role, never logged or shown.
     const QString password = config::settings().value(QStringLiteral("database/role_password"));
@@ -87,7 +88,7 @@ void TDataModule_Library::Database1AfterConnect(db::Database &sender)
 
 void TDataModule_Library::SetEmpresa(double codigo)
 {
-    db::Query q(QStringLiteral("Data_Base"));
+    db::Query q(kDataBase);
     q.setSql(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"));
     q.paramByName(QStringLiteral("empresa")).setAsFloat(codigo);
     q.execSql();

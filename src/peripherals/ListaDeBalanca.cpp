@@ -1,6 +1,7 @@
 #include "ListaDeBalanca.h"
 
 #include "ParametrosPeriferico.h"
+#include "base/NomeConexao.h"
 #include "platform/db/Query.h"
 #include "platform/net/TcpClient.h"
 #include "platform/serial/Port.h"
@@ -12,7 +13,7 @@ void ListaDeBalanca::CriaListaBalanca(int codigoEmpresa, const QString &nomeEsta
     if (m_criada)
         return;
 
-    db::Query q(QStringLiteral("Data_Base"));
+    db::Query q(kDataBase);
     q.setSql(SqlListaBalanca());
     q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(codigoEmpresa);
     q.paramByName(QStringLiteral("NOME_ESTACAO")).setAsString(nomeEstacao);

@@ -1,5 +1,6 @@
 #include "ParametrosPeriferico.h"
 
+#include "base/NomeConexao.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -404,7 +405,7 @@ TParametrizacaoPeriferico CarregaParametrosPeriferico(int codigoEmpresa, const Q
                                                       int itemBalanca)
 {
     TParametrizacaoPeriferico registro;
-    db::Query q(QStringLiteral("Data_Base"));
+    db::Query q(kDataBase);
     q.setSql(SqlCarregaParametrosPeriferico(itemBalanca));
     q.paramByName(QStringLiteral("NOME_ESTACAO")).setAsString(nomeEstacao);
     q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(codigoEmpresa);

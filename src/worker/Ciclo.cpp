@@ -8,6 +8,7 @@
 #include "EtapasCaixa.h"
 #include "LeituraPeso.h"
 #include "TThreadLeitura.h"
+#include "base/ComoNumero.h"
 #include "base/Utilitarios.h"
 #include "platform/db/Error.h"
 #include "platform/core/FormatSettings.h"
@@ -27,17 +28,6 @@ const QString kTorfresma = QStringLiteral("Torfresma");
 // How long a source that keeps failing without a box is left alone before
 // it is tried again.
 constexpr std::chrono::milliseconds kPausaFalhaDaFonte(300);
-
-double comoNumero(const core::Variant &v, double padrao = 0)
-{
-    if (v.isNull())
-        return padrao;
-    try {
-        return v.toDouble();
-    } catch (const std::exception &) {
-        return padrao;
-    }
-}
 
 } // namespace
 

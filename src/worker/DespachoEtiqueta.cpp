@@ -5,6 +5,7 @@
 #include "TThreadLeitura.h"
 #include "labels/ConclusaoEtiqueta.h"
 #include "labels/TGeraEtiquetaTesteira.h"
+#include "base/NomeConexao.h"
 #include "base/Utilitarios.h"
 #include "platform/core/FormatSettings.h"
 
@@ -21,8 +22,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcDespacho, "producao.worker.labels")
-
-const QString kDataBase = QStringLiteral("Data_Base");
 
 // Language of an error pre-label when the line gives none.
 constexpr double kIdiomaPadraoErro = 14;

@@ -1,5 +1,6 @@
 #include "GravacaoCaixa.h"
 
+#include "ApoioConsultas.h"
 #include "ConsoleLinha.h"
 #include "ConsultasGravacao.h"
 #include "ErrosProducao.h"
@@ -17,57 +18,19 @@
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
+using namespace ApoioConsultas;
+
 const QString kAsuan = QStringLiteral("Asuan");
-
-void prepara(db::Query &q, const QStringList &sql)
-{
-    if (q.sql().isEmpty())
-        q.setSql(sql);
-}
-
-core::Variant campo(const db::Query &q, const QString &nome)
-{
-    return q.fieldByName(nome).value();
-}
-
-double numero(const core::Variant &v)
-{
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-double numero(const db::Query &q, const QString &nome)
-{
-    return numero(campo(q, nome));
-}
 
 core::Variant numeroOuNulo(const core::Variant &v)
 {
     return v.isNull() ? core::Variant() : core::Variant::fromDouble(v.toDouble());
 }
 
-// A text of the box that must hold a number; anything else ends the box as
-// an unexpected failure.
-double textoComoNumero(const QString &texto)
-{
-    double v = 0;
-    if (!core::moduleFormat().parseFloat(texto.trimmed(), v))
-        throw db::Error(QStringLiteral("'%1' is not a valid number").arg(texto));
-    return v;
-}
-
 // To the nearest integer, halves to even.
 double arredonda(double v)
 {
     return std::nearbyint(v);
-}
-
-db::Engine &motor()
-{
-    db::Database *base = db::Database::find(kDataBase);
-    if (!base)
-        throw db::Error(QStringLiteral("Unknown database: %1").arg(kDataBase));
-    return base->engine();
 }
 
 double proximoValor(db::Query &aux, const QStringList &sql)

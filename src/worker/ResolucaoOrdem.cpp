@@ -1,5 +1,6 @@
 #include "ResolucaoOrdem.h"
 
+#include "ApoioConsultas.h"
 #include "ConsoleLinha.h"
 #include "ConsultasOrdem.h"
 #include "ErrosProducao.h"
@@ -16,54 +17,16 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcOrdem, "producao.worker.order")
 
-const QString kDataBase = QStringLiteral("Data_Base");
+using namespace ApoioConsultas;
+
 // Key list of the candidate orders in ZAVRA.CLAUSULA_IN.
 constexpr int kChaveOrdens = 9;
-
-void prepara(db::Query &q, const QStringList &sql)
-{
-    if (q.sql().isEmpty())
-        q.setSql(sql);
-}
-
-core::Variant campo(const db::Query &q, const QString &nome)
-{
-    return q.fieldByName(nome).value();
-}
-
-double numero(const core::Variant &v)
-{
-    return v.isNull() ? 0.0 : v.toDouble();
-}
-
-double numero(const db::Query &q, const QString &nome)
-{
-    return numero(campo(q, nome));
-}
 
 // A date column, also when it was computed (date plus days reads back as a
 // plain number of days).
 core::Variant data(const core::Variant &v)
 {
     return v.isNull() ? core::Variant() : core::Variant::fromDateTime(core::DateTime(v.toDouble()));
-}
-
-// A text of the box that must hold a number; anything else ends the box as
-// an unexpected failure.
-double textoComoNumero(const QString &texto)
-{
-    double v = 0;
-    if (!core::moduleFormat().parseFloat(texto.trimmed(), v))
-        throw db::Error(QStringLiteral("'%1' is not a valid number").arg(texto));
-    return v;
-}
-
-db::Engine &motor()
-{
-    db::Database *base = db::Database::find(kDataBase);
-    if (!base)
-        throw db::Error(QStringLiteral("Unknown database: %1").arg(kDataBase));
-    return base->engine();
 }
 
 // The process step the console shows for the line (0 without one).

@@ -4,6 +4,7 @@
 #include "ConsultasLinha.h"
 #include "ErrosProducao.h"
 #include "EtapasCaixa.h"
+#include "base/NomeConexao.h"
 #include "platform/tags/Client.h"
 #include "platform/tags/Library.h"
 #include "platform/ui/OperatorDialogs.h"
@@ -14,7 +15,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTrabalho, "producao.worker")
 
-const QString kDataBase = QStringLiteral("Data_Base");
 const QString kAsuan = QStringLiteral("Asuan");
 
 // Item numbers of the handshake and identifier tags.
