@@ -499,15 +499,6 @@ bool parseDateWithMask(const QString &textIn, const QString &maskIn, core::DateT
     return true;
 }
 
-void registerFn(sqlite3 *db, const char *name, int nArg, Engine *engine,
-                void (*fn)(sqlite3_context *, int, sqlite3_value **), bool deterministic = true)
-{
-    const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    if (sqlite3_create_function_v2(db, name, nArg, flags, engine, fn, nullptr, nullptr, nullptr)
-        != SQLITE_OK)
-        throw Error(QStringLiteral("Cannot register SQL function %1").arg(QLatin1String(name)));
-}
-
 void padFn(sqlite3_context *c, int argc, sqlite3_value **argv, bool right)
 {
     if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2]))) {
@@ -728,420 +719,533 @@ bool valuesEqual(sqlite3_value *a, sqlite3_value *b)
     return text(a) == text(b);
 }
 
+// The callbacks behind the SQL names. They may throw: the table below
+// registers each one inside guarded().
+
+void sqlSysdate(sqlite3_context *c, int, sqlite3_value **)
+{
+    sqlite3_result_double(c, engineOf(c)->statementSysdate().days());
+}
+
+void sqlUser(sqlite3_context *c, int, sqlite3_value **)
+{
+    resultText(c, engineOf(c)->user());
+}
+
+void sqlNextval(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    sqlite3_result_int64(c, engineOf(c)->nextValue(text(argv[0])));
+}
+
+void sqlCurrval(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    sqlite3_result_int64(c, engineOf(c)->currentValue(text(argv[0])));
+}
+
+void sqlPackageVariable(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    setSqlResult(c, engineOf(c)->packageVariable(text(argv[0])));
+}
+
+void sqlSetPackageVariable(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    engineOf(c)->setPackageVariable(text(argv[0]), sqlValueToVariant(argv[1]));
+    sqlite3_result_null(c);
+}
+
+void sqlNvl(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(c, isNull(argv[0]) ? argv[1] : argv[0]);
+}
+
+void sqlNvl2(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(c, isNull(argv[0]) ? argv[2] : argv[1]);
+}
+
+void sqlDecode(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    if (argc < 3) {
+        fail(c, QStringLiteral("not enough arguments for function DECODE"));
+        return;
+    }
+    int i = 1;
+    for (; i + 1 < argc; i += 2) {
+        if (valuesEqual(argv[0], argv[i])) {
+            sqlite3_result_value(c, argv[i + 1]);
+            return;
+        }
+    }
+    if (i < argc)
+        sqlite3_result_value(c, argv[i]);
+    else
+        sqlite3_result_null(c);
+}
+
+void sqlTrunc(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    double x = 0;
+    if (!numberArg(argv[0], engineOf(c), x)) {
+        fail(c, QStringLiteral("invalid number in TRUNC"));
+        return;
+    }
+    if (argc == 1) {
+        sqlite3_result_double(c, std::trunc(x));
+        return;
+    }
+    if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        const QString fmt = text(argv[1]).toUpper();
+        const QDate d = core::DateTime(x).date();
+        QDate r;
+        if (fmt == QLatin1String("DD") || fmt == QLatin1String("DDD") || fmt == QLatin1String("J"))
+            r = d;
+        else if (fmt == QLatin1String("MM") || fmt == QLatin1String("MON") || fmt == QLatin1String("MONTH"))
+            r = QDate(d.year(), d.month(), 1);
+        else if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YY") || fmt == QLatin1String("YEAR")
+                 || fmt == QLatin1String("Y"))
+            r = QDate(d.year(), 1, 1);
+        else {
+            fail(c, QStringLiteral("TRUNC date format not supported: %1").arg(fmt));
+            return;
+        }
+        sqlite3_result_double(c, core::DateTime::fromQDateTime(QDateTime(r, QTime(0, 0))).days());
+        return;
+    }
+    const double p = std::pow(10.0, sqlite3_value_int(argv[1]));
+    sqlite3_result_double(c, std::trunc(x * p) / p);
+}
+
+void sqlToChar(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        sqlite3_result_value(c, argv[0]);
+        return;
+    }
+    if (argc > 1 && isNull(argv[1])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    double x = 0;
+    if (!numberArg(argv[0], engineOf(c), x)) {
+        fail(c, QStringLiteral("invalid number in TO_CHAR"));
+        return;
+    }
+    const QString mask = argc > 1 ? text(argv[1]) : QString();
+    const QString nls = argc > 2 ? text(argv[2]) : sessionNls(engineOf(c));
+    resultText(c, oracleToChar(core::Variant::fromDouble(x), mask, nls));
+}
+
+void sqlToDate(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(c, argv[0]);
+        return;
+    }
+    const QString mask = argc > 1 ? text(argv[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
+    core::DateTime out;
+    if (!parseDateWithMask(text(argv[0]), mask, out)) {
+        fail(c, QStringLiteral("date '%1' does not match format '%2'").arg(text(argv[0]), mask));
+        return;
+    }
+    sqlite3_result_double(c, out.days());
+}
+
+void sqlToNumber(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    double x = 0;
+    if (!numberArg(argv[0], engineOf(c), x)) {
+        fail(c, QStringLiteral("invalid number: '%1'").arg(text(argv[0])));
+        return;
+    }
+    sqlite3_result_double(c, x);
+}
+
+void sqlRpad(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    padFn(c, argc, argv, true);
+}
+
+void sqlLpad(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    padFn(c, argc, argv, false);
+}
+
+void sqlSubstr(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2]))) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const QString s = textArg(argv[0], engineOf(c));
+    qsizetype pos = static_cast<qsizetype>(sqlite3_value_double(argv[1]));
+    if (pos == 0)
+        pos = 1; // Oracle reads position 0 as 1
+    if (pos < 0)
+        pos = s.size() + pos + 1;
+    if (pos < 1 || pos > s.size()) {
+        sqlite3_result_null(c);
+        return;
+    }
+    qsizetype len = s.size();
+    if (argc > 2) {
+        len = static_cast<qsizetype>(sqlite3_value_double(argv[2]));
+        if (len < 1) {
+            sqlite3_result_null(c);
+            return;
+        }
+    }
+    resultText(c, s.mid(pos - 1, len));
+}
+
+void sqlUpper(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(c);
+    else
+        resultText(c, textArg(argv[0], engineOf(c)).toUpper());
+}
+
+void sqlLower(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(c);
+    else
+        resultText(c, textArg(argv[0], engineOf(c)).toLower());
+}
+
+void sqlTrim(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    // Oracle trims blanks only.
+    const QString s = textArg(argv[0], engineOf(c));
+    qsizetype a = 0, b = s.size();
+    while (a < b && s.at(a) == QLatin1Char(' '))
+        ++a;
+    while (b > a && s.at(b - 1) == QLatin1Char(' '))
+        --b;
+    resultText(c, s.mid(a, b - a));
+}
+
+void sqlMod(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
+    sqlite3_result_double(c, b == 0 ? a : std::fmod(a, b));
+}
+
+void sqlFloor(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(c);
+    else
+        sqlite3_result_double(c, std::floor(sqlite3_value_double(argv[0])));
+}
+
+void sqlCeil(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(c);
+    else
+        sqlite3_result_double(c, std::ceil(sqlite3_value_double(argv[0])));
+}
+
+void sqlGreatest(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    extremeFn(c, argc, argv, true);
+}
+
+void sqlLeast(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    extremeFn(c, argc, argv, false);
+}
+
+void sqlAddMonths(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const double months = std::trunc(sqlite3_value_double(argv[1]));
+    sqlite3_result_double(c, addMonths(core::DateTime(sqlite3_value_double(argv[0])), static_cast<int>(months)).days());
+}
+
+void sqlMonthsBetween(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    sqlite3_result_double(c, monthsBetween(core::DateTime(sqlite3_value_double(argv[0])),
+                                           core::DateTime(sqlite3_value_double(argv[1]))));
+}
+
+void sqlLastDay(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const QDateTime dt = core::DateTime(sqlite3_value_double(argv[0])).toQDateTime();
+    const QDate d = dt.date();
+    sqlite3_result_double(
+        c, core::DateTime::fromQDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time())).days());
+}
+
+void sqlNextDay(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const int weekday = weekdayNamed(text(argv[1]));
+    if (weekday == 0) {
+        fail(c, QStringLiteral("not a valid day of the week: %1").arg(text(argv[1])));
+        return;
+    }
+    const double day = sqlite3_value_double(argv[0]);
+    const int today = core::DateTime(day).date().dayOfWeek();
+    const int ahead = (weekday - today + 6) % 7 + 1;
+    sqlite3_result_double(c, day + ahead);
+}
+
+void sqlChr(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    QString ch;
+    if (!characterOf(sqlite3_value_int64(argv[0]), ch)) {
+        fail(c, QStringLiteral("invalid character code in CHR: %1").arg(sqlite3_value_int64(argv[0])));
+        return;
+    }
+    resultText(c, ch);
+}
+
+void sqlInstr(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (isNull(argv[i])) {
+            sqlite3_result_null(c);
+            return;
+        }
+    const qsizetype position = argc > 2 ? static_cast<qsizetype>(sqlite3_value_double(argv[2])) : 1;
+    const qsizetype occurrence = argc > 3 ? static_cast<qsizetype>(sqlite3_value_double(argv[3])) : 1;
+    if (occurrence < 1) {
+        fail(c, QStringLiteral("argument '%1' is out of range in INSTR").arg(occurrence));
+        return;
+    }
+    sqlite3_result_int64(c, instr(textArg(argv[0], engineOf(c)), textArg(argv[1], engineOf(c)), position,
+                                  occurrence));
+}
+
+void sqlReplace(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    QString s = textArg(argv[0], engineOf(c));
+    if (!isNull(argv[1]))
+        s.replace(textArg(argv[1], engineOf(c)), argc > 2 ? textArg(argv[2], engineOf(c)) : QString());
+    resultText(c, s);
+}
+
+void sqlLtrim(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    trimSide(c, argc, argv, true);
+}
+
+void sqlRtrim(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    trimSide(c, argc, argv, false);
+}
+
+void sqlLength(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        sqlite3_result_null(c);
+    else
+        sqlite3_result_int64(c, textArg(argv[0], engineOf(c)).size());
+}
+
+// Oracle's ||: null operands count as empty text, an empty result is null.
+void sqlConcat(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    QString out;
+    for (int i = 0; i < argc; ++i)
+        out += textArg(argv[i], engineOf(c));
+    resultText(c, out);
+}
+
+void sqlDateText(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        sqlite3_result_value(c, argv[0]);
+        return;
+    }
+    resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(engineOf(c))));
+}
+
+void sqlToCharDate(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), text(argv[1])));
+}
+
+// A bind turned into text: a date bind as a date, anything else as TO_CHAR would.
+void sqlBindText(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    Engine *e = engineOf(c);
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT
+        && e->currentBind(text(argv[1])).type() == core::VarType::DateTime)
+        resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(e)));
+    else
+        resultText(c, textArg(argv[0], e));
+}
+
+void sqlExtract(sqlite3_context *c, int, sqlite3_value **argv)
+{
+    if (isNull(argv[1])) {
+        sqlite3_result_null(c);
+        return;
+    }
+    const QDate d = core::DateTime(sqlite3_value_double(argv[1])).date();
+    const QString field = text(argv[0]);
+    sqlite3_result_int(c, field == QLatin1String("YEAR") ? d.year()
+                           : field == QLatin1String("MONTH") ? d.month()
+                                                             : d.day());
+}
+
+void sqlRownumLimit(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    sqlite3_result_int64(c, rownumLimit(argc, argv));
+}
+
+using Callback = void (*)(sqlite3_context *, int, sqlite3_value **);
+
+// No exception may cross SQLite's C frames: a callback's exception becomes
+// the statement's SQL error.
+template <Callback F>
+void guarded(sqlite3_context *c, int argc, sqlite3_value **argv)
+{
+    try {
+        F(c, argc, argv);
+    } catch (const std::exception &e) {
+        setSqlError(c, e);
+    }
+}
+
+struct SqlFunction {
+    const char *name;
+    int arguments; // -1: any number
+    Callback function;
+    // The same arguments always give the same result (SQLITE_DETERMINISTIC).
+    bool deterministic;
+};
+
+// A name with several argument counts has a row for each.
+constexpr SqlFunction kFunctions[] = {
+    // The engine's own state behind SYSDATE, USER, sequences and package
+    // variables.
+    {"ora_sysdate", 0, guarded<sqlSysdate>, false},
+    {"ora_user", 0, guarded<sqlUser>, false},
+    {"ora_nextval", 1, guarded<sqlNextval>, false},
+    {"ora_currval", 1, guarded<sqlCurrval>, false},
+    {"ora_pkgvar", 1, guarded<sqlPackageVariable>, false},
+    {"ora_set_pkgvar", 2, guarded<sqlSetPackageVariable>, false},
+
+    {"NVL", 2, guarded<sqlNvl>, true},
+    {"NVL2", 3, guarded<sqlNvl2>, true},
+    {"DECODE", -1, guarded<sqlDecode>, true},
+    {"TRUNC", 1, guarded<sqlTrunc>, true},
+    {"TRUNC", 2, guarded<sqlTrunc>, true},
+    {"TO_CHAR", 1, guarded<sqlToChar>, true},
+    {"TO_CHAR", 2, guarded<sqlToChar>, true},
+    {"TO_CHAR", 3, guarded<sqlToChar>, true},
+    {"TO_DATE", 1, guarded<sqlToDate>, true},
+    {"TO_DATE", 2, guarded<sqlToDate>, true},
+    {"TO_NUMBER", 1, guarded<sqlToNumber>, true},
+    {"RPAD", 2, guarded<sqlRpad>, true},
+    {"RPAD", 3, guarded<sqlRpad>, true},
+    {"LPAD", 2, guarded<sqlLpad>, true},
+    {"LPAD", 3, guarded<sqlLpad>, true},
+    {"SUBSTR", 2, guarded<sqlSubstr>, true},
+    {"SUBSTR", 3, guarded<sqlSubstr>, true},
+    {"UPPER", 1, guarded<sqlUpper>, true},
+    {"LOWER", 1, guarded<sqlLower>, true},
+    {"TRIM", 1, guarded<sqlTrim>, true},
+    {"MOD", 2, guarded<sqlMod>, true},
+    {"FLOOR", 1, guarded<sqlFloor>, true},
+    {"CEIL", 1, guarded<sqlCeil>, true},
+    {"GREATEST", -1, guarded<sqlGreatest>, true},
+    {"LEAST", -1, guarded<sqlLeast>, true},
+    {"ADD_MONTHS", 2, guarded<sqlAddMonths>, true},
+    {"MONTHS_BETWEEN", 2, guarded<sqlMonthsBetween>, true},
+    {"LAST_DAY", 1, guarded<sqlLastDay>, true},
+    {"NEXT_DAY", 2, guarded<sqlNextDay>, true},
+    {"CHR", 1, guarded<sqlChr>, true},
+    {"INSTR", 2, guarded<sqlInstr>, true},
+    {"INSTR", 3, guarded<sqlInstr>, true},
+    {"INSTR", 4, guarded<sqlInstr>, true},
+    {"REPLACE", 2, guarded<sqlReplace>, true},
+    {"REPLACE", 3, guarded<sqlReplace>, true},
+    {"LTRIM", 1, guarded<sqlLtrim>, true},
+    {"LTRIM", 2, guarded<sqlLtrim>, true},
+    {"RTRIM", 1, guarded<sqlRtrim>, true},
+    {"RTRIM", 2, guarded<sqlRtrim>, true},
+    {"LENGTH", 1, guarded<sqlLength>, true},
+
+    // Helpers of the adapter's rewrites.
+    {"ora_concat", -1, guarded<sqlConcat>, true},
+    {"ora_date_text", 1, guarded<sqlDateText>, true},
+    {"ora_to_char_date", 2, guarded<sqlToCharDate>, true},
+    {"ora_to_char_date", 3, guarded<sqlToCharDate>, true},
+    {"ora_bind_text", 2, guarded<sqlBindText>, false},
+    {"ora_extract", 2, guarded<sqlExtract>, true},
+    {"ora_rownum_limit", -1, guarded<sqlRownumLimit>, true},
+};
+
 } // namespace
 
 void installOracleFunctions(sqlite3 *db, Engine *engine)
 {
-    // No exception may cross SQLite's C frames: every callback that can
-    // throw turns the error into an SQL error.
-    registerFn(db, "ora_sysdate", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
-        try {
-            sqlite3_result_double(c, engineOf(c)->statementSysdate().days());
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    }, false);
-    registerFn(db, "ora_user", 0, engine, [](sqlite3_context *c, int, sqlite3_value **) {
-        resultText(c, engineOf(c)->user());
-    }, false);
-    registerFn(db, "ora_nextval", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        try {
-            sqlite3_result_int64(c, engineOf(c)->nextValue(text(argv[0])));
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    }, false);
-    registerFn(db, "ora_currval", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        try {
-            sqlite3_result_int64(c, engineOf(c)->currentValue(text(argv[0])));
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    }, false);
-    registerFn(db, "ora_pkgvar", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        try {
-            setSqlResult(c, engineOf(c)->packageVariable(text(argv[0])));
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    }, false);
-    registerFn(db, "ora_set_pkgvar", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        try {
-            engineOf(c)->setPackageVariable(text(argv[0]), sqlValueToVariant(argv[1]));
-            sqlite3_result_null(c);
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    }, false);
-
-    registerFn(db, "NVL", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        sqlite3_result_value(c, isNull(argv[0]) ? argv[1] : argv[0]);
-    });
-    registerFn(db, "NVL2", 3, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        sqlite3_result_value(c, isNull(argv[0]) ? argv[2] : argv[1]);
-    });
-    registerFn(db, "DECODE", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        if (argc < 3) {
-            fail(c, QStringLiteral("not enough arguments for function DECODE"));
-            return;
-        }
-        int i = 1;
-        for (; i + 1 < argc; i += 2) {
-            if (valuesEqual(argv[0], argv[i])) {
-                sqlite3_result_value(c, argv[i + 1]);
-                return;
-            }
-        }
-        if (i < argc)
-            sqlite3_result_value(c, argv[i]);
-        else
-            sqlite3_result_null(c);
-    });
-    auto trunc = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        double x = 0;
-        if (!numberArg(argv[0], engineOf(c), x)) {
-            fail(c, QStringLiteral("invalid number in TRUNC"));
-            return;
-        }
-        if (argc == 1) {
-            sqlite3_result_double(c, std::trunc(x));
-            return;
-        }
-        if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
-            const QString fmt = text(argv[1]).toUpper();
-            const QDate d = core::DateTime(x).date();
-            QDate r;
-            if (fmt == QLatin1String("DD") || fmt == QLatin1String("DDD") || fmt == QLatin1String("J"))
-                r = d;
-            else if (fmt == QLatin1String("MM") || fmt == QLatin1String("MON") || fmt == QLatin1String("MONTH"))
-                r = QDate(d.year(), d.month(), 1);
-            else if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YY") || fmt == QLatin1String("YEAR")
-                     || fmt == QLatin1String("Y"))
-                r = QDate(d.year(), 1, 1);
-            else {
-                fail(c, QStringLiteral("TRUNC date format not supported: %1").arg(fmt));
-                return;
-            }
-            sqlite3_result_double(c, core::DateTime::fromQDateTime(QDateTime(r, QTime(0, 0))).days());
-            return;
-        }
-        const double p = std::pow(10.0, sqlite3_value_int(argv[1]));
-        sqlite3_result_double(c, std::trunc(x * p) / p);
-    };
-    registerFn(db, "TRUNC", 1, engine, trunc);
-    registerFn(db, "TRUNC", 2, engine, trunc);
-    auto toChar = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        try {
-            if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-                sqlite3_result_value(c, argv[0]);
-                return;
-            }
-            if (argc > 1 && isNull(argv[1])) {
-                sqlite3_result_null(c);
-                return;
-            }
-            double x = 0;
-            if (!numberArg(argv[0], engineOf(c), x)) {
-                fail(c, QStringLiteral("invalid number in TO_CHAR"));
-                return;
-            }
-            const QString mask = argc > 1 ? text(argv[1]) : QString();
-            const QString nls = argc > 2 ? text(argv[2]) : sessionNls(engineOf(c));
-            resultText(c, oracleToChar(core::Variant::fromDouble(x), mask, nls));
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    };
-    registerFn(db, "TO_CHAR", 1, engine, toChar);
-    registerFn(db, "TO_CHAR", 2, engine, toChar);
-    registerFn(db, "TO_CHAR", 3, engine, toChar);
-    auto toDate = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-            sqlite3_result_value(c, argv[0]);
-            return;
-        }
-        const QString mask = argc > 1 ? text(argv[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
-        try {
-            core::DateTime out;
-            if (!parseDateWithMask(text(argv[0]), mask, out)) {
-                fail(c, QStringLiteral("date '%1' does not match format '%2'").arg(text(argv[0]), mask));
-                return;
-            }
-            sqlite3_result_double(c, out.days());
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    };
-    registerFn(db, "TO_DATE", 1, engine, toDate);
-    registerFn(db, "TO_DATE", 2, engine, toDate);
-    registerFn(db, "TO_NUMBER", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        double x = 0;
-        if (!numberArg(argv[0], engineOf(c), x)) {
-            fail(c, QStringLiteral("invalid number: '%1'").arg(text(argv[0])));
-            return;
-        }
-        sqlite3_result_double(c, x);
-    });
-    auto rpad = [](sqlite3_context *c, int argc, sqlite3_value **argv) { padFn(c, argc, argv, true); };
-    auto lpad = [](sqlite3_context *c, int argc, sqlite3_value **argv) { padFn(c, argc, argv, false); };
-    registerFn(db, "RPAD", 2, engine, rpad);
-    registerFn(db, "RPAD", 3, engine, rpad);
-    registerFn(db, "LPAD", 2, engine, lpad);
-    registerFn(db, "LPAD", 3, engine, lpad);
-    auto substr = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2]))) {
-            sqlite3_result_null(c);
-            return;
-        }
-        const QString s = textArg(argv[0], engineOf(c));
-        qsizetype pos = static_cast<qsizetype>(sqlite3_value_double(argv[1]));
-        if (pos == 0)
-            pos = 1; // Oracle reads position 0 as 1
-        if (pos < 0)
-            pos = s.size() + pos + 1;
-        if (pos < 1 || pos > s.size()) {
-            sqlite3_result_null(c);
-            return;
-        }
-        qsizetype len = s.size();
-        if (argc > 2) {
-            len = static_cast<qsizetype>(sqlite3_value_double(argv[2]));
-            if (len < 1) {
-                sqlite3_result_null(c);
-                return;
-            }
-        }
-        resultText(c, s.mid(pos - 1, len));
-    };
-    registerFn(db, "SUBSTR", 2, engine, substr);
-    registerFn(db, "SUBSTR", 3, engine, substr);
-    registerFn(db, "UPPER", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]))
-            sqlite3_result_null(c);
-        else
-            resultText(c, textArg(argv[0], engineOf(c)).toUpper());
-    });
-    registerFn(db, "LOWER", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]))
-            sqlite3_result_null(c);
-        else
-            resultText(c, textArg(argv[0], engineOf(c)).toLower());
-    });
-    registerFn(db, "TRIM", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        // Oracle trims blanks only.
-        const QString s = textArg(argv[0], engineOf(c));
-        qsizetype a = 0, b = s.size();
-        while (a < b && s.at(a) == QLatin1Char(' '))
-            ++a;
-        while (b > a && s.at(b - 1) == QLatin1Char(' '))
-            --b;
-        resultText(c, s.mid(a, b - a));
-    });
-    registerFn(db, "MOD", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]) || isNull(argv[1])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        const double a = sqlite3_value_double(argv[0]), b = sqlite3_value_double(argv[1]);
-        sqlite3_result_double(c, b == 0 ? a : std::fmod(a, b));
-    });
-    registerFn(db, "FLOOR", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]))
-            sqlite3_result_null(c);
-        else
-            sqlite3_result_double(c, std::floor(sqlite3_value_double(argv[0])));
-    });
-    registerFn(db, "CEIL", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]))
-            sqlite3_result_null(c);
-        else
-            sqlite3_result_double(c, std::ceil(sqlite3_value_double(argv[0])));
-    });
-    registerFn(db, "GREATEST", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        extremeFn(c, argc, argv, true);
-    });
-    registerFn(db, "LEAST", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        extremeFn(c, argc, argv, false);
-    });
-    registerFn(db, "ADD_MONTHS", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]) || isNull(argv[1])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        const double months = std::trunc(sqlite3_value_double(argv[1]));
-        sqlite3_result_double(c, addMonths(core::DateTime(sqlite3_value_double(argv[0])), static_cast<int>(months)).days());
-    });
-    registerFn(db, "MONTHS_BETWEEN", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]) || isNull(argv[1])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        sqlite3_result_double(c, monthsBetween(core::DateTime(sqlite3_value_double(argv[0])),
-                                               core::DateTime(sqlite3_value_double(argv[1]))));
-    });
-    registerFn(db, "LAST_DAY", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        const QDateTime dt = core::DateTime(sqlite3_value_double(argv[0])).toQDateTime();
-        const QDate d = dt.date();
-        sqlite3_result_double(
-            c, core::DateTime::fromQDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time())).days());
-    });
-    registerFn(db, "NEXT_DAY", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]) || isNull(argv[1])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        const int weekday = weekdayNamed(text(argv[1]));
-        if (weekday == 0) {
-            fail(c, QStringLiteral("not a valid day of the week: %1").arg(text(argv[1])));
-            return;
-        }
-        const double day = sqlite3_value_double(argv[0]);
-        const int today = core::DateTime(day).date().dayOfWeek();
-        const int ahead = (weekday - today + 6) % 7 + 1;
-        sqlite3_result_double(c, day + ahead);
-    });
-    registerFn(db, "CHR", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        QString ch;
-        if (!characterOf(sqlite3_value_int64(argv[0]), ch)) {
-            fail(c, QStringLiteral("invalid character code in CHR: %1").arg(sqlite3_value_int64(argv[0])));
-            return;
-        }
-        resultText(c, ch);
-    });
-    auto instrFn = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        for (int i = 0; i < argc; ++i)
-            if (isNull(argv[i])) {
-                sqlite3_result_null(c);
-                return;
-            }
-        const qsizetype position = argc > 2 ? static_cast<qsizetype>(sqlite3_value_double(argv[2])) : 1;
-        const qsizetype occurrence = argc > 3 ? static_cast<qsizetype>(sqlite3_value_double(argv[3])) : 1;
-        if (occurrence < 1) {
-            fail(c, QStringLiteral("argument '%1' is out of range in INSTR").arg(occurrence));
-            return;
-        }
-        sqlite3_result_int64(c, instr(textArg(argv[0], engineOf(c)), textArg(argv[1], engineOf(c)), position,
-                                      occurrence));
-    };
-    registerFn(db, "INSTR", 2, engine, instrFn);
-    registerFn(db, "INSTR", 3, engine, instrFn);
-    registerFn(db, "INSTR", 4, engine, instrFn);
-    auto replaceFn = [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        QString s = textArg(argv[0], engineOf(c));
-        if (!isNull(argv[1]))
-            s.replace(textArg(argv[1], engineOf(c)), argc > 2 ? textArg(argv[2], engineOf(c)) : QString());
-        resultText(c, s);
-    };
-    registerFn(db, "REPLACE", 2, engine, replaceFn);
-    registerFn(db, "REPLACE", 3, engine, replaceFn);
-    auto ltrim = [](sqlite3_context *c, int argc, sqlite3_value **argv) { trimSide(c, argc, argv, true); };
-    auto rtrim = [](sqlite3_context *c, int argc, sqlite3_value **argv) { trimSide(c, argc, argv, false); };
-    registerFn(db, "LTRIM", 1, engine, ltrim);
-    registerFn(db, "LTRIM", 2, engine, ltrim);
-    registerFn(db, "RTRIM", 1, engine, rtrim);
-    registerFn(db, "RTRIM", 2, engine, rtrim);
-    registerFn(db, "LENGTH", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]))
-            sqlite3_result_null(c);
-        else
-            sqlite3_result_int64(c, textArg(argv[0], engineOf(c)).size());
-    });
-
-    // Helpers of the adapter's rewrites.
-    registerFn(db, "ora_concat", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        // Oracle's ||: null operands count as empty text, an empty result is null.
-        QString out;
-        for (int i = 0; i < argc; ++i)
-            out += textArg(argv[i], engineOf(c));
-        resultText(c, out);
-    });
-    registerFn(db, "ora_date_text", 1, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]) || sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-            sqlite3_result_value(c, argv[0]);
-            return;
-        }
-        try {
-            resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(engineOf(c))));
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    });
-    auto toCharDate = [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0]) || isNull(argv[1])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        try {
-            resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), text(argv[1])));
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    };
-    registerFn(db, "ora_to_char_date", 2, engine, toCharDate);
-    registerFn(db, "ora_to_char_date", 3, engine, toCharDate);
-    // A bind turned into text: a date bind as a date, anything else as TO_CHAR would.
-    registerFn(db, "ora_bind_text", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        try {
-            Engine *e = engineOf(c);
-            if (sqlite3_value_type(argv[0]) != SQLITE_TEXT
-                && e->currentBind(text(argv[1])).type() == core::VarType::DateTime)
-                resultText(c, dateToChar(core::DateTime(sqlite3_value_double(argv[0])), sessionDateFormat(e)));
-            else
-                resultText(c, textArg(argv[0], e));
-        } catch (const std::exception &e) {
-            setSqlError(c, e);
-        }
-    }, false);
-    registerFn(db, "ora_extract", 2, engine, [](sqlite3_context *c, int, sqlite3_value **argv) {
-        if (isNull(argv[1])) {
-            sqlite3_result_null(c);
-            return;
-        }
-        const QDate d = core::DateTime(sqlite3_value_double(argv[1])).date();
-        const QString field = text(argv[0]);
-        sqlite3_result_int(c, field == QLatin1String("YEAR") ? d.year()
-                               : field == QLatin1String("MONTH") ? d.month()
-                                                                 : d.day());
-    });
-    registerFn(db, "ora_rownum_limit", -1, engine, [](sqlite3_context *c, int argc, sqlite3_value **argv) {
-        sqlite3_result_int64(c, rownumLimit(argc, argv));
-    });
+    for (const SqlFunction &f : kFunctions) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function_v2(db, f.name, f.arguments, flags, engine, f.function, nullptr,
+                                       nullptr, nullptr)
+            != SQLITE_OK)
+            throw Error(QStringLiteral("Cannot register SQL function %1").arg(QLatin1String(f.name)));
+    }
 }
 
 } // namespace db
