@@ -3,6 +3,7 @@
 #include "ApoioConsultas.h"
 #include "ConsoleLinha.h"
 #include "ConsultasGravacao.h"
+#include "DecisaoLote.h"
 #include "ErrosProducao.h"
 #include "ResolucaoOrdem.h"
 #include "TThreadLeitura.h"
@@ -13,7 +14,6 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Transaction.h"
 
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -25,12 +25,6 @@ const QString kAsuan = QStringLiteral("Asuan");
 core::Variant numeroOuNulo(const core::Variant &v)
 {
     return v.isNull() ? core::Variant() : core::Variant::fromDouble(v.toDouble());
-}
-
-// To the nearest integer, halves to even.
-double arredonda(double v)
-{
-    return std::nearbyint(v);
 }
 
 double proximoValor(db::Query &aux, const QStringList &sql)
@@ -119,11 +113,19 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     auto regra = [&destino](const char *nome) {
         return numero(destino, QString::fromLatin1(nome));
     };
+    DecisaoLote::Regras regras;
+    regras.quantidadeProduzir = regra("QUANTIDADE_PRODUZIR");
+    regras.controlePorOrdem = regra("CONTROLE_LOTE_POR_OP") == 1;
+    regras.tempoParadaLote = regra("TEMPO_PARADA_LOTE");
+    regras.qtdeMaximaKgLote = regra("QTDE_MAXIMA_KG_LOTE");
+    regras.utilizaColeta = regra("UTILIZA_COLETA_LOTE") == 1;
+    regras.coletaPrimeira = regra("COLETA_PRIMEIRA_CAIXA_LOTE");
+    regras.coletaUltima = regra("COLETA_ULTIMA_CAIXA_LOTE");
+    regras.caixasColeta = regra("QTDE_CAIXA_COLETA_LOTE");
+    regras.coletaAleatoria = regra("COLETA_ALEATORIA_CAIXA_LOTE") == 1;
 
     const core::DateTime dia = ResolucaoOrdem::DiaProducao(w.console());
     const double peso = w.Peso_Gravar;
-    const double quantidadeProduzir = regra("QUANTIDADE_PRODUZIR");
-    const bool controlePorOrdem = regra("CONTROLE_LOTE_POR_OP") == 1;
 
     // The product's current lot of the day, its samples and the order's
     // newest pre-label in a lot.
@@ -133,12 +135,13 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     lote.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(0);
     lote.paramByName(QStringLiteral("data_producao")).setAsDateTime(dia);
     lote.open();
-    const double loteAtual = numero(lote, QStringLiteral("id_lote_separacao"));
+    DecisaoLote::LoteAtual atual;
+    atual.id = numero(lote, QStringLiteral("id_lote_separacao"));
     db::Query &amostras = w.Q_PreEtiquetaQtdAmostra;
     amostras.close();
-    amostras.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(loteAtual);
+    amostras.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(atual.id);
     amostras.open();
-    const double qtdAmostras = numero(amostras, QStringLiteral("qtd_amostras"));
+    atual.amostrasColetadas = numero(amostras, QStringLiteral("qtd_amostras"));
 
     db::Query &preEtiquetas = w.Q_PreEtiqueta;
     auto abrePreEtiquetas = [&](double idPreEtiqueta, double idOrdem) {
@@ -150,17 +153,18 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         preEtiquetas.open();
     };
     abrePreEtiquetas(0, ordem);
-    const double media = numero(preEtiquetas, QStringLiteral("MEDIA_PESO_LIQUIDO"));
-    const double totalPeso = numero(preEtiquetas, QStringLiteral("TOTAL_PESO_LIQUIDO"));
-    const double ultimaSequencia = numero(preEtiquetas, QStringLiteral("ULTIMA_SEQUENCIA"));
-    const double totalAutomaticas =
+    DecisaoLote::PreEtiquetasOrdem daOrdem;
+    daOrdem.mediaPeso = numero(preEtiquetas, QStringLiteral("MEDIA_PESO_LIQUIDO"));
+    daOrdem.totalPeso = numero(preEtiquetas, QStringLiteral("TOTAL_PESO_LIQUIDO"));
+    daOrdem.ultimaSequencia = numero(preEtiquetas, QStringLiteral("ULTIMA_SEQUENCIA"));
+    daOrdem.amostrasAutomaticas =
         numero(preEtiquetas, QStringLiteral("TOTAL_AMOSTRA_AUTOMATICA"));
     const core::Variant criacao = campo(preEtiquetas, QStringLiteral("DATA_CRIACAO"));
 
     // Lots kept per order: the order may not weigh more than programmed,
     // and the day's other orders of the product must be finished first.
-    if (controlePorOrdem) {
-        if (loteAtual != 0 && totalPeso + peso > quantidadeProduzir) {
+    if (regras.controlePorOrdem) {
+        if (DecisaoLote::excedeProgramado(peso, regras, atual, daOrdem)) {
             w.vERRO = ErrosProducao::texto(21);
         } else {
             db::Query &ativas = w.Q_BuscaOPAtiva;
@@ -179,7 +183,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
                 for (ativas.first(); !ativas.eof(); ativas.next()) {
                     const double restante = numero(ativas, QStringLiteral("RESTANTE"));
                     const double outra = numero(ativas, QStringLiteral("ID_TABELA_PCP"));
-                    if (restante - media > 0 &&
+                    if (restante - daOrdem.mediaPeso > 0 &&
                         numero(ativas, QStringLiteral("peso_liquido")) > 0 && outra != ordem)
                         w.vERRO = QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( ") +
                                   core::moduleFormat().formatFloat(outra) +
@@ -193,37 +197,20 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
             return;
     }
 
-    // The lot of the box: the current one while it has room (or samples
-    // still to take) and has not stood idle too long, else a new one.
-    const double limiteAtual = numero(lote, QStringLiteral("PESO_LIMITE_LOTE"));
-    const double amostrasDoLote = numero(lote, QStringLiteral("TOTAL_AMOSTRAS"));
-    const double total = totalPeso + peso;
-    const double parado = DataHoraServidor().days() - numero(criacao);
-    const bool continua = loteAtual != 0 &&
-                          (total <= limiteAtual || qtdAmostras != amostrasDoLote) &&
-                          parado <= regra("TEMPO_PARADA_LOTE");
+    // The lot of the box and whether the box is the lot's sample.
+    atual.pesoLimite = numero(lote, QStringLiteral("PESO_LIMITE_LOTE"));
+    atual.pesoProduzido = numero(lote, QStringLiteral("PESO_PRODUZIDO"));
+    atual.amostrasPrevistas = numero(lote, QStringLiteral("TOTAL_AMOSTRAS"));
+    daOrdem.diasParado = DataHoraServidor().days() - numero(criacao);
+    const DecisaoLote::Decisao decisao = DecisaoLote::decide(peso, regras, atual, daOrdem);
+
     PlanoLote plano;
     double idLote = 0;
-    double sequencia = 0;
-    double automaticas = 0;
-    // The lot row the sampling rules look at: the current lot as read, or
-    // the new one.
-    double abertoProduzido = 0;
-    double abertoLimite = 0;
-    double abertoAmostras = 0;
-    const double primeira = regra("COLETA_PRIMEIRA_CAIXA_LOTE");
-    const double ultima = regra("COLETA_ULTIMA_CAIXA_LOTE");
-    const double porLote = regra("QTDE_CAIXA_COLETA_LOTE");
-    if (continua) {
-        idLote = loteAtual;
-        sequencia = ultimaSequencia + 1;
-        automaticas = totalAutomaticas;
-        plano.loteAtualizado = loteAtual;
+    if (!decisao.novoLote) {
+        idLote = atual.id;
+        plano.loteAtualizado = atual.id;
         plano.pesoAcrescido = peso;
-        plano.situacao = total + media > limiteAtual ? QStringLiteral("F") : QStringLiteral("A");
-        abertoProduzido = numero(lote, QStringLiteral("PESO_PRODUZIDO"));
-        abertoLimite = limiteAtual;
-        abertoAmostras = amostrasDoLote;
+        plano.situacao = decisao.fechaLote ? QStringLiteral("F") : QStringLiteral("A");
     } else {
         w.Q_Aux.close();
         w.Q_Aux.setSql(ConsultasGravacao::UltimaSequenciaLoteDoDia());
@@ -231,24 +218,21 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         w.Q_Aux.open();
         const double ultimaDoDia = w.Q_Aux.field(0).asFloat();
         idLote = ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_LOTE_SEPARACAO"));
-        abertoProduzido = peso;
-        abertoLimite = controlePorOrdem ? quantidadeProduzir : regra("QTDE_MAXIMA_KG_LOTE");
-        abertoAmostras = primeira + ultima + porLote;
         plano.novoLote = true;
-        plano.loteAFechar = loteAtual;
+        plano.loteAFechar = atual.id;
         plano.novo = {
             {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
             {QStringLiteral("codigo_empresa"), numeroOuNulo(w.codigoEmpresaCaixa)},
             {QStringLiteral("data_lote"), core::Variant::fromDateTime(dia)},
             {QStringLiteral("sequencial_produto"), produto},
             {QStringLiteral("sequencia_lote"), core::Variant::fromDouble(ultimaDoDia + 1)},
-            {QStringLiteral("peso_limite_lote"), core::Variant::fromDouble(abertoLimite)},
+            {QStringLiteral("peso_limite_lote"),
+             core::Variant::fromDouble(decisao.novoLote->pesoLimite)},
             {QStringLiteral("peso_produzido"), core::Variant::fromDouble(peso)},
-            {QStringLiteral("total_amostras"), core::Variant::fromDouble(abertoAmostras)},
+            {QStringLiteral("total_amostras"),
+             core::Variant::fromDouble(decisao.novoLote->totalAmostras)},
             {QStringLiteral("situacao"), core::Variant::fromString(QStringLiteral("A"))},
         };
-        sequencia = 1;
-        automaticas = 0;
     }
 
     // The pre-label keeps its sample marks unless this box becomes one.
@@ -258,38 +242,15 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     core::Variant amostraAutomatica = campo(preEtiquetas, QStringLiteral("AMOSTRA_AUTOMATICA"));
     core::Variant dataSeparacao = campo(preEtiquetas, QStringLiteral("DATA_SEPARACAO_AMOSTRA"));
     core::Variant usuarioSeparacao = campo(preEtiquetas, QStringLiteral("USER_SEPARACAO_AMOSTRA"));
-
-    if (regra("UTILIZA_COLETA_LOTE") == 1) {
-        const bool primeiraCaixa = primeira == 1 && sequencia == 1;
-        // An exact match of the lot's limit, as the plant has always
-        // compared it.
-        const bool ultimaCaixa = ultima == 1 && (abertoProduzido + media == abertoLimite ||
-                                                 abertoProduzido + media >= quantidadeProduzir);
-        const bool aleatoriaLigada = regra("COLETA_ALEATORIA_CAIXA_LOTE") == 1;
-        bool aleatoria = false;
-        if (!primeiraCaixa && !ultimaCaixa && aleatoriaLigada) {
-            // Samples spread evenly over the lot's weight; settings that
-            // leave no sample to spread take none at random.
-            const double n = primeira + ultima + porLote - 1;
-            if (n > 0) {
-                const double passo = arredonda(abertoLimite / n);
-                const double k = automaticas - primeira + 1;
-                const double limiar = k > 1 ? k * passo : passo;
-                aleatoria = arredonda(abertoProduzido) >= limiar;
-            }
-        }
-        if (primeiraCaixa || ultimaCaixa || aleatoria) {
-            amostra = core::Variant::fromString(QStringLiteral("S"));
-            amostraAutomatica = core::Variant::fromDouble(1);
-            dataSeparacao = core::Variant::fromDateTime(DataHoraServidor());
-            usuarioSeparacao = core::Variant::fromString(BuscaUsuarioBanco());
-            w.vERRO = ErrosProducao::texto(20);
-        } else if (!aleatoriaLigada) {
-            w.vERRO = ErrosProducao::texto(18);
-        }
+    if (decisao.amostra == DecisaoLote::Amostra::Coletada) {
+        amostra = core::Variant::fromString(QStringLiteral("S"));
+        amostraAutomatica = core::Variant::fromDouble(1);
+        dataSeparacao = core::Variant::fromDateTime(DataHoraServidor());
+        usuarioSeparacao = core::Variant::fromString(BuscaUsuarioBanco());
+        w.vERRO = ErrosProducao::texto(20);
+    } else if (decisao.amostra == DecisaoLote::Amostra::NaoRealizada) {
+        w.vERRO = ErrosProducao::texto(18);
     }
-    const bool ultimaEtiqueta =
-        qtdAmostras == abertoAmostras || abertoProduzido + media >= quantidadeProduzir;
 
     plano.preEtiqueta = {
         {QStringLiteral("peso_liquido"), core::Variant::fromDouble(peso)},
@@ -297,12 +258,13 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         {QStringLiteral("pecas"), core::Variant::fromDouble(textoComoNumero(w.FPecas))},
         {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
         {QStringLiteral("data_criacao"), core::Variant::fromDateTime(DataHoraServidor())},
-        {QStringLiteral("sequencia_etiqueta"), core::Variant::fromDouble(sequencia)},
+        {QStringLiteral("sequencia_etiqueta"), core::Variant::fromDouble(decisao.sequencia)},
         {QStringLiteral("amostra"), amostra},
         {QStringLiteral("amostra_automatica"), amostraAutomatica},
         {QStringLiteral("user_separacao_amostra"), usuarioSeparacao},
         {QStringLiteral("data_separacao_amostra"), dataSeparacao},
-        {QStringLiteral("ultima_etiqueta_lote"), core::Variant::fromDouble(ultimaEtiqueta ? 1 : 0)},
+        {QStringLiteral("ultima_etiqueta_lote"),
+         core::Variant::fromDouble(decisao.ultimaEtiqueta ? 1 : 0)},
         {QStringLiteral("id_tabela_pcp"), core::Variant::fromDouble(ordem)},
         {QStringLiteral("id_pre_etiqueta"), core::Variant::fromDouble(idPreEtiqueta)},
     };
