@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -145,6 +146,9 @@ struct Setup {
     int basePort = kBasePort;
     bool headless = false;
     int boxes = 0;
+    // The console's: press "Iniciar" on the first line, then picture it.
+    bool start = false;
+    QString grab;
 };
 
 // "zpl_printer_sim (pid 1234)"
@@ -431,9 +435,9 @@ int runHeadless(const Setup &s, DemoStandIns &standIns, const QString &pty)
     return *code;
 }
 
-} // namespace
-
-int demoCommand(const QStringList &args)
+// The demo's options into `s`. Returns the exit code when they end the
+// command: after the help or a usage error.
+std::optional<int> parse(const QStringList &args, Setup &s)
 {
     CommandLine command(
         QStringLiteral("demo"),
@@ -482,7 +486,6 @@ int demoCommand(const QStringList &args)
         return command.usageError(QStringLiteral("unexpected argument ") +
                                   parser.positionalArguments().first());
 
-    Setup s;
     s.headless = parser.isSet(QStringLiteral("headless"));
     bool ok = true;
     int line = 0;
@@ -502,6 +505,8 @@ int demoCommand(const QStringList &args)
         return command.usageError(QStringLiteral("--start goes with --line and the console"));
     if (parser.isSet(QStringLiteral("grab")) && !parser.isSet(QStringLiteral("start")))
         return command.usageError(QStringLiteral("--grab goes with --start"));
+    s.start = parser.isSet(QStringLiteral("start"));
+    s.grab = parser.value(QStringLiteral("grab"));
     QString basePort = qEnvironmentVariable("PRODUCAO_DEMO_BASE_PORT");
     if (parser.isSet(QStringLiteral("base-port")))
         basePort = parser.value(QStringLiteral("base-port"));
@@ -516,17 +521,23 @@ int demoCommand(const QStringList &args)
         s.lines = {line};
     else
         s.lines = {1, 2, 3, 4};
+    s.database = parser.isSet(QStringLiteral("db")) ? parser.value(QStringLiteral("db"))
+                                                     : defaultDatabase();
+    return std::nullopt;
+}
 
-    QTextStream err(stderr);
+// The demo plant's database (created when missing, its days made today),
+// the files beside it and the environment the module reads. False, after
+// saying why, when the demo cannot run.
+bool prepare(Setup &s, QTextStream &err)
+{
     if (!s.headless && !hasDisplay()) {
         err << "producao: no display. Run the demo under a virtual display:\n"
                "  xvfb-run -a producao demo\n"
                "or without a screen: producao demo --headless\n";
-        return 1;
+        return false;
     }
 
-    s.database = parser.isSet(QStringLiteral("db")) ? parser.value(QStringLiteral("db"))
-                                                     : defaultDatabase();
     s.folder = QFileInfo(s.database).absolutePath();
     // A folder per run: the printer stand-in numbers its jobs from 1.
     s.labels = s.folder + QStringLiteral("/demo-labels/") +
@@ -535,10 +546,10 @@ int demoCommand(const QStringList &args)
     if (!QFileInfo::exists(s.database)) {
         if (!QDir().mkpath(s.folder)) {
             err << "producao: cannot create " << s.folder << '\n';
-            return 1;
+            return false;
         }
         if (createPlantFile(s.database, true, err) != 0)
-            return 1;
+            return false;
     }
     try {
         PlantFile::check(s.database);
@@ -546,13 +557,13 @@ int demoCommand(const QStringList &args)
         plantdb::DemoPlant::prepareForToday(*engine);
     } catch (const std::exception &e) {
         err << "producao: " << QString::fromUtf8(e.what()) << '\n';
-        return 1;
+        return false;
     }
     {
         QFile map(s.tagMapFile);
         if (!map.open(QIODevice::WriteOnly) || map.write(tagMap()) < 0) {
             err << "producao: cannot write " << s.tagMapFile << '\n';
-            return 1;
+            return false;
         }
     }
     // What demo.sh sets: the demo workstation, and the tag map its line uses.
@@ -561,7 +572,45 @@ int demoCommand(const QStringList &args)
     qputenv("PRODUCAO_TAG_MAP", QFile::encodeName(s.tagMapFile));
     err << "producao: demo plant " << s.database << '\n';
     err.flush();
+    return true;
+}
 
+// The console over every line's stand-ins, fed at a person's pace, until it
+// is closed or the process is told to stop.
+void runConsole(const Setup &s, DemoStandIns &standIns, const QString &pty,
+                QCoreApplication &app, QTextStream &err)
+{
+    std::vector<std::unique_ptr<AlimentadorDemo>> feeders;
+    for (int l : s.lines)
+        feeders.push_back(std::make_unique<AlimentadorDemo>(
+            l, s.database, standIns, AlimentadorDemo::Ritmo::Pessoa, 0, kRejectEvery));
+    SinaisDeParada stop;
+    stop.aoParar(&app, [] { stopAndClose(); });
+    err << "producao: demo: choose a line in the console and press \"Iniciar\"; closing the "
+           "console stops the stand-ins\n";
+    err.flush();
+    openConsole(s.database, ModuleLoader::defaultPath(), false, [&] {
+        mapReader(pty);
+        // Runs once the console is up and the event loop turns.
+        QTimer::singleShot(0, qApp, [&] {
+            if (QWidget *console = consoleWindow())
+                console->installEventFilter(new FimDoConsole(console));
+            const int before = gridRows();
+            if (s.start)
+                startLine(s.lines.first());
+            if (!s.grab.isEmpty()) {
+                auto since = std::make_shared<QElapsedTimer>();
+                since->start();
+                grabWhenFull(s.grab, before, since);
+            }
+        });
+    });
+}
+
+// The application and the stand-ins, then the line without a screen or the
+// console.
+int run(const Setup &s, QTextStream &err)
+{
     int argc = 1;
     char name[] = "producao";
     char *argv[] = {name, nullptr};
@@ -577,34 +626,7 @@ int demoCommand(const QStringList &args)
         const QString pty = startStandIns(s, standIns);
         if (s.headless)
             return runHeadless(s, standIns, pty);
-
-        std::vector<std::unique_ptr<AlimentadorDemo>> feeders;
-        for (int l : s.lines)
-            feeders.push_back(std::make_unique<AlimentadorDemo>(
-                l, s.database, standIns, AlimentadorDemo::Ritmo::Pessoa, 0, kRejectEvery));
-        SinaisDeParada stop;
-        stop.aoParar(app.get(), [] { stopAndClose(); });
-        err << "producao: demo: choose a line in the console and press \"Iniciar\"; closing the "
-               "console stops the stand-ins\n";
-        err.flush();
-        const QString grab = parser.value(QStringLiteral("grab"));
-        const bool start = parser.isSet(QStringLiteral("start"));
-        openConsole(s.database, ModuleLoader::defaultPath(), false, [&] {
-            mapReader(pty);
-            // Runs once the console is up and the event loop turns.
-            QTimer::singleShot(0, qApp, [&] {
-                if (QWidget *console = consoleWindow())
-                    console->installEventFilter(new FimDoConsole(console));
-                const int before = gridRows();
-                if (start)
-                    startLine(s.lines.first());
-                if (!grab.isEmpty()) {
-                    auto since = std::make_shared<QElapsedTimer>();
-                    since->start();
-                    grabWhenFull(grab, before, since);
-                }
-            });
-        });
+        runConsole(s, standIns, pty, *app, err);
     } catch (const std::exception &e) {
         err << "producao: " << QString::fromUtf8(e.what()) << '\n';
         if (s.basePort != 0)
@@ -613,4 +635,17 @@ int demoCommand(const QStringList &args)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int demoCommand(const QStringList &args)
+{
+    Setup s;
+    if (const auto code = parse(args, s))
+        return *code;
+    QTextStream err(stderr);
+    if (!prepare(s, err))
+        return 1;
+    return run(s, err);
 }
