@@ -144,145 +144,157 @@ void TThreadLeitura::ValidaCaixa()
     const bool rejeitadaNaFonte = !vERRO.isEmpty();
     const CamposCaixa campos = CamposCaixa::cortar(FRetorno);
     FCodigoProduto = campos.codigoProduto;
-    if (vERRO.isEmpty() && (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0")))
+    if (rejeitadaNaFonte)
+        return;
+    FNumeroCaixa = campos.numeroCaixa;
+    if (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0")) {
         erro(1);
-
-    if (!rejeitadaNaFonte)
-        FNumeroCaixa = campos.numeroCaixa;
-    if (vERRO.isEmpty() && (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000")))
+        return;
+    }
+    if (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000")) {
         erro(1);
+        return;
+    }
     const double idPreEtiqueta = LeituraPeso::TextoParaReal(FNumeroCaixa, 0);
 
-    if (vERRO.isEmpty()) {
-        Q_Aux.close();
-        Q_Aux.setSql(ConsultasLinha::PreEtiquetaUtilizada());
-        Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta")).setAsFloat(idPreEtiqueta);
-        Q_Aux.open();
-        if (!Q_Aux.isEmpty())
-            erro(5);
+    Q_Aux.close();
+    Q_Aux.setSql(ConsultasLinha::PreEtiquetaUtilizada());
+    Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta")).setAsFloat(idPreEtiqueta);
+    Q_Aux.open();
+    if (!Q_Aux.isEmpty()) {
+        erro(5);
+        return;
     }
 
-    if (vERRO.isEmpty()) {
-        Q_Aux.close();
-        Q_Aux.setSql(ConsultasLinha::PreEtiqueta());
-        Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta")).setAsFloat(idPreEtiqueta);
-        Q_Aux.open();
-        if (Q_Aux.isEmpty()) {
-            erro(4);
-        } else {
-            vLinhaProducao = static_cast<int>(
-                comoNumero(Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
-            codigoEmpresaCaixa = Q_Aux.fieldByName(QStringLiteral("codigo_empresa")).value();
-            const bool amostraSemColeta =
-                Q_Aux.fieldByName(QStringLiteral("amostra")).asString() == QLatin1String("S") &&
-                Q_Aux.fieldByName(QStringLiteral("data_coleta_amostra")).isNull();
-            Q_LinhaProducao.close();
-            Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
-                .setAsFloat(vLinhaProducao);
-            Q_LinhaProducao.open();
-            if (Q_LinhaProducao.isEmpty())
-                erro(14);
-            else
-                vImprimiEtiquetaErro = static_cast<int>(comoNumero(
-                    Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro")).value()));
-            if (amostraSemColeta)
-                erro(18);
+    Q_Aux.close();
+    Q_Aux.setSql(ConsultasLinha::PreEtiqueta());
+    Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta")).setAsFloat(idPreEtiqueta);
+    Q_Aux.open();
+    if (Q_Aux.isEmpty()) {
+        erro(4);
+        return;
+    }
+    vLinhaProducao = static_cast<int>(
+        comoNumero(Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
+    codigoEmpresaCaixa = Q_Aux.fieldByName(QStringLiteral("codigo_empresa")).value();
+    const bool amostraSemColeta =
+        Q_Aux.fieldByName(QStringLiteral("amostra")).asString() == QLatin1String("S") &&
+        Q_Aux.fieldByName(QStringLiteral("data_coleta_amostra")).isNull();
+    Q_LinhaProducao.close();
+    Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(vLinhaProducao);
+    Q_LinhaProducao.open();
+    if (!Q_LinhaProducao.isEmpty())
+        vImprimiEtiquetaErro = static_cast<int>(comoNumero(
+            Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro")).value()));
+    // A sample still to be collected outweighs a line the plant lacks.
+    if (amostraSemColeta) {
+        erro(18);
+        return;
+    }
+    if (Q_LinhaProducao.isEmpty()) {
+        erro(14);
+        return;
+    }
+
+    FTemperatura = campos.temperatura;
+    FTipoLinha = campos.tipoLinha;
+    FPeso = campos.peso;
+    if (!campos.gramas) {
+        Peso_Gravar = 0;
+        erro(2);
+        return;
+    }
+    Peso_Gravar = *campos.gramas / 1000;
+    if (Peso_Gravar <= 0) {
+        erro(2);
+        return;
+    }
+
+    FPecas = campos.pecas;
+    // A pieces field that holds no number ("XX", blanks) was not read
+    // either: the box is refused here, where it would otherwise end the
+    // worker when its tare or its record converts the pieces.
+    double pecasLidas = 0;
+    const bool semNumero =
+        !core::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
+    if (semNumero || (vEsteira == kAsuan && FPecas == QLatin1String("00"))) {
+        erro(10);
+        return;
+    }
+
+    Operacao = Q_LinhaProducao.fieldByName(QStringLiteral("Tipo_Processo")).asString();
+    v_origem = Operacao;
+    static const QHash<QString, QString> origens = {{QStringLiteral("D"), QStringLiteral("P")},
+                                                    {QStringLiteral("E"), QStringLiteral("E")},
+                                                    {QStringLiteral("M"), QStringLiteral("M")},
+                                                    {QStringLiteral("I"), QStringLiteral("I")},
+                                                    {QStringLiteral("T"), QStringLiteral("T")}};
+    Origem = origens.value(v_origem, Origem);
+    producao = reprocessa = reimpressao = false;
+    if (utiliza_rendimento.isNull() || utiliza_rendimento.toString().isEmpty()) {
+        const core::Variant configurado = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
+        utiliza_rendimento = configurado.isNull() ? core::Variant::fromInt(0) : configurado;
+    }
+    m_etapas.CarregaProduto(*this, FCodigoProduto);
+    if (!vERRO.isEmpty())
+        return;
+
+    const double doProcesso = comoNumero(m_console.consulta(QStringLiteral("Q_Processo"))
+                                             .fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
+                                             .value());
+    const core::Variant daLinha =
+        Q_LinhaProducao.fieldByName(QStringLiteral("codigo_almoxarifado_producao")).value();
+    codigo_almoxarifado = doProcesso > 0      ? doProcesso
+                          : !daLinha.isNull() ? comoNumero(daLinha)
+                                              : comoNumero(codigoAlmoxarifadoOrdem);
+
+    const double pecas = LeituraPeso::TextoParaReal(FPecas, 0);
+    if (pecas < peca_minima) {
+        erro(11);
+        return;
+    }
+    if (pecas > peca_maxima) {
+        erro(12);
+        return;
+    }
+
+    Peso_Gravar -= p_tara;
+    if (permitePesoPadrao == 1 && tipoPesoPadrao == QLatin1String("V")) {
+        vPesoPadraoReal = Peso_Gravar;
+        pesopadraoMinimo = pesoLiquidoPadrao - variacaoPesoPadraoMinimo;
+        pesopadraoMaximo = pesoLiquidoPadrao + variacaoPesoPadraoMaximo;
+        const bool dentroDoPadrao =
+            Peso_Gravar >= pesopadraoMinimo && Peso_Gravar <= pesopadraoMaximo;
+        if (!dentroDoPadrao) {
+            erro(15);
+            return;
         }
+        Peso_Gravar = pesoLiquidoPadrao;
+    } else if (Peso_Gravar < peso_minimo) {
+        erro(8);
+        return;
+    } else if (Peso_Gravar > peso_maximo) {
+        erro(9);
+        return;
     }
 
-    if (vERRO.isEmpty()) {
-        FTemperatura = campos.temperatura;
-        FTipoLinha = campos.tipoLinha;
-        FPeso = campos.peso;
-        if (campos.gramas) {
-            Peso_Gravar = *campos.gramas / 1000;
-        } else {
-            Peso_Gravar = 0;
-            erro(2);
-        }
-        if (vERRO.isEmpty() && Peso_Gravar <= 0)
-            erro(2);
-    }
-
-    if (vERRO.isEmpty()) {
-        FPecas = campos.pecas;
-        // A pieces field that holds no number ("XX", blanks) was not read
-        // either: the box is refused here, where it would otherwise end the
-        // worker when its tare or its record converts the pieces.
-        double pecasLidas = 0;
-        const bool semNumero =
-            !core::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
-        if (semNumero || (vEsteira == kAsuan && FPecas == QLatin1String("00")))
-            erro(10);
-    }
-
-    if (vERRO.isEmpty()) {
-        Operacao = Q_LinhaProducao.fieldByName(QStringLiteral("Tipo_Processo")).asString();
-        v_origem = Operacao;
-        static const QHash<QString, QString> origens = {{QStringLiteral("D"), QStringLiteral("P")},
-                                                        {QStringLiteral("E"), QStringLiteral("E")},
-                                                        {QStringLiteral("M"), QStringLiteral("M")},
-                                                        {QStringLiteral("I"), QStringLiteral("I")},
-                                                        {QStringLiteral("T"), QStringLiteral("T")}};
-        Origem = origens.value(v_origem, Origem);
-        producao = reprocessa = reimpressao = false;
-        if (utiliza_rendimento.isNull() || utiliza_rendimento.toString().isEmpty()) {
-            const core::Variant configurado = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
-            utiliza_rendimento = configurado.isNull() ? core::Variant::fromInt(0) : configurado;
-        }
-        m_etapas.CarregaProduto(*this, FCodigoProduto);
-    }
-
-    if (vERRO.isEmpty()) {
-        const double doProcesso = comoNumero(m_console.consulta(QStringLiteral("Q_Processo"))
-                                                 .fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
-                                                 .value());
-        const core::Variant daLinha =
-            Q_LinhaProducao.fieldByName(QStringLiteral("codigo_almoxarifado_producao")).value();
-        codigo_almoxarifado = doProcesso > 0      ? doProcesso
-                              : !daLinha.isNull() ? comoNumero(daLinha)
-                                                  : comoNumero(codigoAlmoxarifadoOrdem);
-
-        const double pecas = LeituraPeso::TextoParaReal(FPecas, 0);
-        if (pecas < peca_minima)
-            erro(11);
-        else if (pecas > peca_maxima)
-            erro(12);
-    }
-
-    if (vERRO.isEmpty()) {
-        Peso_Gravar -= p_tara;
-        if (permitePesoPadrao == 1 && tipoPesoPadrao == QLatin1String("V")) {
-            vPesoPadraoReal = Peso_Gravar;
-            pesopadraoMinimo = pesoLiquidoPadrao - variacaoPesoPadraoMinimo;
-            pesopadraoMaximo = pesoLiquidoPadrao + variacaoPesoPadraoMaximo;
-            if (Peso_Gravar >= pesopadraoMinimo && Peso_Gravar <= pesopadraoMaximo)
-                Peso_Gravar = pesoLiquidoPadrao;
-            else
-                erro(15);
-        } else if (Peso_Gravar < peso_minimo) {
-            erro(8);
-        } else if (Peso_Gravar > peso_maximo) {
-            erro(9);
-        }
-    }
-
-    if (vERRO.isEmpty() && !FCodigoProduto.trimmed().isEmpty() && utilizaControlePC &&
-        LeituraPeso::TextoParaReal(FPecas, 0) > m_etapas.pecasRestantes(*this))
+    if (!FCodigoProduto.trimmed().isEmpty() && utilizaControlePC &&
+        LeituraPeso::TextoParaReal(FPecas, 0) > m_etapas.pecasRestantes(*this)) {
         erro(17);
-
-    if (vERRO.isEmpty())
-        m_etapas.LoteSeparacao(*this);
-
-    if (vERRO.isEmpty()) {
-        m_etapas.GravaCaixa(*this);
-        m_caixaGravada = true;
-        m_etapas.ImprimeEtiquetaCaixa(*this, 1, numeroCaixaGerado);
-        if (vEsteira == kTorfresma)
-            m_etapas.EnviaControlador(*this, QStringLiteral("200: Transação OK"));
-        Aguardando();
-        ExecutaBotaoAtualizar();
+        return;
     }
+
+    m_etapas.LoteSeparacao(*this);
+    if (!vERRO.isEmpty())
+        return;
+
+    m_etapas.GravaCaixa(*this);
+    m_caixaGravada = true;
+    m_etapas.ImprimeEtiquetaCaixa(*this, 1, numeroCaixaGerado);
+    if (vEsteira == kTorfresma)
+        m_etapas.EnviaControlador(*this, QStringLiteral("200: Transação OK"));
+    Aguardando();
+    ExecutaBotaoAtualizar();
 }
 
 void TThreadLeitura::BancoRecusouCaixa(const QString &motivo)
