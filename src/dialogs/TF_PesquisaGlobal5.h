@@ -13,14 +13,14 @@ public:
 
     core::Variant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
                      pgStyle Style, const QString &OrderField);
-    void B_PesquisarClick();
+    // The search, and a single row found picks it.
+    void B_PesquisarClick() override;
 
     int ResultField = 1;
     bool WordSearch = false;
     QWidget *TableForm = nullptr;
 
 protected:
-    void pesquisa() override { B_PesquisarClick(); }
     void aposAtualizar() override;
     void showEvent(QShowEvent *event) override;
 };

@@ -20,7 +20,9 @@ public:
     std::optional<QStringList> Open();
     void LimpaParametros();
     void MontaConsulta();
-    void B_PesquisarClick();
+    // The search within the chosen situations, and a single row found
+    // picks it.
+    void B_PesquisarClick() override;
     void SelecionarTodos();
     void DesmarcarTodos();
     void InverterSelecao();
@@ -36,7 +38,6 @@ public:
     QCheckBox *chkInativos = nullptr;
 
 protected:
-    void pesquisa() override { B_PesquisarClick(); }
     void aposAtualizar() override;
     void duploClique() override;
     void showEvent(QShowEvent *event) override;

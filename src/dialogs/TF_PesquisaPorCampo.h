@@ -19,8 +19,10 @@ public:
     // The condition for an operator and value; the value is what the search
     // binds, never part of the text.
     QString Predicado(const QString &operador, const QString &valor);
-    // Runs the search with the panel's choices ("&Pesquisar", "&Localizar").
-    void B_PesquisarClick();
+    // Runs the search with the panel's choices ("&Pesquisar", "&Localizar"):
+    // what the button and the menu do, and what a dialog over this panel
+    // adds to it.
+    virtual void B_PesquisarClick();
 
     QComboBox *ComboBox1 = nullptr;
     QComboBox *ComboBox2 = nullptr;
