@@ -2,7 +2,6 @@
 #include "labels/TEtiqueta.h"
 
 #include "platform/core/ValueError.h"
-#include "platform/db/Error.h"
 
 #include "support/PlantFixture.h"
 
