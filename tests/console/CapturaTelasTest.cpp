@@ -12,6 +12,7 @@
 
 #include "platform/report/Report.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 
 #include "ScreenHelpers.h"
 #include "support/PlantFixture.h"

@@ -6,6 +6,7 @@
 #include "base/Utilitarios.h"
 #include "platform/db/Query.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 #include "worker/ConsoleLinha.h"
 #include "worker/ErrosProducao.h"
 #include "worker/EtapasCaixa.h"

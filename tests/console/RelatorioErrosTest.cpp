@@ -3,6 +3,7 @@
 #include "console/TF_Preview.h"
 
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 
 #include "ReportChecks.h"
 #include "support/PdfText.h"

@@ -4,6 +4,7 @@
 #include "platform/report/QtViewer.h"
 #include "platform/report/Report.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 
 #include "ScreenHelpers.h"
 #include "support/PdfText.h"

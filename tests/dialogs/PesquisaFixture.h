@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 
 #include "support/PlantFixture.h"
 

@@ -4,6 +4,7 @@
 #include "platform/db/Error.h"
 
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 
 #include "support/PlantFixture.h"
 

@@ -16,6 +16,7 @@
 #include "module/VerificacaoRelogio.h"
 #include "platform/db/Error.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 #include "support/ScopedSettings.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "platform/serial/Port.h"
 #include "platform/serial/PtyPair.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 
 #include <QDir>
 #include <QFile>

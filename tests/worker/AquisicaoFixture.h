@@ -7,6 +7,7 @@
 #include "plantdb/DemoPlant.h"
 #include "platform/db/Error.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 #include "worker/AquisicaoCaixa.h"
 #include "worker/ConsoleLinha.h"
 #include "worker/EtapasCaixa.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/OperatorDialogs.h"
 #include "support/AsuanSim.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingDialogs.h"
 #include "worker/ErrosProducao.h"
 
 #include <QFile>

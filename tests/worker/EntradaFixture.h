@@ -11,6 +11,7 @@
 #include "base/Utilitarios.h"
 #include "platform/net/TcpServer.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/RecordingDialogs.h"
 #include "worker/AquisicaoCaixa.h"
 #include "worker/ErrosProducao.h"
 #include "worker/EtapasPlanta.h"

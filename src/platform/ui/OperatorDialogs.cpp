@@ -4,7 +4,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <mutex>
 
 namespace ui {
 
@@ -49,26 +48,6 @@ void warning(const QString &caption, const QString &text)
 void deviceWarning(const QString &text)
 {
     warning(kWarningCaption, text);
-}
-
-namespace {
-std::mutex g_recordingMutex;
-}
-
-Answer RecordingDialogs::ask(const Prompt &prompt)
-{
-    std::lock_guard lock(g_recordingMutex);
-    asked.append(prompt);
-    if (!answers.isEmpty())
-        return answers.takeFirst();
-    return prompt.buttons.isEmpty() ? Answer::Ok : prompt.buttons.first();
-}
-
-int RecordingDialogs::showModal(QObject &dialog)
-{
-    std::lock_guard lock(g_recordingMutex);
-    shown.append(dialog.objectName());
-    return 1;
 }
 
 } // namespace ui

@@ -51,15 +51,4 @@ void deviceWarning(const QString &text);
 
 inline const QString kWarningCaption = QStringLiteral(".:: Advertência ::.");
 
-// Records every prompt and answers from a queue (then with the first button);
-// dialogs are recorded by object name and not shown.
-class RecordingDialogs : public OperatorDialogs {
-public:
-    Answer ask(const Prompt &prompt) override;
-    int showModal(QObject &dialog) override;
-    QList<Prompt> asked;
-    QList<Answer> answers;
-    QStringList shown;
-};
-
 } // namespace ui
