@@ -7,6 +7,7 @@
 #include "BancoFixture.h"
 #include "VfsFalha.h"
 
+#include "support/NomeDoCaso.h"
 #include "support/OutroEscritor.h"
 
 #include <thread>
@@ -101,53 +102,59 @@ TEST_F(BancoIndisponivel, ARejectedBoxsErrorRowWaitsForTheDatabase)
     verificaArquivo(1);
 }
 
-// A disk that refuses writes (full, or failing on write or on sync): the
-// box in progress is rolled back whole and answered "400", the file stays
-// sound, and boxes record again once the disk works.
-TEST_F(BancoIndisponivel, AFailingDiskRejectsTheBoxWholeAndTheLineGoesOn)
-{
-    const struct {
-        const char *nome;
-        VfsFalha::Modo modo;
-        const char *mensagem;
-    } casos[] = {
-        {"disk full", VfsFalha::Modo::EscritaDiscoCheio, "database or disk is full"},
-        {"write error", VfsFalha::Modo::EscritaErroES, "disk I/O error"},
-        {"sync error", VfsFalha::Modo::Sincronizacao, "disk I/O error"},
-    };
-    const char *vfs = VfsFalha::registra();
-    bool primeiro = true;
-    for (const auto &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        if (!primeiro)
-            reinicia();
-        primeiro = false;
-        abrePlanta(QString::fromLatin1(vfs),
-                   QStringLiteral("planta-%1.db").arg(static_cast<int>(caso.modo)));
-        const int antes = VfsFalha::recusas();
-        etapasBanco->antesDaCaixa = [&caso](int n) {
-            VfsFalha::falhar(n == 1 ? caso.modo : VfsFalha::Modo::Nenhuma);
-        };
-        executaLinha({caixa(2001).texto(), caixa(2002).texto(), caixa(2003).texto(),
-                      caixa(2002).texto()});
-        VfsFalha::falhar(VfsFalha::Modo::Nenhuma);
-        EXPECT_GT(VfsFalha::recusas(), antes) << "the disk never refused a write";
+// A disk that refuses writes: full, or failing on write or on sync.
+struct CasoDisco {
+    const char *nome;
+    VfsFalha::Modo modo;
+    const char *mensagem;
+};
 
-        const QString recusa =
-            ErrosProducao::texto(9999) + QStringLiteral(": ") + QString::fromLatin1(caso.mensagem);
-        EXPECT_EQ(etapasBanco->respostas,
-                  (QStringList{QStringLiteral("200: Transação OK"), QStringLiteral("400: ") + recusa,
-                               QStringLiteral("200: Transação OK"),
-                               QStringLiteral("200: Transação OK")}));
-        for (const double p : {2001, 2002, 2003})
-            EXPECT_EQ(sucessos(p), 1) << p;
-        EXPECT_EQ(mensagensDeErro(), QStringList{recusa});
-        verificaArquivo(3);
-        // The box numbers run on: the refused box took none of them.
-        EXPECT_EQ(etapasBanco->etiquetas,
-                  (QStringList{QStringLiteral("00000001007"), QStringLiteral("00000002007"),
-                               QStringLiteral("00000003007")}));
-    }
+void PrintTo(const CasoDisco &c, std::ostream *os)
+{
+    *os << c.nome;
 }
+
+class DiscoFalhando : public BancoFixture, public ::testing::WithParamInterface<CasoDisco> {};
+
+// The box in progress is rolled back whole and answered "400", the file
+// stays sound, and boxes record again once the disk works.
+TEST_P(DiscoFalhando, RejectsTheBoxWholeAndTheLineGoesOn)
+{
+    const CasoDisco &caso = GetParam();
+    const char *vfs = VfsFalha::registra();
+    abrePlanta(QString::fromLatin1(vfs),
+               QStringLiteral("planta-%1.db").arg(static_cast<int>(caso.modo)));
+    const int antes = VfsFalha::recusas();
+    etapasBanco->antesDaCaixa = [&caso](int n) {
+        VfsFalha::falhar(n == 1 ? caso.modo : VfsFalha::Modo::Nenhuma);
+    };
+    executaLinha(
+        {caixa(2001).texto(), caixa(2002).texto(), caixa(2003).texto(), caixa(2002).texto()});
+    VfsFalha::falhar(VfsFalha::Modo::Nenhuma);
+    EXPECT_GT(VfsFalha::recusas(), antes) << "the disk never refused a write";
+
+    const QString recusa =
+        ErrosProducao::texto(9999) + QStringLiteral(": ") + QString::fromLatin1(caso.mensagem);
+    EXPECT_EQ(
+        etapasBanco->respostas,
+        (QStringList{QStringLiteral("200: Transação OK"), QStringLiteral("400: ") + recusa,
+                     QStringLiteral("200: Transação OK"), QStringLiteral("200: Transação OK")}));
+    for (const double p : {2001, 2002, 2003})
+        EXPECT_EQ(sucessos(p), 1) << p;
+    EXPECT_EQ(mensagensDeErro(), QStringList{recusa});
+    verificaArquivo(3);
+    // The box numbers run on: the refused box took none of them.
+    EXPECT_EQ(etapasBanco->etiquetas,
+              (QStringList{QStringLiteral("00000001007"), QStringLiteral("00000002007"),
+                           QStringLiteral("00000003007")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AFailingDisk, DiscoFalhando,
+    ::testing::Values(CasoDisco{"DiskFull", VfsFalha::Modo::EscritaDiscoCheio,
+                                "database or disk is full"},
+                      CasoDisco{"WriteError", VfsFalha::Modo::EscritaErroES, "disk I/O error"},
+                      CasoDisco{"SyncError", VfsFalha::Modo::Sincronizacao, "disk I/O error"}),
+    NomeDoCaso());
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/tags/LibraryError.h"
 #include "platform/ui/OperatorDialogs.h"
 #include "support/AsuanSim.h"
+#include "support/NomeDoCaso.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDialogs.h"
 #include "worker/ErrosProducao.h"
@@ -163,19 +164,29 @@ TEST_F(ConstrucaoAsuanTest, AControllerThatRefusesStopsTheConsole)
     EXPECT_EQ(eventos(), 0);
 }
 
-TEST_F(ConstrucaoAsuanTest, TagsTheControllerDoesNotOfferAreRecorded)
+namespace {
+
+// A tag map without some of the tags the line needs, the code the worker
+// records for it and how many items it registered before it gave up.
+struct CasoMapa {
+    const char *nome;
+    std::function<bool(const QString &)> tira;
+    int codigo;
+    qsizetype registrados;
+};
+
+void PrintTo(const CasoMapa &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        std::function<bool(const QString &)> tira;
-        int codigo;
-        qsizetype registrados;
-    };
-    const QList<Caso> casos = {
-        {"identifier missing",
+    *os << c.nome;
+}
+
+QList<CasoMapa> casosMapa()
+{
+    return {
+        {"IdentifierMissing",
          [](const QString &l) { return l.startsWith(QLatin1String("ESTEIRA.IDENTIFICADOR")); },
          9996, 33},
-        {"half of the read tags missing",
+        {"HalfOfTheReadTagsMissing",
          [](const QString &l) {
              const QRegularExpression alto(
                  QStringLiteral("^ESTEIRA\\.DADOS\\[(1[6-9]|2\\d|3[01])\\]"));
@@ -183,20 +194,28 @@ TEST_F(ConstrucaoAsuanTest, TagsTheControllerDoesNotOfferAreRecorded)
          },
          9993, 18},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nome);
-        TearDown();
-        SetUp();
-        QTemporaryDir dir;
-        controlador(mapaSem(dir, c.tira));
-        std::unique_ptr<TThreadLeitura> w(new TThreadLeitura(*console, *etapas, biblioteca));
-        EXPECT_EQ(w->vERRO, ErrosProducao::texto(c.codigo));
-        EXPECT_TRUE(console->vErroThread);
-        EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
-        EXPECT_EQ(w->itensRegistrados.size(), c.registrados);
-        w->DesconectarThread();
-    }
 }
+
+class MapaIncompletoTest : public ConstrucaoAsuanTest,
+                           public ::testing::WithParamInterface<CasoMapa> {};
+
+} // namespace
+
+TEST_P(MapaIncompletoTest, TheMissingTagsAreRecorded)
+{
+    const CasoMapa &c = GetParam();
+    QTemporaryDir dir;
+    controlador(mapaSem(dir, c.tira));
+    std::unique_ptr<TThreadLeitura> w(new TThreadLeitura(*console, *etapas, biblioteca));
+    EXPECT_EQ(w->vERRO, ErrosProducao::texto(c.codigo));
+    EXPECT_TRUE(console->vErroThread);
+    EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
+    EXPECT_EQ(w->itensRegistrados.size(), c.registrados);
+    w->DesconectarThread();
+}
+
+INSTANTIATE_TEST_SUITE_P(TagsTheControllerDoesNotOffer, MapaIncompletoTest,
+                         ::testing::ValuesIn(casosMapa()), NomeDoCaso());
 
 TEST_F(ConstrucaoAsuanTest, BeforeItsFirstBoxTheLinesRowIsTheConsolesForTheErrorPreLabel)
 {

@@ -7,6 +7,7 @@
 
 #include "platform/serial/PtyPair.h"
 #include "support/AsuanSim.h"
+#include "support/NomeDoCaso.h"
 #include "support/QtPrinters.h"
 
 #include <QTcpServer>
@@ -183,21 +184,30 @@ TEST_F(TorfresmaEntradaTest, AMegabyteWithoutABoxEndDropsItsPeerAndTheLineGoesOn
     EXPECT_EQ(eventos().size(), caixa) << "nothing of the peers became an event";
 }
 
-// Each code the cycle gives on the demo plant's own data, through the
-// running line: the reply, the error row, and nothing recorded for it.
-TEST_F(LinhaFixture, EachCodeOfThePlantsChecksThroughTheRunningLine)
+namespace {
+
+// A box the cycle refuses for a reason of the demo plant's own data (or
+// records), as each box of the case comes through the running line.
+struct CaixaDoCaso {
+    QString texto;
+    // 0: recorded; else the code (or the whole text, for composed ones).
+    int codigo;
+    QString mensagem;
+};
+
+struct CasoPlanta {
+    const char *nome;
+    QStringList preparo;
+    QList<CaixaDoCaso> caixas;
+};
+
+void PrintTo(const CasoPlanta &c, std::ostream *os)
 {
-    struct Caixa {
-        QString texto;
-        // 0: recorded; else the code (or the whole text, for composed ones).
-        int codigo;
-        QString mensagem;
-    };
-    struct Caso {
-        const char *nome;
-        QStringList preparo;
-        QList<Caixa> caixas;
-    };
+    *os << c.nome;
+}
+
+QList<CasoPlanta> casosPlanta()
+{
     const QString hoje = QString::number(plantdb::test::testNow().wholeDay().days(), 'f', 0);
     auto produto12345 = [](int preEtiqueta, const char *pecas, int gramas) {
         return QStringLiteral("000012345%1R10%2%%3g")
@@ -205,34 +215,34 @@ TEST_F(LinhaFixture, EachCodeOfThePlantsChecksThroughTheRunningLine)
             .arg(QLatin1String(pecas))
             .arg(gramas);
     };
-    const QList<Caso> casos = {
-        {"net weight below the product's minimum", {}, {{produto12345(2001, "10", 5000), 8, {}}}},
-        {"no pieces", {}, {{produto12345(2001, "00", 21000), 11, {}}}},
-        {"pieces above the product's maximum", {}, {{produto12345(2001, "21", 21000), 12, {}}}},
-        {"standard weight out of its range",
+    return {
+        {"NetWeightBelowTheProductsMinimum", {}, {{produto12345(2001, "10", 5000), 8, {}}}},
+        {"NoPieces", {}, {{produto12345(2001, "00", 21000), 11, {}}}},
+        {"PiecesAboveTheProductsMaximum", {}, {{produto12345(2001, "21", 21000), 12, {}}}},
+        {"StandardWeightOutOfItsRange",
          {},
          {{QStringLiteral("0000234560000002011R1005%12000g"), 15, {}}}},
-        {"pieces the raw material does not allow",
+        {"PiecesTheRawMaterialDoesNotAllow",
          {QStringLiteral(
               "UPDATE ZAVRA_PCP.TABELA_PCP SET OPERACAO = 'P' WHERE ID_TABELA_PCP = 102"),
           QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET UTILIZA_CONTROLE_PECA = 1"),
           QStringLiteral("DELETE ZAVRA_PEC.PESAGEM_DESOSSA")},
          {{produto12345(2001, "10", 21000), 17, {}}}},
-        {"sampling without a rule",
+        {"SamplingWithoutARule",
          {QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET UTILIZA_COLETA_LOTE = 1, "
                          "QTDE_CAIXA_COLETA_LOTE = 2 WHERE ID_DESTINO_ABATE = 1")},
          {{produto12345(2001, "10", 21000), 18, {}}}},
-        {"the lot's first box is a sample",
+        {"TheLotsFirstBoxIsASample",
          {QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET UTILIZA_COLETA_LOTE = 1, "
                          "COLETA_PRIMEIRA_CAIXA_LOTE = 1 WHERE ID_DESTINO_ABATE = 1")},
          {{produto12345(2001, "10", 21000), 20, {}}, {produto12345(2002, "10", 21000), 18, {}}}},
-        {"the order's weight is reached",
+        {"TheOrdersWeightIsReached",
          {QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET CONTROLE_LOTE_POR_OP = 1 "
                          "WHERE ID_DESTINO_ABATE = 1"),
           QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 30 "
                          "WHERE ID_ITEM_TABELA_PCP = 1021")},
          {{produto12345(2001, "10", 21000), 0, {}}, {produto12345(2002, "10", 21000), 21, {}}}},
-        {"another order of the day is still open",
+        {"AnotherOrderOfTheDayIsStillOpen",
          {QStringLiteral("UPDATE ZAVRA_PEC.DESTINO_ABATE SET CONTROLE_LOTE_POR_OP = 1, "
                          "QTDE_MAXIMA_KG_LOTE = 1254.5 WHERE ID_DESTINO_ABATE = 1"),
           QStringLiteral("INSERT INTO ZAVRA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, "
@@ -248,36 +258,45 @@ TEST_F(LinhaFixture, EachCodeOfThePlantsChecksThroughTheRunningLine)
            QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 500 ), falta pesar "
                           "1.234,50 Kg, é necessário concluir a mesma!")}}},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nome);
-        TearDown();
-        SetUp();
-        for (const QString &sql : c.preparo)
-            execute({sql});
-        inicia(kLinhaTorfresma);
-        const int antes =
-            scalar(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\"")).toInt();
-        ControladorTorfresma controlador(portaTorfresma());
-        ASSERT_TRUE(controlador.conectado());
-        QStringList respostas;
-        QList<Evento> esperados;
-        int gravadas = 0;
-        for (const Caixa &cx : c.caixas) {
-            const QString mensagem = cx.codigo == 0          ? QStringLiteral("Gerado Lote Entrada")
-                                     : cx.mensagem.isEmpty() ? erro(cx.codigo)
-                                                             : cx.mensagem;
-            respostas << (cx.codigo == 0 ? aceite() : QStringLiteral("400: ") + mensagem);
-            esperados << Evento{QString::number(cx.texto.mid(9, 10).toInt()), cx.texto, mensagem};
-            gravadas += cx.codigo == 0;
-            controlador.envia(cx.texto.toLatin1());
-            EXPECT_EQ(controlador.aguardaRespostas(respostas.size()), respostas);
-        }
-        EXPECT_EQ(aguardaEventos(esperados.size()), esperados);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\"")).toInt(),
-                  antes + gravadas);
-        EXPECT_TRUE(rodando()) << diagnosticos().toStdString();
-    }
 }
+
+class CodigoDaPlantaTest : public LinhaFixture, public ::testing::WithParamInterface<CasoPlanta> {};
+
+} // namespace
+
+// Each code the cycle gives on the demo plant's own data, through the
+// running line: the reply, the error row, and nothing recorded for it.
+TEST_P(CodigoDaPlantaTest, GivesItsCodeThroughTheRunningLine)
+{
+    const CasoPlanta &c = GetParam();
+    for (const QString &sql : c.preparo)
+        execute({sql});
+    inicia(kLinhaTorfresma);
+    const int antes =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\"")).toInt();
+    ControladorTorfresma controlador(portaTorfresma());
+    ASSERT_TRUE(controlador.conectado());
+    QStringList respostas;
+    QList<Evento> esperados;
+    int gravadas = 0;
+    for (const CaixaDoCaso &cx : c.caixas) {
+        const QString mensagem = cx.codigo == 0          ? QStringLiteral("Gerado Lote Entrada")
+                                 : cx.mensagem.isEmpty() ? erro(cx.codigo)
+                                                         : cx.mensagem;
+        respostas << (cx.codigo == 0 ? aceite() : QStringLiteral("400: ") + mensagem);
+        esperados << Evento{QString::number(cx.texto.mid(9, 10).toInt()), cx.texto, mensagem};
+        gravadas += cx.codigo == 0;
+        controlador.envia(cx.texto.toLatin1());
+        EXPECT_EQ(controlador.aguardaRespostas(respostas.size()), respostas);
+    }
+    EXPECT_EQ(aguardaEventos(esperados.size()), esperados);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\"")).toInt(),
+              antes + gravadas);
+    EXPECT_TRUE(rodando()) << diagnosticos().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCodeOfThePlantsChecks, CodigoDaPlantaTest,
+                         ::testing::ValuesIn(casosPlanta()), NomeDoCaso());
 
 // An "Aplipack" controller whose stream carries a megabyte without a line
 // end, or a flood of short messages: the line keeps at most what its bounds

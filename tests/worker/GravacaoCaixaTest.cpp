@@ -5,6 +5,7 @@
 #include "OrdemFixture.h"
 
 #include "base/Utilitarios.h"
+#include "support/NomeDoCaso.h"
 #include "worker/ConsultasLinha.h"
 #include "worker/ErrosProducao.h"
 
@@ -280,88 +281,113 @@ TEST_F(GravacaoCaixaTest, TheLinesCycleRecordsGoodBoxesAndRejectsTheOthers)
         << "the process step's";
 }
 
-TEST_F(GravacaoCaixaTest, BoxNumber)
+struct CasoNumero {
+    const char *nome;
+    const char *formato; // null: the company has no numbering row
+    double imprimeEmpresa;
+    const char *fabrica;
+    const char *esperado;
+};
+
+void PrintTo(const CasoNumero &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        const char *formato; // null: the company has no numbering row
-        double imprimeEmpresa;
-        const char *fabrica;
-        const char *esperado;
-    };
-    const Caso casos[] = {
-        {"default mask with the factory", "", 1, "7", "00000042007"},
-        {"own mask without the factory", "000000", 0, "7", "000042"},
-        {"factory that is no number", "", 1, "A7", ""},
-        {"no factory", "", 1, "", ""},
-        {"no numbering row: the default mask", nullptr, 0, "7", "00000042"},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        trabalhador(2);
-        w->vLinhaProducao = 2;
-        for (int i = 0; i < 41; ++i)
-            ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_NUMERO_CAIXA"));
-        if (caso.formato)
-            execute({QStringLiteral(
-                        "UPDATE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = :f,"
-                        " IMPRIME_EMPRESA = :i")},
-                    {{QStringLiteral("f"), str(QString::fromLatin1(caso.formato))},
-                     {QStringLiteral("i"), num(caso.imprimeEmpresa)}});
-        else
-            execute({QStringLiteral("DELETE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA")});
-        execute({QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = :f")},
-                {{QStringLiteral("f"), str(QString::fromLatin1(caso.fabrica))}});
-        EXPECT_EQ(gravacao.MontaNumeroCaixa(*w), QString::fromLatin1(caso.esperado));
-    }
+    *os << c.nome;
 }
+
+QList<CasoNumero> casosNumero()
+{
+    return {
+        {"DefaultMaskWithTheFactory", "", 1, "7", "00000042007"},
+        {"OwnMaskWithoutTheFactory", "000000", 0, "7", "000042"},
+        {"FactoryThatIsNoNumber", "", 1, "A7", ""},
+        {"NoFactory", "", 1, "", ""},
+        {"NoNumberingRowTheDefaultMask", nullptr, 0, "7", "00000042"},
+    };
+}
+
+class NumeroCaixaTest : public GravacaoCaixaTest,
+                        public ::testing::WithParamInterface<CasoNumero> {};
+
+TEST_P(NumeroCaixaTest, BoxNumber)
+{
+    const CasoNumero &caso = GetParam();
+    trabalhador(2);
+    w->vLinhaProducao = 2;
+    for (int i = 0; i < 41; ++i)
+        ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_NUMERO_CAIXA"));
+    if (caso.formato)
+        execute({QStringLiteral(
+                    "UPDATE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA SET FORMATO_NUMERO_CAIXA = :f,"
+                    " IMPRIME_EMPRESA = :i")},
+                {{QStringLiteral("f"), str(QString::fromLatin1(caso.formato))},
+                 {QStringLiteral("i"), num(caso.imprimeEmpresa)}});
+    else
+        execute({QStringLiteral("DELETE ZAVRA_PCP.PARAMETRO_NUMERO_ETIQUETA")});
+    execute({QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET CODIGO_FABRICA = :f")},
+            {{QStringLiteral("f"), str(QString::fromLatin1(caso.fabrica))}});
+    EXPECT_EQ(gravacao.MontaNumeroCaixa(*w), QString::fromLatin1(caso.esperado));
+}
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, NumeroCaixaTest, ::testing::ValuesIn(casosNumero()),
+                         NomeDoCaso());
 
 // The item is concluded by the box that reaches its quantity, counted in
 // boxes or in kg; never by the boxes of "Asuan" lines.
-TEST_F(GravacaoCaixaTest, TheBoxThatReachesTheQuantityConcludesTheItem)
+struct CasoConclusao {
+    const char *nome;
+    int linha;
+    const char *quantidade;
+    const char *unidade;
+    int concluidaNaCaixa; // 0: never within three boxes
+};
+
+void PrintTo(const CasoConclusao &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        int linha;
-        const char *quantidade;
-        const char *unidade;
-        int concluidaNaCaixa; // 0: never within three boxes
+    *os << c.nome;
+}
+
+QList<CasoConclusao> casosConclusao()
+{
+    return {
+        {"NothingToProduce", 2, "0", "P", 1}, {"NoQuantity", 2, "NULL", "P", 1},
+        {"InBoxes", 2, "2", "U", 2},          {"InKg", 2, "40", "P", 2},
+        {"InKgNotYet", 2, "60.5", "P", 0},    {"AsuanLine", 3, "0", "P", 0},
     };
-    const Caso casos[] = {
-        {"nothing to produce", 2, "0", "P", 1}, {"no quantity", 2, "NULL", "P", 1},
-        {"in boxes", 2, "2", "U", 2},           {"in kg", 2, "40", "P", 2},
-        {"in kg, not yet", 2, "60.5", "P", 0},  {"Asuan line", 3, "0", "P", 0},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        const double item = (100 + caso.linha) * 10 + 1;
-        execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = %1,"
-                                " TIPO_UNIDADE_MEDIDA = '%2' WHERE ID_ITEM_TABELA_PCP = %3")
-                     .arg(QLatin1String(caso.quantidade), QLatin1String(caso.unidade))
-                     .arg(item)});
-        for (int n = 1; n <= 3; ++n) {
-            Caixa c = caixa(caso.linha * 1000 + n);
-            c.linha = caso.linha;
-            const bool gravada = grava(c);
-            if (caso.concluidaNaCaixa != 0 && n > caso.concluidaNaCaixa) {
-                EXPECT_FALSE(gravada);
-                EXPECT_EQ(w->vERRO, ErrosProducao::texto(6)) << "the concluded item takes no box";
-                break;
-            }
-            ASSERT_TRUE(gravada) << w->vERRO.toStdString();
-            const QString situacao =
-                scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\" WHERE "
-                                      "ID_ITEM_TABELA_PCP = ?"),
-                       {num(item)})
-                    .toString();
-            EXPECT_EQ(situacao,
-                      n == caso.concluidaNaCaixa ? QStringLiteral("C") : QStringLiteral("A"))
-                << n;
+}
+
+class ConclusaoItemTest : public GravacaoCaixaTest,
+                          public ::testing::WithParamInterface<CasoConclusao> {};
+
+TEST_P(ConclusaoItemTest, TheBoxThatReachesTheQuantityConcludesTheItem)
+{
+    const CasoConclusao &caso = GetParam();
+    const double item = (100 + caso.linha) * 10 + 1;
+    execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = %1,"
+                            " TIPO_UNIDADE_MEDIDA = '%2' WHERE ID_ITEM_TABELA_PCP = %3")
+                 .arg(QLatin1String(caso.quantidade), QLatin1String(caso.unidade))
+                 .arg(item)});
+    for (int n = 1; n <= 3; ++n) {
+        Caixa c = caixa(caso.linha * 1000 + n);
+        c.linha = caso.linha;
+        const bool gravada = grava(c);
+        if (caso.concluidaNaCaixa != 0 && n > caso.concluidaNaCaixa) {
+            EXPECT_FALSE(gravada);
+            EXPECT_EQ(w->vERRO, ErrosProducao::texto(6)) << "the concluded item takes no box";
+            break;
         }
+        ASSERT_TRUE(gravada) << w->vERRO.toStdString();
+        const QString situacao =
+            scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\" WHERE "
+                                  "ID_ITEM_TABELA_PCP = %1")
+                       .arg(item))
+                .toString();
+        EXPECT_EQ(situacao, n == caso.concluidaNaCaixa ? QStringLiteral("C") : QStringLiteral("A"))
+            << n;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, ConclusaoItemTest, ::testing::ValuesIn(casosConclusao()),
+                         NomeDoCaso());
 
 // The first box of the product on the day opens the next lot of the day.
 TEST_F(GravacaoCaixaTest, TheDaysFirstBoxOpensALot)
@@ -435,72 +461,87 @@ TEST_F(GravacaoCaixaTest, AnIdleLotIsNotContinued)
 
 // Sampling: which boxes become samples (rejected with ERROR_0020 but kept in
 // the lot) and which are rejected for want of a sampling rule (ERROR_0018).
-TEST_F(GravacaoCaixaTest, SamplingRules)
+struct CasoAmostragem {
+    const char *nome;
+    const char *regras;
+    QList<int> erros; // per box: 0 recorded, else the code
+    bool ordemDe60Kg; // the order's item is 60 kg, not the demo's quantity
+};
+
+void PrintTo(const CasoAmostragem &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        const char *regras;
-        QList<int> erros; // per box: 0 recorded, else the code
-    };
-    const Caso casos[] = {
-        {"first box", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", {20, 18, 18}},
-        {"no rule", "QTDE_CAIXA_COLETA_LOTE = 2", {18, 18}},
-        {"last box by the lot's limit",
+    *os << c.nome;
+}
+
+QList<CasoAmostragem> casosAmostragem()
+{
+    return {
+        {"FirstBox", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", {20, 18, 18}, false},
+        {"NoRule", "QTDE_CAIXA_COLETA_LOTE = 2", {18, 18}, false},
+        {"LastBoxByTheLotsLimit",
          "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 60",
-         {18, 18, 20}},
-        {"last box by the order's quantity", "COLETA_ULTIMA_CAIXA_LOTE = 1", {18, 18, 20}},
+         {18, 18, 20},
+         false},
+        {"LastBoxByTheOrdersQuantity", "COLETA_ULTIMA_CAIXA_LOTE = 1", {18, 18, 20}, true},
         // Two samples spread over 100 kg: one each 50 kg produced.
-        {"at random",
+        {"AtRandom",
          "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
-         {0, 0, 0, 20, 0, 20}},
-        {"at random with the first box",
+         {0, 0, 0, 20, 0, 20},
+         false},
+        {"AtRandomWithTheFirstBox",
          "COLETA_ALEATORIA_CAIXA_LOTE = 1, COLETA_PRIMEIRA_CAIXA_LOTE = 1,"
          " QTDE_CAIXA_COLETA_LOTE = 2, QTDE_MAXIMA_KG_LOTE = 100",
-         {20, 0, 0, 20, 0}},
-        {"at random without samples to spread", "COLETA_ALEATORIA_CAIXA_LOTE = 1", {0, 0}},
+         {20, 0, 0, 20, 0},
+         false},
+        {"AtRandomWithoutSamplesToSpread", "COLETA_ALEATORIA_CAIXA_LOTE = 1", {0, 0}, false},
     };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        destino(QStringLiteral("UTILIZA_COLETA_LOTE = 1, %1").arg(QLatin1String(caso.regras)));
-        if (QLatin1String(caso.nome).contains(QLatin1String("order's quantity")))
-            execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 60"
-                                    " WHERE ID_ITEM_TABELA_PCP = 1021")});
-        double produzido = 0;
-        for (int n = 0; n < caso.erros.size(); ++n) {
-            SCOPED_TRACE(n + 1);
-            const double id = 2001 + n;
-            const bool gravada = grava(caixa(id));
-            const int erro = caso.erros[n];
-            produzido += 20;
-            EXPECT_EQ(gravada, erro == 0);
-            EXPECT_EQ(w->vERRO, erro == 0 ? QString() : ErrosProducao::texto(erro));
-            const auto pe = preEtiqueta(id);
-            EXPECT_FALSE(pe.value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
-                << "in the lot either way";
-            EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA")).toString(),
-                      erro == 20 ? QStringLiteral("S") : QStringLiteral("N"));
-            EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA_AUTOMATICA")).toDouble(),
-                      erro == 20 ? 1 : 0);
-            if (erro == 20) {
-                EXPECT_EQ(pe.value(QStringLiteral("USER_SEPARACAO_AMOSTRA")).toString(),
-                          QStringLiteral("ZAVRA"));
-                EXPECT_EQ(pe.value(QStringLiteral("DATA_SEPARACAO_AMOSTRA")).toDouble(),
-                          plantdb::test::testNow().days());
-            }
-            EXPECT_EQ(usos(id), erro == 0 ? 1 : 0);
-        }
-        EXPECT_EQ(
-            scalar(QStringLiteral("SELECT SUM(PESO_PRODUZIDO) FROM \"ZAVRA_PCP.LOTE_SEPARACAO\""))
-                .toDouble(),
-            produzido)
-            << "rejected samples count in their lot";
-    }
 }
+
+class AmostragemTest : public GravacaoCaixaTest,
+                       public ::testing::WithParamInterface<CasoAmostragem> {};
+
+TEST_P(AmostragemTest, SamplingRules)
+{
+    const CasoAmostragem &caso = GetParam();
+    destino(QStringLiteral("UTILIZA_COLETA_LOTE = 1, %1").arg(QLatin1String(caso.regras)));
+    if (caso.ordemDe60Kg)
+        execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 60"
+                                " WHERE ID_ITEM_TABELA_PCP = 1021")});
+    double produzido = 0;
+    for (int n = 0; n < caso.erros.size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        const double id = 2001 + n;
+        const bool gravada = grava(caixa(id));
+        const int erro = caso.erros[n];
+        produzido += 20;
+        EXPECT_EQ(gravada, erro == 0);
+        EXPECT_EQ(w->vERRO, erro == 0 ? QString() : ErrosProducao::texto(erro));
+        const auto pe = preEtiqueta(id);
+        EXPECT_FALSE(pe.value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
+            << "in the lot either way";
+        EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA")).toString(),
+                  erro == 20 ? QStringLiteral("S") : QStringLiteral("N"));
+        EXPECT_EQ(pe.value(QStringLiteral("AMOSTRA_AUTOMATICA")).toDouble(), erro == 20 ? 1 : 0);
+        if (erro == 20) {
+            EXPECT_EQ(pe.value(QStringLiteral("USER_SEPARACAO_AMOSTRA")).toString(),
+                      QStringLiteral("ZAVRA"));
+            EXPECT_EQ(pe.value(QStringLiteral("DATA_SEPARACAO_AMOSTRA")).toDouble(),
+                      plantdb::test::testNow().days());
+        }
+        EXPECT_EQ(usos(id), erro == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(PESO_PRODUZIDO) FROM \"ZAVRA_PCP.LOTE_SEPARACAO\""))
+                  .toDouble(),
+              produzido)
+        << "rejected samples count in their lot";
+}
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, AmostragemTest, ::testing::ValuesIn(casosAmostragem()),
+                         NomeDoCaso());
 
 // Lots kept per order: the order may not weigh more than programmed, and
 // the day's other unfinished orders of the product come first.
-TEST_F(GravacaoCaixaTest, LotsPerOrder)
+TEST_F(GravacaoCaixaTest, LotsPerOrderHoldTheOrdersQuantity)
 {
     destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1"));
     execute({QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET QUANTIDADE_PRODUZIR = 30"
@@ -513,10 +554,12 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
     EXPECT_TRUE(preEtiqueta(2002).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
         << "nothing written";
     EXPECT_EQ(lote(1).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
+}
 
-    // The destination's limit per order, with what the order already has in
-    // lots.
-    reinicia();
+// The destination's limit per order, with what the order already has in
+// lots.
+TEST_F(GravacaoCaixaTest, LotsPerOrderHoldTheDestinationsLimitPerOrder)
+{
     // Samples still to take keep the order's pre-labels from being the
     // last of its lot.
     destino(QStringLiteral(
@@ -524,9 +567,11 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
     ASSERT_TRUE(grava(caixa(2001)));
     EXPECT_FALSE(grava(caixa(2002)));
     EXPECT_EQ(w->vERRO, ErrosProducao::texto(21));
+}
 
-    // Another order of the day for the product still has weight to fill.
-    reinicia();
+// Another order of the day for the product still has weight to fill.
+TEST_F(GravacaoCaixaTest, LotsPerOrderLetTheDaysUnfinishedOrderGoFirst)
+{
     destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 1254.5"));
     outraOrdem(20);
     EXPECT_FALSE(grava(caixa(2001)));
@@ -544,7 +589,21 @@ TEST_F(GravacaoCaixaTest, LotsPerOrder)
 // it: the order's weight in its lot against its quantity, the destination's
 // limit per order, and the day's other order that still has more than an
 // average box to weigh.
-TEST_F(GravacaoCaixaTest, LotsPerOrderAtEachLimitAndOneStepPast)
+struct CasoLotePorOrdem {
+    const char *nome;
+    double maximoPorOrdem; // the destination's kg per order
+    double quantidade;     // the item's kg to produce
+    QList<double> liquidos;
+    double outra; // kg the other order has in lots before the last box; < 0: none
+    QString erro; // of the last box
+};
+
+void PrintTo(const CasoLotePorOrdem &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+QList<CasoLotePorOrdem> casosLotePorOrdem()
 {
     const QString semErro;
     const QString excedida = ErrosProducao::texto(21);
@@ -553,187 +612,256 @@ TEST_F(GravacaoCaixaTest, LotsPerOrderAtEachLimitAndOneStepPast)
                               "%1 Kg, é necessário concluir a mesma!")
             .arg(QLatin1String(falta));
     };
-    struct Caso {
-        const char *nome;
-        double maximoPorOrdem; // the destination's kg per order
-        double quantidade;     // the item's kg to produce
-        QList<double> liquidos;
-        double outra; // kg the other order has in lots before the last box; < 0: none
-        QString erro; // of the last box
-    };
-    const Caso casos[] = {
-        {"the order's lot reaches its quantity", 1000, 30.5, {20, 10.5}, -1, semErro},
-        {"the order's lot one step past its quantity", 1000, 30.5, {20, 10.75}, -1, excedida},
-        {"the order reaches the destination's limit", 20.5, 5000, {20.5}, -1, semErro},
-        {"the order one step past the destination's limit", 20.5, 5000, {20.75}, -1, excedida},
+    return {
+        {"TheOrdersLotReachesItsQuantity", 1000, 30.5, {20, 10.5}, -1, semErro},
+        {"TheOrdersLotOneStepPastItsQuantity", 1000, 30.5, {20, 10.75}, -1, excedida},
+        {"TheOrderReachesTheDestinationsLimit", 20.5, 5000, {20.5}, -1, semErro},
+        {"TheOrderOneStepPastTheDestinationsLimit", 20.5, 5000, {20.75}, -1, excedida},
         // The average box so far is 20 kg.
-        {"the other order lacks an average box", 100, 5000, {20, 20}, 80, semErro},
-        {"the other order lacks one step more", 100, 5000, {20, 20}, 79.75,
-         outraPorConcluir("20,25")},
-        {"the other order has nothing in lots", 100, 5000, {20, 20}, 0, semErro},
-        {"the other order has one step in lots", 100, 5000, {20, 20}, 0.25,
-         outraPorConcluir("99,75")},
+        {"TheOtherOrderLacksAnAverageBox", 100, 5000, {20, 20}, 80, semErro},
+        {"TheOtherOrderLacksOneStepMore", 100, 5000, {20, 20}, 79.75, outraPorConcluir("20,25")},
+        {"TheOtherOrderHasNothingInLots", 100, 5000, {20, 20}, 0, semErro},
+        {"TheOtherOrderHasOneStepInLots", 100, 5000, {20, 20}, 0.25, outraPorConcluir("99,75")},
     };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = %1")
-                    .arg(caso.maximoPorOrdem));
-        item(caso.quantidade);
-        QList<double> antes = caso.liquidos;
-        const double ultima = antes.takeLast();
-        // Each row is judged on its own: a failed row does not stop the table.
-        if (!antes.isEmpty() && !gravaLiquidos(antes)) {
-            ADD_FAILURE() << "a box before the last was rejected: " << w->vERRO.toStdString();
-            continue;
-        }
-        if (caso.outra >= 0)
-            outraOrdem(caso.outra);
-        const double id = 2001 + static_cast<double>(antes.size());
-        const bool gravada = grava(caixa(id, qRound((ultima + 1) * 1000)));
-        EXPECT_EQ(w->Peso_Gravar, ultima) << "a net weight off the limit";
-        EXPECT_EQ(w->vERRO, caso.erro);
-        EXPECT_EQ(gravada, caso.erro.isEmpty());
-        EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull(),
-                  !caso.erro.isEmpty())
-            << "a box over the order's limits writes nothing";
-    }
 }
+
+class LotePorOrdemTest : public GravacaoCaixaTest,
+                         public ::testing::WithParamInterface<CasoLotePorOrdem> {};
+
+TEST_P(LotePorOrdemTest, LotsPerOrderAtEachLimitAndOneStepPast)
+{
+    const CasoLotePorOrdem &caso = GetParam();
+    destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = %1")
+                .arg(caso.maximoPorOrdem));
+    item(caso.quantidade);
+    QList<double> antes = caso.liquidos;
+    const double ultima = antes.takeLast();
+    // Each row is judged on its own: a failed row does not stop the table.
+    if (!antes.isEmpty() && !gravaLiquidos(antes)) {
+        ADD_FAILURE() << "a box before the last was rejected: " << w->vERRO.toStdString();
+        return;
+    }
+    if (caso.outra >= 0)
+        outraOrdem(caso.outra);
+    const double id = 2001 + static_cast<double>(antes.size());
+    const bool gravada = grava(caixa(id, qRound((ultima + 1) * 1000)));
+    EXPECT_EQ(w->Peso_Gravar, ultima) << "a net weight off the limit";
+    EXPECT_EQ(w->vERRO, caso.erro);
+    EXPECT_EQ(gravada, caso.erro.isEmpty());
+    EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull(),
+              !caso.erro.isEmpty())
+        << "a box over the order's limits writes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, LotePorOrdemTest, ::testing::ValuesIn(casosLotePorOrdem()),
+                         NomeDoCaso());
 
 // The lot a box goes to: the current one while the box keeps it within its
 // limit and it has not stood idle longer than allowed; the lot is closed
 // once the next average box would overflow it.
-TEST_F(GravacaoCaixaTest, TheLotsLimitsHoldAtTheLimitAndGiveWayOneStepPast)
+struct CasoLimiteLote {
+    const char *nome;
+    const char *destino;
+    QList<double> liquidos; // kg
+    int minutosParado;      // before the last box
+    double sequenciaLote;   // of the last box's lot
+    const char *situacao;   // of that lot
+};
+
+void PrintTo(const CasoLimiteLote &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        const char *destino;
-        QList<double> liquidos; // kg
-        int minutosParado;      // before the last box
-        double sequenciaLote;   // of the last box's lot
-        const char *situacao;   // of that lot
-    };
-    const Caso casos[] = {
+    *os << c.nome;
+}
+
+QList<CasoLimiteLote> casosLimiteLote()
+{
+    return {
         // 40.5 kg and an average box of 20 kg overflow the lot: closed.
-        {"the box brings the lot to its limit", "QTDE_MAXIMA_KG_LOTE = 40.5", {20, 20.5}, 0, 1,
-         "F"},
-        {"the box brings the lot one step past its limit", "QTDE_MAXIMA_KG_LOTE = 40.5",
-         {20, 20.75}, 0, 2, "A"},
-        // A quarter of a day is six hours.
-        {"the lot stood idle as long as allowed", "TEMPO_PARADA_LOTE = 0.25", {20, 20}, 6 * 60, 1,
+        {"TheBoxBringsTheLotToItsLimit", "QTDE_MAXIMA_KG_LOTE = 40.5", {20, 20.5}, 0, 1, "F"},
+        {"TheBoxBringsTheLotOneStepPastItsLimit",
+         "QTDE_MAXIMA_KG_LOTE = 40.5",
+         {20, 20.75},
+         0,
+         2,
          "A"},
-        {"the lot stood idle one minute longer", "TEMPO_PARADA_LOTE = 0.25", {20, 20}, 6 * 60 + 1,
-         2, "A"},
-        {"the next average box would fill the lot exactly", "QTDE_MAXIMA_KG_LOTE = 60.5",
-         {20, 20.5}, 0, 1, "A"},
-        {"the next average box would overflow it by one step", "QTDE_MAXIMA_KG_LOTE = 60.5",
-         {20, 20.75}, 0, 1, "F"},
+        // A quarter of a day is six hours.
+        {"TheLotStoodIdleAsLongAsAllowed", "TEMPO_PARADA_LOTE = 0.25", {20, 20}, 6 * 60, 1, "A"},
+        {"TheLotStoodIdleOneMinuteLonger",
+         "TEMPO_PARADA_LOTE = 0.25",
+         {20, 20},
+         6 * 60 + 1,
+         2,
+         "A"},
+        {"TheNextAverageBoxWouldFillTheLotExactly",
+         "QTDE_MAXIMA_KG_LOTE = 60.5",
+         {20, 20.5},
+         0,
+         1,
+         "A"},
+        {"TheNextAverageBoxWouldOverflowItByOneStep",
+         "QTDE_MAXIMA_KG_LOTE = 60.5",
+         {20, 20.75},
+         0,
+         1,
+         "F"},
     };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        destino(QLatin1String(caso.destino));
-        if (!gravaLiquidos(caso.liquidos, caso.minutosParado)) {
-            ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
-            continue;
-        }
-        const double id = 2000 + static_cast<double>(caso.liquidos.size());
-        EXPECT_EQ(sequenciaDoLote(id), caso.sequenciaLote);
-        EXPECT_EQ(lote(caso.sequenciaLote).value(QStringLiteral("SITUACAO")).toString(),
-                  QLatin1String(caso.situacao));
-        if (caso.sequenciaLote == 2) {
-            EXPECT_EQ(lote(1).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("F"))
-                << "the lot left behind is closed";
-        }
+}
+
+class LimiteLoteTest : public GravacaoCaixaTest,
+                       public ::testing::WithParamInterface<CasoLimiteLote> {};
+
+TEST_P(LimiteLoteTest, TheLotsLimitsHoldAtTheLimitAndGiveWayOneStepPast)
+{
+    const CasoLimiteLote &caso = GetParam();
+    destino(QLatin1String(caso.destino));
+    if (!gravaLiquidos(caso.liquidos, caso.minutosParado)) {
+        ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
+        return;
+    }
+    const double id = 2000 + static_cast<double>(caso.liquidos.size());
+    EXPECT_EQ(sequenciaDoLote(id), caso.sequenciaLote);
+    EXPECT_EQ(lote(caso.sequenciaLote).value(QStringLiteral("SITUACAO")).toString(),
+              QLatin1String(caso.situacao));
+    if (caso.sequenciaLote == 2) {
+        EXPECT_EQ(lote(1).value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("F"))
+            << "the lot left behind is closed";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, LimiteLoteTest, ::testing::ValuesIn(casosLimiteLote()),
+                         NomeDoCaso());
 
 // Each sampling rule at its limit and one step past it: the last box of the
 // lot by an exact match of the lot's limit (not greater-or-equal) or by the
 // order's quantity, and the random sample by the weight produced.
-TEST_F(GravacaoCaixaTest, SamplingRulesAtTheirLimitsAndOneStepPast)
+struct CasoAmostragemLimite {
+    const char *nome;
+    const char *regras;
+    double quantidade; // the item's kg to produce
+    QList<double> liquidos;
+    int erro; // of the last box: 0 recorded, else the code
+};
+
+void PrintTo(const CasoAmostragemLimite &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        const char *regras;
-        double quantidade; // the item's kg to produce
-        QList<double> liquidos;
-        int erro; // of the last box: 0 recorded, else the code
-    };
-    const Caso casos[] = {
-        {"the first box of the lot", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", 5000, {20}, 20},
-        {"the second box of the lot", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", 5000, {20, 20}, 18},
-        // The lot has 20 kg and the average box is 20 kg.
-        {"the average box would fill the lot exactly",
-         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 40", 5000, {20, 19.5}, 20},
-        {"the average box would leave one step to fill",
-         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 40.25", 5000, {20, 19.5}, 18},
-        {"the average box would overflow the lot by one step",
-         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 39.75", 5000, {20, 19.5}, 18},
-        {"the average box would reach the order's quantity", "COLETA_ULTIMA_CAIXA_LOTE = 1", 40,
-         {20, 20}, 20},
-        {"the average box would leave one step of the order's quantity",
-         "COLETA_ULTIMA_CAIXA_LOTE = 1", 40.25, {20, 20}, 18},
-        // Two samples spread over 100 kg: the first once 50 kg are produced.
-        {"the lot has produced the random sample's weight",
-         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
-         5000, {20, 30, 20}, 20},
-        {"the lot is one kg short of the random sample's weight",
-         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
-         5000, {20, 29, 20}, 0},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        destino(QStringLiteral("UTILIZA_COLETA_LOTE = 1, %1").arg(QLatin1String(caso.regras)));
-        item(caso.quantidade);
-        const bool gravada = gravaLiquidos(caso.liquidos);
-        EXPECT_EQ(w->vERRO, caso.erro == 0 ? QString() : ErrosProducao::texto(caso.erro));
-        EXPECT_EQ(gravada, caso.erro == 0);
-        const double id = 2000 + static_cast<double>(caso.liquidos.size());
-        EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("AMOSTRA")).toString(),
-                  caso.erro == 20 ? QStringLiteral("S") : QStringLiteral("N"));
-        EXPECT_EQ(sequenciaDoLote(id), 1) << "in the lot either way";
-    }
+    *os << c.nome;
 }
+
+QList<CasoAmostragemLimite> casosAmostragemLimite()
+{
+    return {
+        {"TheFirstBoxOfTheLot", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", 5000, {20}, 20},
+        {"TheSecondBoxOfTheLot", "COLETA_PRIMEIRA_CAIXA_LOTE = 1", 5000, {20, 20}, 18},
+        // The lot has 20 kg and the average box is 20 kg.
+        {"TheAverageBoxWouldFillTheLotExactly",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 40",
+         5000,
+         {20, 19.5},
+         20},
+        {"TheAverageBoxWouldLeaveOneStepToFill",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 40.25",
+         5000,
+         {20, 19.5},
+         18},
+        {"TheAverageBoxWouldOverflowTheLotByOneStep",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1, QTDE_MAXIMA_KG_LOTE = 39.75",
+         5000,
+         {20, 19.5},
+         18},
+        {"TheAverageBoxWouldReachTheOrdersQuantity",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1",
+         40,
+         {20, 20},
+         20},
+        {"TheAverageBoxWouldLeaveOneStepOfTheOrdersQuantity",
+         "COLETA_ULTIMA_CAIXA_LOTE = 1",
+         40.25,
+         {20, 20},
+         18},
+        // Two samples spread over 100 kg: the first once 50 kg are produced.
+        {"TheLotHasProducedTheRandomSamplesWeight",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
+         5000,
+         {20, 30, 20},
+         20},
+        {"TheLotIsOneKgShortOfTheRandomSamplesWeight",
+         "COLETA_ALEATORIA_CAIXA_LOTE = 1, QTDE_CAIXA_COLETA_LOTE = 3, QTDE_MAXIMA_KG_LOTE = 100",
+         5000,
+         {20, 29, 20},
+         0},
+    };
+}
+
+class AmostragemLimiteTest : public GravacaoCaixaTest,
+                             public ::testing::WithParamInterface<CasoAmostragemLimite> {};
+
+TEST_P(AmostragemLimiteTest, SamplingRulesAtTheirLimitsAndOneStepPast)
+{
+    const CasoAmostragemLimite &caso = GetParam();
+    destino(QStringLiteral("UTILIZA_COLETA_LOTE = 1, %1").arg(QLatin1String(caso.regras)));
+    item(caso.quantidade);
+    const bool gravada = gravaLiquidos(caso.liquidos);
+    EXPECT_EQ(w->vERRO, caso.erro == 0 ? QString() : ErrosProducao::texto(caso.erro));
+    EXPECT_EQ(gravada, caso.erro == 0);
+    const double id = 2000 + static_cast<double>(caso.liquidos.size());
+    EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("AMOSTRA")).toString(),
+              caso.erro == 20 ? QStringLiteral("S") : QStringLiteral("N"));
+    EXPECT_EQ(sequenciaDoLote(id), 1) << "in the lot either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, AmostragemLimiteTest,
+                         ::testing::ValuesIn(casosAmostragemLimite()), NomeDoCaso());
 
 // The order's quantity, in kg or in boxes, reached exactly by the box and
 // one step short of it: the item is concluded, and the box's pre-label is
 // the last of its lot once the lot and an average box reach the quantity.
-TEST_F(GravacaoCaixaTest, TheOrdersQuantityAtTheLimitAndOneStepShort)
+struct CasoQuantidade {
+    const char *nome;
+    const char *unidade;
+    double quantidade;
+    const char *situacaoItem;
+    double ultimaEtiqueta;
+};
+
+void PrintTo(const CasoQuantidade &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        const char *unidade;
-        double quantidade;
-        const char *situacaoItem;
-        double ultimaEtiqueta;
-    };
-    // Two boxes of 20 kg.
-    const Caso casos[] = {
-        {"in kg, reached", "P", 40, "C", 1},
-        {"in kg, one step short", "P", 40.25, "A", 0},
-        {"in boxes, reached", "U", 2, "C", 1},
-        {"in boxes, one short", "U", 3, "A", 0},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        // Samples still to take do not make every pre-label the last.
-        destino(QStringLiteral("QTDE_CAIXA_COLETA_LOTE = 2"));
-        item(caso.quantidade, caso.unidade);
-        if (!gravaLiquidos({20, 20})) {
-            ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
-            continue;
-        }
-        EXPECT_EQ(scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\""
-                                        " WHERE ID_ITEM_TABELA_PCP = 1021"))
-                      .toString(),
-                  QLatin1String(caso.situacaoItem));
-        EXPECT_EQ(preEtiqueta(2002).value(QStringLiteral("ULTIMA_ETIQUETA_LOTE")).toDouble(),
-                  caso.ultimaEtiqueta);
-    }
+    *os << c.nome;
 }
+
+QList<CasoQuantidade> casosQuantidade()
+{
+    // Two boxes of 20 kg.
+    return {
+        {"InKgReached", "P", 40, "C", 1},
+        {"InKgOneStepShort", "P", 40.25, "A", 0},
+        {"InBoxesReached", "U", 2, "C", 1},
+        {"InBoxesOneShort", "U", 3, "A", 0},
+    };
+}
+
+class QuantidadeOrdemTest : public GravacaoCaixaTest,
+                            public ::testing::WithParamInterface<CasoQuantidade> {};
+
+TEST_P(QuantidadeOrdemTest, TheOrdersQuantityAtTheLimitAndOneStepShort)
+{
+    const CasoQuantidade &caso = GetParam();
+    // Samples still to take do not make every pre-label the last.
+    destino(QStringLiteral("QTDE_CAIXA_COLETA_LOTE = 2"));
+    item(caso.quantidade, caso.unidade);
+    if (!gravaLiquidos({20, 20})) {
+        ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
+        return;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\""
+                                    " WHERE ID_ITEM_TABELA_PCP = 1021"))
+                  .toString(),
+              QLatin1String(caso.situacaoItem));
+    EXPECT_EQ(preEtiqueta(2002).value(QStringLiteral("ULTIMA_ETIQUETA_LOTE")).toDouble(),
+              caso.ultimaEtiqueta);
+}
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, QuantidadeOrdemTest, ::testing::ValuesIn(casosQuantidade()),
+                         NomeDoCaso());
 
 // Whatever fails inside the recording, nothing of the box stays: neither its
 // lot, pre-label, LOTE_ENTRADA row, number, order item nor success row. The
@@ -769,40 +897,56 @@ TEST_F(GravacaoCaixaTest, AFailureInsideTheRecordingLeavesNoPartOfTheBox)
         contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")), 1);
 }
 
+// Whether the box whose recording the console's statement waits for fails.
+struct CasoConcorrente {
+    const char *nome;
+    bool falha;
+};
+
+void PrintTo(const CasoConcorrente &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class ConsoleDuranteGravacaoTest : public GravacaoCaixaTest,
+                                   public ::testing::WithParamInterface<CasoConcorrente> {};
+
 // The console runs statements on the same connection while a box is being
 // recorded: they wait for the box, never join it, and stay when it fails.
-TEST_F(GravacaoCaixaTest, TheConsolesStatementsNeitherJoinTheBoxNorGoWithIt)
+TEST_P(ConsoleDuranteGravacaoTest, TheConsolesStatementsNeitherJoinTheBoxNorGoWithIt)
 {
-    for (const bool falha : {true, false}) {
-        SCOPED_TRACE(falha ? "the box fails" : "the box is recorded");
-        reinicia();
-        std::future<void> outra;
-        gravacao = GravacaoCaixa([&outra, falha](Etapa e) {
-            if (e != Etapa::LoteEntrada)
-                return;
-            outra = std::async(std::launch::async, [] {
-                db::Query q;
-                q.setSql(QStringLiteral(
-                    "INSERT INTO ZAVRA_PCP.PRODUCAO_AUTOMATICA"
-                    " (ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO) VALUES (999, 'console')"));
-                q.execSql();
-            });
-            EXPECT_EQ(outra.wait_for(100ms), std::future_status::timeout);
-            if (falha)
-                throw std::runtime_error("failure inside the recording");
+    const bool falha = GetParam().falha;
+    std::future<void> outra;
+    gravacao = GravacaoCaixa([&outra, falha](Etapa e) {
+        if (e != Etapa::LoteEntrada)
+            return;
+        outra = std::async(std::launch::async, [] {
+            db::Query q;
+            q.setSql(
+                QStringLiteral("INSERT INTO ZAVRA_PCP.PRODUCAO_AUTOMATICA"
+                               " (ID_PRODUCAO_AUTOMATICA, MENSAGEM_ERRO) VALUES (999, 'console')"));
+            q.execSql();
         });
+        EXPECT_EQ(outra.wait_for(100ms), std::future_status::timeout);
         if (falha)
-            EXPECT_THROW(grava(caixa(2001)), std::runtime_error);
-        else
-            EXPECT_TRUE(grava(caixa(2001)));
-        ASSERT_TRUE(outra.valid());
-        ASSERT_EQ(outra.wait_for(10s), std::future_status::ready);
-        outra.get();
-        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
-                           QStringLiteral("MENSAGEM_ERRO = 'console'")),
-                  1);
-        EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), falha ? 0 : 1);
-    }
+            throw std::runtime_error("failure inside the recording");
+    });
+    if (falha)
+        EXPECT_THROW(grava(caixa(2001)), std::runtime_error);
+    else
+        EXPECT_TRUE(grava(caixa(2001)));
+    ASSERT_TRUE(outra.valid());
+    ASSERT_EQ(outra.wait_for(10s), std::future_status::ready);
+    outra.get();
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA"),
+                       QStringLiteral("MENSAGEM_ERRO = 'console'")),
+              1);
+    EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), falha ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(GravacaoCaixa, ConsoleDuranteGravacaoTest,
+                         ::testing::Values(CasoConcorrente{"TheBoxFails", true},
+                                           CasoConcorrente{"TheBoxIsRecorded", false}),
+                         NomeDoCaso());
 
 } // namespace

@@ -188,13 +188,6 @@ protected:
         PlantFixture::TearDown();
     }
 
-    // A fresh demo plant, for the next case of a table.
-    void reinicia()
-    {
-        TearDown();
-        SetUp();
-    }
-
     // The server clock at a time of the test day.
     void relogio(int hora, int minuto)
     {

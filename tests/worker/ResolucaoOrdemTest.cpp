@@ -3,6 +3,7 @@
 
 #include "OrdemFixture.h"
 
+#include "support/NomeDoCaso.h"
 #include "worker/ErrosProducao.h"
 
 #include <cmath>
@@ -329,45 +330,55 @@ TEST_F(ResolucaoOrdemTest, TheOrdersDatesComeFirst)
 }
 
 // A product without an order on the line, or no order at all.
-TEST_F(ResolucaoOrdemTest, WithoutAnOrderTheBoxIsRejected)
+struct CasoSemOrdem {
+    const char *nome;
+    const char *produto;
+    QStringList preparo;
+};
+
+void PrintTo(const CasoSemOrdem &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        const char *produto;
-        QStringList preparo;
-    };
-    const Caso casos[] = {
-        {"a product no order makes", "90000", {}},
-        {"the order is not open",
-         "12345",
-         {QStringLiteral(
-             "UPDATE ZAVRA_PCP.TABELA_PCP SET SITUACAO = 'F' WHERE ID_TABELA_PCP = 102")}},
-        {"the item is paused",
-         "12345",
-         {QStringLiteral(
-             "UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'P' WHERE ID_TABELA_PCP = 102")}},
-        {"the item belongs to another process",
-         "12345",
-         {QStringLiteral(
-             "UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET ID_PROCESSO = 2 WHERE ID_TABELA_PCP = 102")}},
-        {"production control without a started order",
-         "12345",
-         {QStringLiteral("UPDATE ZAVRA_PCP.PARAMETROS SET UTILIZA_CONTROLE_PRODUCAO = 1"),
-          QStringLiteral("DELETE ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP")}},
-    };
-    for (const Caso &caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        reinicia();
-        for (const QString &sql : caso.preparo)
-            execute({sql});
-        Caixa c;
-        c.produto = QString::fromLatin1(caso.produto);
-        carrega(c);
-        EXPECT_EQ(w->vERRO, ErrosProducao::texto(6));
-        EXPECT_EQ(w->idTabelaPcp.toDouble(), 0);
-        EXPECT_TRUE(w->FSequencialProduto.isEmpty());
-    }
+    *os << c.nome;
 }
+
+class SemOrdemTest : public ResolucaoOrdemTest,
+                     public ::testing::WithParamInterface<CasoSemOrdem> {};
+
+TEST_P(SemOrdemTest, TheBoxIsRejected)
+{
+    const CasoSemOrdem &caso = GetParam();
+    for (const QString &sql : caso.preparo)
+        execute({sql});
+    Caixa c;
+    c.produto = QString::fromLatin1(caso.produto);
+    carrega(c);
+    EXPECT_EQ(w->vERRO, ErrosProducao::texto(6));
+    EXPECT_EQ(w->idTabelaPcp.toDouble(), 0);
+    EXPECT_TRUE(w->FSequencialProduto.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutAnOrder, SemOrdemTest,
+    ::testing::Values(
+        CasoSemOrdem{"AProductNoOrderMakes", "90000", {}},
+        CasoSemOrdem{"TheOrderIsNotOpen",
+                     "12345",
+                     {QStringLiteral("UPDATE ZAVRA_PCP.TABELA_PCP SET SITUACAO = 'F' WHERE "
+                                     "ID_TABELA_PCP = 102")}},
+        CasoSemOrdem{"TheItemIsPaused",
+                     "12345",
+                     {QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'P' WHERE "
+                                     "ID_TABELA_PCP = 102")}},
+        CasoSemOrdem{"TheItemBelongsToAnotherProcess",
+                     "12345",
+                     {QStringLiteral("UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET ID_PROCESSO = 2 WHERE "
+                                     "ID_TABELA_PCP = 102")}},
+        CasoSemOrdem{
+            "ProductionControlWithoutAStartedOrder",
+            "12345",
+            {QStringLiteral("UPDATE ZAVRA_PCP.PARAMETROS SET UTILIZA_CONTROLE_PRODUCAO = 1"),
+             QStringLiteral("DELETE ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP")}}),
+    NomeDoCaso());
 
 // Production control: only started orders count.
 TEST_F(ResolucaoOrdemTest, ProductionControlTakesStartedOrders)

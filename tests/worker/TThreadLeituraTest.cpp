@@ -1,5 +1,6 @@
 #include "WorkerFixture.h"
 
+#include "support/NomeDoCaso.h"
 #include "support/QtPrinters.h"
 #include "worker/ErrosProducao.h"
 
@@ -98,36 +99,46 @@ TEST_F(CicloTest, AGoodBoxIsRecordedLabelledAndAnswered)
     EXPECT_FALSE(console->vErroThread);
 }
 
-TEST_F(CicloTest, EachCheckOfTheCycleRejectsWithItsCode)
+namespace {
+
+// A box the cycle rejects, how the plant or the script is set up for it, and
+// the code it is rejected with.
+struct CasoRecusa {
+    const char *nome;
+    QString caixa;
+    std::function<void(WorkerFixture &, EtapasRoteiro &)> prepara;
+    int codigo;
+};
+
+void PrintTo(const CasoRecusa &c, std::ostream *os)
 {
-    struct Caso {
-        const char *nome;
-        QString caixa;
-        std::function<void(WorkerFixture &, EtapasRoteiro &)> prepara;
-        int codigo;
-    };
+    *os << c.nome;
+}
+
+QList<CasoRecusa> casosRecusa()
+{
     auto nada = [](WorkerFixture &, EtapasRoteiro &) {};
-    const QList<Caso> casos = {
-        {"product code all zeros", caixa(QStringLiteral("000000000")), nada, 1},
-        {"product code not a number", caixa(QStringLiteral("00001A345")), nada, 1},
-        {"pre-label all zeros", caixa(QStringLiteral("000012345"), QStringLiteral("0000000000")),
-         nada, 1},
-        {"pre-label unknown", caixa(QStringLiteral("000012345"), QStringLiteral("0000009999")),
-         nada, 4},
-        {"pre-label already boxed", caixa(),
+    return {
+        {"ProductCodeAllZeros", caixa(QStringLiteral("000000000")), nada, 1},
+        {"ProductCodeNotANumber", caixa(QStringLiteral("00001A345")), nada, 1},
+        {"PreLabelAllZeros", caixa(QStringLiteral("000012345"), QStringLiteral("0000000000")), nada,
+         1},
+        {"PreLabelUnknown", caixa(QStringLiteral("000012345"), QStringLiteral("0000009999")), nada,
+         4},
+        {"PreLabelAlreadyBoxed", caixa(),
          [](WorkerFixture &f, EtapasRoteiro &) {
              f.executeNative(QStringLiteral(
                  "INSERT INTO \"ZAVRA_PCP.PRODUCAO_AUTOMATICA\" (ID_PRODUCAO_AUTOMATICA, "
                  "ID_PRE_ETIQUETA, ID_LOTE_ENTRADA) VALUES (-1, 2001, 5)"));
          },
          5},
-        {"line not active", caixa(),
+        {"LineNotActive", caixa(),
          [](WorkerFixture &f, EtapasRoteiro &) {
              f.executeNative(QStringLiteral(
                  "UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET ATIVA = 0 WHERE ID_LINHA_PRODUCAO = 2"));
          },
          14},
-        {"sample without collection on an inactive line", caixa(),
+        {"SampleWithoutCollectionOnAnInactiveLine", caixa(),
          [](WorkerFixture &f, EtapasRoteiro &) {
              f.executeNative(QStringLiteral(
                  "UPDATE \"ZAVRA_PCP.LINHA_PRODUCAO\" SET ATIVA = 0 WHERE ID_LINHA_PRODUCAO = 2"));
@@ -135,143 +146,180 @@ TEST_F(CicloTest, EachCheckOfTheCycleRejectsWithItsCode)
                                             "WHERE ID_PRE_ETIQUETA = 2001"));
          },
          18},
-        {"weight zero",
+        {"WeightZero",
          caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
                QStringLiteral("00000g")),
          nada, 2},
-        {"weight not a number",
+        {"WeightNotANumber",
          caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
                QStringLiteral("2x000g")),
          nada, 2},
-        {"order missing", caixa(),
+        {"OrderMissing", caixa(),
          [](WorkerFixture &, EtapasRoteiro &e) { e.erroCarga = ErrosProducao::texto(6); }, 6},
-        {"pieces below",
+        {"PiecesBelow",
          caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("00")),
          nada, 11},
-        {"pieces above",
+        {"PiecesAbove",
          caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("21")),
          nada, 12},
-        {"net weight below",
+        {"NetWeightBelow",
          caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
                QStringLiteral("4999g")),
          nada, 8},
-        {"net weight above",
+        {"NetWeightAbove",
          caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
                QStringLiteral("30001g")),
          nada, 9},
-        {"standard weight out of range",
+        {"StandardWeightOutOfRange",
          caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), QStringLiteral("10"),
                QStringLiteral("10501g")),
          [](WorkerFixture &, EtapasRoteiro &e) { e.pesoPadrao = true; }, 15},
-        {"pieces above the raw material", caixa(),
+        {"PiecesAboveTheRawMaterial", caixa(),
          [](WorkerFixture &, EtapasRoteiro &e) { e.restantes = 9; }, 17},
-        {"lot full", caixa(),
+        {"LotFull", caixa(),
          [](WorkerFixture &, EtapasRoteiro &e) { e.erroLote = ErrosProducao::texto(21); }, 21},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nome);
-        TearDown();
-        SetUp();
-        c.prepara(*this, *etapas);
-        etapas->caixas = {c.caixa};
-        ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
-        EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
-        EXPECT_TRUE(etapas->gravadas.isEmpty());
-        EXPECT_EQ(etapas->respostas,
-                  QStringList{QStringLiteral("400: ") + ErrosProducao::texto(c.codigo)});
-    }
 }
 
-TEST_F(CicloTest, EachLimitOfTheCycleHoldsAtTheLimitAndRejectsOneStepPast)
+class CicloRecusaTest : public CicloTest, public ::testing::WithParamInterface<CasoRecusa> {};
+
+} // namespace
+
+TEST_P(CicloRecusaTest, RejectsTheBoxWithItsCode)
 {
-    // The order's limits: 5 to 30 kg net, 1 to 20 pieces; a standard weight
-    // of 10 kg within 9.5 to 10.5 kg; pieces the raw material allows.
-    struct Caso {
-        const char *nome;
-        QString pecas;
-        QString gramas;
-        std::function<void(EtapasRoteiro &)> prepara;
-        int codigo; // 0: recorded
-    };
+    const CasoRecusa &c = GetParam();
+    c.prepara(*this, *etapas);
+    etapas->caixas = {c.caixa};
+    ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+    EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
+    EXPECT_TRUE(etapas->gravadas.isEmpty());
+    EXPECT_EQ(etapas->respostas,
+              QStringList{QStringLiteral("400: ") + ErrosProducao::texto(c.codigo)});
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCheckOfTheCycle, CicloRecusaTest, ::testing::ValuesIn(casosRecusa()),
+                         NomeDoCaso());
+
+namespace {
+
+// The order's limits: 5 to 30 kg net, 1 to 20 pieces; a standard weight of
+// 10 kg within 9.5 to 10.5 kg; pieces the raw material allows.
+struct CasoLimite {
+    const char *nome;
+    QString pecas;
+    QString gramas;
+    std::function<void(EtapasRoteiro &)> prepara;
+    int codigo; // 0: recorded
+};
+
+void PrintTo(const CasoLimite &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+QList<CasoLimite> casosLimite()
+{
     auto nada = [](EtapasRoteiro &) {};
     auto padrao = [](EtapasRoteiro &e) { e.pesoPadrao = true; };
     auto restamDez = [](EtapasRoteiro &e) { e.restantes = 10; };
-    const QList<Caso> casos = {
-        {"pieces at the minimum", QStringLiteral("01"), QStringLiteral("21000g"), nada, 0},
-        {"pieces one below the minimum", QStringLiteral("00"), QStringLiteral("21000g"), nada, 11},
-        {"pieces at the maximum", QStringLiteral("20"), QStringLiteral("21000g"), nada, 0},
-        {"pieces one above the maximum", QStringLiteral("21"), QStringLiteral("21000g"), nada, 12},
-        {"net weight at the minimum", QStringLiteral("10"), QStringLiteral("5000g"), nada, 0},
-        {"net weight a gram below the minimum", QStringLiteral("10"), QStringLiteral("4999g"), nada,
-         8},
-        {"net weight at the maximum", QStringLiteral("10"), QStringLiteral("30000g"), nada, 0},
-        {"net weight a gram above the maximum", QStringLiteral("10"), QStringLiteral("30001g"),
-         nada, 9},
-        {"standard weight at the window's low end", QStringLiteral("10"), QStringLiteral("9500g"),
+    return {
+        {"PiecesAtTheMinimum", QStringLiteral("01"), QStringLiteral("21000g"), nada, 0},
+        {"PiecesOneBelowTheMinimum", QStringLiteral("00"), QStringLiteral("21000g"), nada, 11},
+        {"PiecesAtTheMaximum", QStringLiteral("20"), QStringLiteral("21000g"), nada, 0},
+        {"PiecesOneAboveTheMaximum", QStringLiteral("21"), QStringLiteral("21000g"), nada, 12},
+        {"NetWeightAtTheMinimum", QStringLiteral("10"), QStringLiteral("5000g"), nada, 0},
+        {"NetWeightAGramBelowTheMinimum", QStringLiteral("10"), QStringLiteral("4999g"), nada, 8},
+        {"NetWeightAtTheMaximum", QStringLiteral("10"), QStringLiteral("30000g"), nada, 0},
+        {"NetWeightAGramAboveTheMaximum", QStringLiteral("10"), QStringLiteral("30001g"), nada, 9},
+        {"StandardWeightAtTheWindowsLowEnd", QStringLiteral("10"), QStringLiteral("9500g"), padrao,
+         0},
+        {"StandardWeightAGramBelowTheWindow", QStringLiteral("10"), QStringLiteral("9499g"), padrao,
+         15},
+        {"StandardWeightAtTheWindowsHighEnd", QStringLiteral("10"), QStringLiteral("10500g"),
          padrao, 0},
-        {"standard weight a gram below the window", QStringLiteral("10"), QStringLiteral("9499g"),
+        {"StandardWeightAGramAboveTheWindow", QStringLiteral("10"), QStringLiteral("10501g"),
          padrao, 15},
-        {"standard weight at the window's high end", QStringLiteral("10"),
-         QStringLiteral("10500g"), padrao, 0},
-        {"standard weight a gram above the window", QStringLiteral("10"),
-         QStringLiteral("10501g"), padrao, 15},
-        {"pieces equal to what the raw material allows", QStringLiteral("10"),
-         QStringLiteral("21000g"), restamDez, 0},
-        {"one piece more than the raw material allows", QStringLiteral("11"),
-         QStringLiteral("21000g"), restamDez, 17},
+        {"PiecesEqualToWhatTheRawMaterialAllows", QStringLiteral("10"), QStringLiteral("21000g"),
+         restamDez, 0},
+        {"OnePieceMoreThanTheRawMaterialAllows", QStringLiteral("11"), QStringLiteral("21000g"),
+         restamDez, 17},
     };
-    for (const Caso &c : casos) {
-        SCOPED_TRACE(c.nome);
-        TearDown();
-        SetUp();
-        c.prepara(*etapas);
-        const QString box =
-            caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), c.pecas, c.gramas);
-        etapas->caixas = {box};
-        ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
-        if (c.codigo == 0) {
-            EXPECT_EQ(etapas->gravadas, QStringList{box});
-            EXPECT_EQ(mensagens(), QStringList{});
-        } else {
-            EXPECT_EQ(etapas->gravadas, QStringList{});
-            EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
-        }
+}
+
+class CicloLimiteTest : public CicloTest, public ::testing::WithParamInterface<CasoLimite> {};
+
+} // namespace
+
+TEST_P(CicloLimiteTest, HoldsAtTheLimitAndRejectsOneStepPast)
+{
+    const CasoLimite &c = GetParam();
+    c.prepara(*etapas);
+    const QString box =
+        caixa(QStringLiteral("000012345"), QStringLiteral("0000002001"), c.pecas, c.gramas);
+    etapas->caixas = {box};
+    ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
+    if (c.codigo == 0) {
+        EXPECT_EQ(etapas->gravadas, QStringList{box});
+        EXPECT_EQ(mensagens(), QStringList{});
+    } else {
+        EXPECT_EQ(etapas->gravadas, QStringList{});
+        EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
     }
 }
 
-TEST_F(CicloTest, AnUnexpectedFailureEndsTheWorkerWithAnErrorRow)
+INSTANTIATE_TEST_SUITE_P(EachLimitOfTheCycle, CicloLimiteTest, ::testing::ValuesIn(casosLimite()),
+                         NomeDoCaso());
+
+namespace {
+
+// Whether the operator ticked the console's restart box.
+struct CasoReinicio {
+    const char *nome;
+    bool reinicia;
+};
+
+void PrintTo(const CasoReinicio &c, std::ostream *os)
 {
-    for (const bool reinicia : {false, true}) {
-        SCOPED_TRACE(reinicia ? "restart box ticked" : "restart box not ticked");
-        TearDown();
-        SetUp();
-        console->reinicia = reinicia;
-        etapas->falhaNaGravacao = true;
-        etapas->caixas = {caixa()};
-        QPointer<TThreadLeitura> w = new TThreadLeitura(*console, *etapas);
-        w->start();
-        // It ends by itself; nobody asks it to stop.
-        const QDeadlineTimer prazo(10000);
-        while (w && !prazo.hasExpired())
-            esperaUmPouco();
-        ASSERT_FALSE(w);
-        EXPECT_TRUE(console->vErroThread);
-        EXPECT_EQ(console->vReiniciaThread, reinicia);
-        // One row for the box string that broke the worker; the message is
-        // the box's error text, empty when no check had failed.
-        db::Query q;
-        q.setSql(QStringLiteral("SELECT STRING_PLC, MENSAGEM_ERRO, ID_PRE_ETIQUETA, "
-                                "ID_LINHA_PRODUCAO FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA"));
-        q.open();
-        ASSERT_FALSE(q.isEmpty());
-        EXPECT_EQ(q.fieldByName(QStringLiteral("STRING_PLC")).asString(), caixa());
-        EXPECT_TRUE(q.fieldByName(QStringLiteral("MENSAGEM_ERRO")).isNull());
-        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_PRE_ETIQUETA")).asInteger(), 2001);
-        EXPECT_EQ(q.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asInteger(), 2);
-        EXPECT_GE(console->atualizacoes(), 1);
-        EXPECT_EQ(etapas->desconexoes, 1);
-    }
+    *os << c.nome;
 }
+
+class CicloFalhaTest : public CicloTest, public ::testing::WithParamInterface<CasoReinicio> {};
+
+} // namespace
+
+TEST_P(CicloFalhaTest, AnUnexpectedFailureEndsTheWorkerWithAnErrorRow)
+{
+    console->reinicia = GetParam().reinicia;
+    etapas->falhaNaGravacao = true;
+    etapas->caixas = {caixa()};
+    QPointer<TThreadLeitura> w = new TThreadLeitura(*console, *etapas);
+    w->start();
+    // It ends by itself; nobody asks it to stop.
+    const QDeadlineTimer prazo(10000);
+    while (w && !prazo.hasExpired())
+        esperaUmPouco();
+    ASSERT_FALSE(w);
+    EXPECT_TRUE(console->vErroThread);
+    EXPECT_EQ(console->vReiniciaThread, GetParam().reinicia);
+    // One row for the box string that broke the worker; the message is
+    // the box's error text, empty when no check had failed.
+    db::Query q;
+    q.setSql(QStringLiteral("SELECT STRING_PLC, MENSAGEM_ERRO, ID_PRE_ETIQUETA, "
+                            "ID_LINHA_PRODUCAO FROM ZAVRA_PCP.PRODUCAO_AUTOMATICA"));
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("STRING_PLC")).asString(), caixa());
+    EXPECT_TRUE(q.fieldByName(QStringLiteral("MENSAGEM_ERRO")).isNull());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID_PRE_ETIQUETA")).asInteger(), 2001);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asInteger(), 2);
+    EXPECT_GE(console->atualizacoes(), 1);
+    EXPECT_EQ(etapas->desconexoes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciclo, CicloFalhaTest,
+                         ::testing::Values(CasoReinicio{"RestartBoxNotTicked", false},
+                                           CasoReinicio{"RestartBoxTicked", true}),
+                         NomeDoCaso());
 
 TEST_F(CicloTest, AStopRequestWakesTheWaitingWorker)
 {
