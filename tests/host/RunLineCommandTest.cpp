@@ -2,6 +2,7 @@
 // reasons a line does not start, and the boxes it counts.
 
 #include "HostFixture.h"
+#include "support/Esperas.h"
 
 #include "plantdb/PlantDatabase.h"
 #include "platform/db/Engine.h"
@@ -15,7 +16,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <optional>
 
@@ -425,10 +425,11 @@ TEST_F(RunLineCommandTest, TheReaderLineOpensItsPortWhereTheSettingsPointIt)
         diagnostico += QString::fromUtf8(linha.readAllStandardError());
     }
     ASSERT_TRUE(escala.contains(QStringLiteral("connected"))) << diagnostico.toStdString();
-    QThread::msleep(200);
     balanca.write("21\n");
     EXPECT_TRUE(balanca.waitForBytesWritten(5000));
-    QThread::msleep(300);
+    // The box lies on the scale: it says so once it sends the weight.
+    EXPECT_EQ(aguardaLinhaDoProcesso(balanca, QStringLiteral("weight ")),
+              QStringLiteral("weight 21"));
     // A code that comes while the line opens its reader is lost, as on a
     // real line; the reader reads it again until the box is taken.
     const QString codigo = QStringLiteral("0000123450000004001R1010%");
@@ -460,24 +461,30 @@ TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
         const char *programa;
         QStringList argumentos; // the port is added
         QString caixa;
+        // What the stand-in prints once it listens; null for one that
+        // connects to the line.
+        const char *pronto;
     };
     const QList<Caso> casos = {
         {"Torfresma",
          2,
          "torfresma_sim",
          {QStringLiteral("--box"), QStringLiteral("0000123450000002001R1010%21000g")},
-         QStringLiteral("0000123450000002001R1010%21000g")},
+         QStringLiteral("0000123450000002001R1010%21000g"),
+         nullptr},
         {"Aplipack",
          1,
          "aplipack_sim",
          {QStringLiteral("--message"), QStringLiteral("01PL01001 012345010 21.00")},
-         QStringLiteral("0000123450000001001R1010%21000g")},
+         QStringLiteral("0000123450000001001R1010%21000g"),
+         "listening on "},
         {"Asuan",
          3,
          "asuan_sim",
          {QStringLiteral("--map"), QStringLiteral(PRODUCAO_SOURCE_DIR "/config/asuan-tags.ini"),
           QStringLiteral("--box"), QStringLiteral("0000234560000003011R1005%10500g")},
-         QStringLiteral("0000234560000003011R1005%10500g")},
+         QStringLiteral("0000234560000003011R1005%10500g"),
+         "listening on "},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.fornecedor);
@@ -498,7 +505,11 @@ TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
             QStringLiteral(PRODUCAO_BINARY_DIR "/bin/") + QString::fromLatin1(c.programa),
             QStringList{QStringLiteral("--port"), QString::number(porta)} + c.argumentos);
         ASSERT_TRUE(controlador.waitForStarted(5000));
-        QThread::msleep(300); // the controllers that listen are up
+        if (c.pronto) {
+            ASSERT_FALSE(
+                aguardaLinhaDoProcesso(controlador, QString::fromLatin1(c.pronto)).isEmpty())
+                << "the stand-in does not listen";
+        }
 
         const Saida r = run({QStringLiteral("run-line"), QStringLiteral("--db"), m_dbFile,
                              QStringLiteral("--line"), QString::number(c.linha),
@@ -518,16 +529,17 @@ TEST_F(RunLineCommandTest, AGoodBoxOfEachControllerIsRecordedLabelledAndShown)
         const QStringList linhas = numero.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_EQ(linhas.size(), 2) << numero.out.toStdString();
         QString trabalhos;
-        const QDeadlineTimer prazo(10000);
-        while (!trabalhos.contains(linhas.at(1)) && !prazo.hasExpired()) {
-            QThread::msleep(50);
-            trabalhos.clear();
-            for (const QString &f : QDir(etiquetas.path()).entryList(QDir::Files)) {
-                QFile job(QDir(etiquetas.path()).filePath(f));
-                if (job.open(QIODevice::ReadOnly))
-                    trabalhos += QString::fromUtf8(job.readAll());
-            }
-        }
+        processEventsUntil(
+            [&] {
+                trabalhos.clear();
+                for (const QString &f : QDir(etiquetas.path()).entryList(QDir::Files)) {
+                    QFile job(QDir(etiquetas.path()).filePath(f));
+                    if (job.open(QIODevice::ReadOnly))
+                        trabalhos += QString::fromUtf8(job.readAll());
+                }
+                return trabalhos.contains(linhas.at(1));
+            },
+            10000);
         EXPECT_TRUE(
             trabalhos.contains(QStringLiteral("^FD") + linhas.at(1) + QStringLiteral("^FS")))
             << trabalhos.toStdString();

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 using namespace aquisicao::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -15,11 +16,6 @@ namespace {
 // 21 kg.
 const QString kMensagem = QStringLiteral("01PL01001 012345010 21.00");
 const QString kCaixa = QStringLiteral("0000123450000001001R1010%21000g");
-
-void espera(int ms)
-{
-    processEventsUntil([] { return false; }, ms);
-}
 
 // An "Aplipack" line whose controller is the stand-in.
 class AplipackTest : public AquisicaoFixture {
@@ -140,7 +136,9 @@ TEST_F(AplipackTest, TheWeightIsReadWithADotWhateverTheModulesFormat)
 TEST_F(AplipackTest, AStopEndsTheWaitAtOnce)
 {
     TrabalhoDeTeste *w = inicia();
-    espera(100);
+    // Nothing outside the worker tells that it sleeps in its wait: it is
+    // given the time to fall asleep there, so that the stop has to wake it.
+    deixaPassar(100ms);
     const std::shared_ptr<RegistroLeituras> leituras = w->leituras;
     const auto pedido = Relogio::now();
     w->Terminate();
@@ -189,13 +187,20 @@ protected:
         w->caixas = 2;
         w->start();
     }
+    // Writes to the line and waits (bounded) until the bytes have left.
     void escreve(const QByteArray &dados)
     {
         QTcpSocket *s = servidor.connections().value(0);
         ASSERT_NE(s, nullptr);
         s->write(dados);
-        s->flush();
-        espera(30);
+        EXPECT_TRUE(processEventsUntil([s] { return s->bytesToWrite() == 0; }));
+    }
+    // Waits (bounded) until the line holds text without a line end: what
+    // was written reached it in a read of its own.
+    bool linhaAguardaFim()
+    {
+        return processEventsUntil(
+            [this] { return aquisicao->separadorAplipack().tamanhoPendente() > 0; });
     }
     QStringList caixas(int n, int msecs = 5000)
     {
@@ -213,6 +218,7 @@ protected:
 TEST_F(AplipackFluxoTest, AMessageSplitAcrossReadsIsOneBox)
 {
     escreve(kMensagem.left(11).toLatin1());
+    ASSERT_TRUE(linhaAguardaFim());
     escreve(kMensagem.mid(11).toLatin1() + "\r\n");
     EXPECT_EQ(caixas(1), QStringList{kCaixa});
     EXPECT_EQ(caixas(1, 300), QStringList());
@@ -227,6 +233,7 @@ TEST_F(AplipackFluxoTest, TwoMessagesInOneReadAreTwoBoxes)
 TEST_F(AplipackFluxoTest, AMessageWithoutLineEndCountsOnceTheLinkIsQuiet)
 {
     escreve(kMensagem.left(11).toLatin1());
+    ASSERT_TRUE(linhaAguardaFim());
     escreve(kMensagem.mid(11).toLatin1());
     EXPECT_EQ(caixas(1), QStringList{kCaixa});
 }
@@ -234,7 +241,12 @@ TEST_F(AplipackFluxoTest, AMessageWithoutLineEndCountsOnceTheLinkIsQuiet)
 TEST_F(AplipackFluxoTest, AMegabyteWithoutLineEndIsDroppedAndTheLineGoesOn)
 {
     escreve(QByteArray(1 << 20, 'x'));
-    espera(2 * AquisicaoCaixa::kSilencioAplipack.count());
+    // The line read it all, dropped what went past its bound, and the quiet
+    // link ended what was left.
+    ASSERT_TRUE(processEventsUntil([this] {
+        const SeparadorMensagens &s = aquisicao->separadorAplipack();
+        return s.descartes() > 0 && !s.pendente();
+    }));
     EXPECT_EQ(caixas(1, 200), QStringList());
     EXPECT_LE(console->vRetornossClientAutomatizacao.texto().size(),
               SeparadorMensagens::kMaximoPadrao);

@@ -6,17 +6,13 @@
 #include <QTcpSocket>
 
 using namespace aquisicao::test;
+using namespace std::chrono_literals;
 
 namespace {
 
 // The demo's sample box of the "Torfresma" line and a second one.
 const QString kCaixa = QStringLiteral("0000123450000002001R1010%21000g");
 const QString kOutra = QStringLiteral("0000123450000002002R1010%21000g");
-
-void espera(int ms)
-{
-    processEventsUntil([] { return false; }, ms);
-}
 
 // A "Torfresma" line: the worker's server listens on a free port of the
 // machine and the controller connects to it.
@@ -51,11 +47,11 @@ protected:
         }));
         return s;
     }
+    // Writes to the line and waits (bounded) until the bytes have left.
     static void escreve(QTcpSocket &s, const QByteArray &dados)
     {
         s.write(dados);
-        s.flush();
-        espera(30);
+        EXPECT_TRUE(processEventsUntil([&s] { return s.bytesToWrite() == 0; }));
     }
     static QStringList caixas(TrabalhoDeTeste *w, int n, int msecs = 5000)
     {
@@ -117,6 +113,8 @@ TEST_F(TorfresmaTest, ABoxSplitAcrossReadsIsOneBox)
     TrabalhoDeTeste *w = inicia(2);
     auto controlador = conecta();
     escreve(*controlador, kCaixa.left(17).toLatin1());
+    ASSERT_TRUE(processEventsUntil([&] { return aquisicao->textoSemFimTorfresma() == 17; }))
+        << "the first part did not reach the line in a read of its own";
     escreve(*controlador, kCaixa.mid(17).toLatin1());
     EXPECT_EQ(caixas(w, 1), QStringList{kCaixa});
     EXPECT_EQ(caixas(w, 1, 300), QStringList());
@@ -164,7 +162,9 @@ TEST_F(TorfresmaTest, APeerSendingAMegabyteWithoutABoxIsDropped)
 TEST_F(TorfresmaTest, AStopEndsTheWaitAtOnce)
 {
     TrabalhoDeTeste *w = inicia();
-    espera(100);
+    // Nothing outside the worker tells that it sleeps in its wait: it is
+    // given the time to fall asleep there, so that the stop has to wake it.
+    deixaPassar(100ms);
     const std::shared_ptr<RegistroLeituras> leituras = w->leituras;
     const auto pedido = Relogio::now();
     w->Terminate();
@@ -208,7 +208,8 @@ TEST_F(TorfresmaTest, RepliesGoBackOnTheConnectionTheBoxCameOnAsEightBitText)
     ASSERT_EQ(caixas(w, 1), QStringList{kOutra});
     EXPECT_TRUE(processEventsUntil([&] { return segundaConexao->bytesAvailable() > 0; }));
     EXPECT_EQ(segundaConexao->readAll(), QStringLiteral("200: Transação OK").toLatin1());
-    espera(50);
+    // Nothing comes on the other connections.
+    deixaPassar(50ms);
     EXPECT_EQ(controlador->readAll(), QByteArray());
     EXPECT_EQ(ocioso->readAll(), QByteArray());
 }
@@ -220,6 +221,7 @@ TEST_F(TorfresmaTest, AReplyWhoseConnectionIsGoneGoesNowhereElse)
     // The box is sent and its connection closed before the line reads it.
     auto efemera = conecta();
     escreve(*efemera, kCaixa.toLatin1());
+    ASSERT_TRUE(processEventsUntil([&] { return aquisicao->mensagensEmEspera() == 1; }));
     efemera->disconnectFromHost();
     EXPECT_TRUE(processEventsUntil(
         [&] { return aquisicao->ssServerAutomatizacao()->connections().size() == 1; }));
@@ -234,7 +236,8 @@ TEST_F(TorfresmaTest, AReplyWhoseConnectionIsGoneGoesNowhereElse)
     w->start();
     ASSERT_EQ(caixas(w, 1), QStringList{kCaixa});
     EXPECT_TRUE(recusada);
-    espera(50);
+    // The reply goes nowhere: nothing comes on the other connection.
+    deixaPassar(50ms);
     EXPECT_EQ(ocioso->readAll(), QByteArray());
 }
 
@@ -244,6 +247,7 @@ TEST_F(TorfresmaTest, APeersBurstNeverPushesAnotherPeersBoxOut)
     TrabalhoDeTeste *w = trabalho(kLinhaTorfresma);
     auto controlador = conecta();
     escreve(*controlador, kCaixa.toLatin1());
+    ASSERT_TRUE(processEventsUntil([&] { return aquisicao->mensagensEmEspera() == 1; }));
     auto intruso = conecta();
     const int rajada = static_cast<int>(AquisicaoCaixa::kMaximoFila) + 44;
     QByteArray linhas;

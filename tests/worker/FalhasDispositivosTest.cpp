@@ -18,13 +18,9 @@
 #include <algorithm>
 
 using namespace aquisicao::test;
+using namespace std::chrono_literals;
 
 namespace {
-
-void espera(int ms)
-{
-    processEventsUntil([] { return false; }, ms);
-}
 
 // The demo's box of a "Torfresma" pre-label.
 QString caixaTorfresma(int preEtiqueta)
@@ -135,6 +131,10 @@ TEST_F(FalhasDispositivosTest, TheTorfresmaControllerReconnectsMidShift)
     w->start();
     const quint16 porta = aquisicao->ssServerAutomatizacao()->serverPort();
     auto contaClientes = [&] { return aquisicao->ssServerAutomatizacao()->connections().size(); };
+    // Times the worker waited for a box: once as it starts, then after each box.
+    auto aguardando = [&] {
+        return console->statusVistos().count(QStringLiteral("ERP Disponível - Aguardando..."));
+    };
 
     // Two boxes, answered; then the controller drops its connection.
     {
@@ -158,7 +158,8 @@ TEST_F(FalhasDispositivosTest, TheTorfresmaControllerReconnectsMidShift)
     }
     ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 3; }));
     ASSERT_TRUE(processEventsUntil([&] { return contaClientes() == 0; }));
-    espera(200);
+    // The worker has handed the box's reply over and waits for the next box.
+    ASSERT_TRUE(processEventsUntil([&] { return aguardando() >= 4; }));
 
     // The controller comes back, sends again the box it got no reply for,
     // then goes on with new boxes: each is answered, none recorded twice.
@@ -173,8 +174,10 @@ TEST_F(FalhasDispositivosTest, TheTorfresmaControllerReconnectsMidShift)
     ASSERT_TRUE(c.aguardaRespostas(recusa, 1)) << c.recebido().toStdString();
     c.envia(caixaTorfresma(2005));
     ASSERT_TRUE(c.aguardaRespostas(kOk, 3)) << c.recebido().toStdString();
-    espera(200);
-    // One reply per box sent on this connection, no more.
+    // Every box handled, the worker waits for the next; then nothing more
+    // comes: one reply per box sent on this connection, no more.
+    ASSERT_TRUE(processEventsUntil([&] { return aguardando() >= 7; }));
+    deixaPassar(200ms);
     EXPECT_EQ(c.recebido(), kOk + kOk + recusa + kOk);
 
     EXPECT_EQ(etapas->gravadas(),
@@ -235,9 +238,19 @@ TEST_F(FalhasDispositivosTest, TheLineFindsTheAplipackControllerAgain)
 
     // Away for a few retries: the link says so once, not at every retry.
     RegistroCapturado registro;
+    int recusas = 0;
+    QObject contexto;
+    net::TcpClient *enlace = aquisicao->ssClientAutomatizacao();
+    QObject::connect(enlace, &net::TcpClient::errorOccurred, &contexto,
+                     [&recusas](QAbstractSocket::SocketError erro, const QString &) {
+                         recusas += erro == QAbstractSocket::ConnectionRefusedError;
+                     });
     antes->some();
     antes.reset();
-    espera(static_cast<int>(AquisicaoCaixa::kIntervaloReconexao.count()) * 3 + 300);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return recusas >= 3; },
+        static_cast<int>(AquisicaoCaixa::kIntervaloReconexao.count()) * 3 + 5000))
+        << "the line did not try the controller three times";
     EXPECT_EQ(registro.contendo(QStringLiteral("Aplipack link: \"Connection refused\"")), 1);
     ServidorAplipack depois;
     ASSERT_TRUE(depois.escuta(porta));
@@ -291,6 +304,7 @@ struct Tomada {
     std::function<void(int gramas)> liga;
     std::function<void()> desliga;
     std::function<bool()> ligada; // the line has the scale again
+    std::function<bool()> solta;  // the line saw the scale go
 };
 
 class BalancaFalhaTest : public FalhasDispositivosTest {
@@ -304,6 +318,12 @@ protected:
     }
 
     void le(int preEtiqueta) { leitor.send(codigo(preEtiqueta).toLatin1() + "\r"); }
+    // Whether a frame with these grams reached the line, serial or TCP.
+    bool pesoRecebido(const QString &gramas) const
+    {
+        return console->vRetornoComPortBalanca.texto().contains(gramas) ||
+               console->vRetornossClientBalanca.texto().contains(gramas);
+    }
 
     // Runs a shift through the outage: a box before, one during and one
     // after (and the one refused during, read again).
@@ -321,7 +341,7 @@ protected:
         ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 1; }));
 
         tomada.desliga();
-        espera(300);
+        ASSERT_TRUE(processEventsUntil(tomada.solta)) << "the line did not see the scale go";
         le(4002);
         const QString erro = ErrosProducao::texto(2);
         ASSERT_TRUE(processEventsUntil([&] { return linhasErro(codigo(4002), erro) == 1; }))
@@ -333,7 +353,8 @@ protected:
             tomada.ligada,
             static_cast<int>(AquisicaoCaixa::kIntervaloReconexao.count()) * 3 + 2000))
             << "the line did not take the scale again";
-        espera(100);
+        ASSERT_TRUE(processEventsUntil([&] { return pesoRecebido(QStringLiteral("023500")); }))
+            << "no frame of the new weight reached the line";
         le(4003);
         ASSERT_TRUE(processEventsUntil([&] { return etapas->gravadas().size() == 2; }));
         le(4002);
@@ -368,6 +389,10 @@ TEST_F(BalancaFalhaTest, ASerialScaleUnpluggedAndPluggedBack)
         auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
         return porta && porta->isOpen();
     };
+    tomada.solta = [&] {
+        auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
+        return porta && !porta->isOpen();
+    };
     balancaSerialEm(nome);
     turnoComQueda(tomada);
 }
@@ -390,6 +415,7 @@ TEST_F(BalancaFalhaTest, ATcpScaleThatRestarts)
         return balanca && (balanca->conectada() || balanca->temConexaoPendente()) &&
                aquisicao->ssClientBalanca()->isConnected();
     };
+    tomada.solta = [&] { return !aquisicao->ssClientBalanca()->isConnected(); };
     turnoComQueda(tomada);
 }
 
@@ -409,7 +435,11 @@ TEST_F(BalancaFalhaTest, AScaleThatLeavesDuringTheWeighingGivesNoWeight)
     }));
     le(4001);
     ASSERT_TRUE(processEventsUntil([&] { return w->pesagemAtiva.load(); }));
-    espera(300);
+    // A few frames of the box's weight reach the weighing before the scale
+    // leaves.
+    const quint64 antes = console->vRetornossClientBalanca.geracao();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return console->vRetornossClientBalanca.geracao() >= antes + 5; }));
     balanca.reset();
     EXPECT_TRUE(
         processEventsUntil([&] { return linhasErro(codigo(4001), ErrosProducao::texto(2)) == 1; }));

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "support/Esperas.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QString>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <functional>
 
 // A pseudo-terminal pair standing in for a serial device: the code under test
 // opens slavePath(); the test plays the device on the master side. The test
@@ -83,20 +80,3 @@ private:
     int m_slave = -1;
     QString m_path;
 };
-
-// Runs the event loop until done() holds or msecs pass; the result of done().
-inline bool processEventsUntil(const std::function<bool()> &done, int msecs = 5000)
-{
-    if (done())
-        return true;
-    const QDeadlineTimer deadline(msecs);
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    check.start(5);
-    loop.exec();
-    return done();
-}
