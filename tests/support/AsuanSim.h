@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MorreComOTeste.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
@@ -15,7 +17,11 @@ public:
         return QStringLiteral(PRODUCAO_SOURCE_DIR "/config/asuan-tags.ini");
     }
 
-    AsuanSim() { m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+    AsuanSim()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        morreComOTeste(m_process);
+    }
     ~AsuanSim() { stop(); }
     AsuanSim(const AsuanSim &) = delete;
     AsuanSim &operator=(const AsuanSim &) = delete;

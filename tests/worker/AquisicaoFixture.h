@@ -7,6 +7,7 @@
 #include "plantdb/DemoPlant.h"
 #include "platform/db/Error.h"
 #include "platform/ui/OperatorDialogs.h"
+#include "support/MorreComOTeste.h"
 #include "support/RecordingDialogs.h"
 #include "worker/AquisicaoCaixa.h"
 #include "worker/ConsoleLinha.h"
@@ -290,7 +291,11 @@ public:
         return QStringLiteral(PRODUCAO_BINARY_DIR "/bin/") + QString::fromLatin1(programa);
     }
 
-    ProcessoSimulado() { m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel); }
+    ProcessoSimulado()
+    {
+        m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        morreComOTeste(m_processo);
+    }
     ~ProcessoSimulado() { para(); }
     ProcessoSimulado(const ProcessoSimulado &) = delete;
     ProcessoSimulado &operator=(const ProcessoSimulado &) = delete;
