@@ -1,5 +1,6 @@
 #include "NucleoConsole.h"
 
+#include "worker/Esteira.h"
 #include "worker/EtapasCaixa.h"
 
 #include "console/ConsoleStatements.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString kAsuan = QStringLiteral("Asuan");
 const QString kParado = QStringLiteral("Parado");
 
 // Whether a worker was asked to stop or has ended: a thread's interruption
@@ -170,7 +170,8 @@ void NucleoConsole::FormShow()
     Q_EmpresaAfterScroll();
 
     const bool asuan =
-        linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString() == kAsuan;
+        EsteiraDoFornecedor(linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString()) ==
+        Esteira::Asuan;
     m_titulo = asuan ? QStringLiteral("Produção Automática - Asuan")
                      : QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial");
     AtualizaBotaoInicio();

@@ -5,6 +5,7 @@
 #include "ErrosProducao.h"
 #include "LeituraPeso.h"
 #include "MensagemAplipack.h"
+#include "TagsAsuan.h"
 #include "TThreadLeitura.h"
 #include "base/ExceptionGuard.h"
 #include "peripherals/ParametrosPeriferico.h"
@@ -49,16 +50,11 @@ void registraErrosDoEnlace(net::TcpClient *cliente, QObject *contexto, const cha
                      });
 }
 
-const QString kAplipack = QStringLiteral("Aplipack");
-const QString kTorfresma = QStringLiteral("Torfresma");
-const QString kAsuan = QStringLiteral("Asuan");
 
 // The box string of a bar code of the wrong length: 29 zeros and "g".
 const QString kCaixaInvalida = QString(29, QLatin1Char('0')) + QLatin1Char('g');
 
 constexpr int kTamanhoCodigoBarras = 25;
-constexpr int kItemIdentificador = 99;
-constexpr int kItensDados = 32;
 
 // The set-up has always paused between closing a socket and opening it.
 constexpr unsigned long kPausaReabertura = 250;
@@ -279,14 +275,15 @@ void AquisicaoCaixa::VerificarPerifericos(TThreadLeitura &w)
         if (!aplipack.active())
             aplipack.open();
         if (!aplipack.isEmpty()) {
-            w.vEsteira = kAplipack;
+            w.vEsteira = kFornecedorAplipack;
+            w.esteira = Esteira::Aplipack;
             todasAsLinhas = &aplipack;
         }
     }
 
-    if (w.vEsteira == kAplipack)
+    if (w.esteira == Esteira::Aplipack)
         ConectaAplipack(w, todasAsLinhas);
-    else if (w.vEsteira == kTorfresma)
+    else if (w.esteira == Esteira::Torfresma)
         ConectaTorfresma(w);
     else
         ConectaLeitorEBalanca(w);
@@ -661,7 +658,7 @@ void AquisicaoCaixa::limpaBuffersSeriais()
 QString AquisicaoCaixa::LeCaixa(TThreadLeitura &w)
 {
     w.vERRO.clear();
-    if (w.vEsteira == kAsuan)
+    if (w.esteira == Esteira::Asuan)
         return LeCaixaAsuan(w);
     if (!atual(w)) {
         // A worker whose devices went to a newer one gets nothing; it is
@@ -669,9 +666,9 @@ QString AquisicaoCaixa::LeCaixa(TThreadLeitura &w)
         w.pausa(kEsperaMaxima);
         return {};
     }
-    if (w.vEsteira == kAplipack)
+    if (w.esteira == Esteira::Aplipack)
         return LeCaixaAplipack(w);
-    if (w.vEsteira == kTorfresma)
+    if (w.esteira == Esteira::Torfresma)
         return LeCaixaTorfresma(w);
     return LeCaixaLeitor(w);
 }
@@ -713,7 +710,7 @@ std::optional<AquisicaoCaixa::Mensagem> AquisicaoCaixa::aguardaMensagem(TThreadL
                 // new connection: it gets the reply, the box stays recorded
                 // once. The replies are written on the user-interface
                 // thread, in order, so this looks after the last of them.
-                if (w.vEsteira == kTorfresma)
+                if (w.esteira == Esteira::Torfresma)
                     QMetaObject::invokeMethod(
                         this,
                         [this, texto = mensagem->texto, conexao = mensagem->conexao] {
@@ -937,7 +934,7 @@ QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
 {
     QString flag;
     try {
-        flag = leTag(w, kItemIdentificador).toString();
+        flag = leTag(w, kItemTagIdentificador).toString();
     } catch (const std::exception &e) {
         qCDebug(lcAquisicao) << "identifier tag:" << e.what();
         w.vERRO = ErrosProducao::texto(9996);
@@ -954,7 +951,7 @@ QString AquisicaoCaixa::LeCaixaAsuan(TThreadLeitura &w)
     QString caixa;
     bool fim = false;
     try {
-        for (int i = 0; i < kItensDados; ++i) {
+        for (int i = 0; i < kItensTagDados; ++i) {
             const double codigo = leTag(w, i).toDouble();
             if (codigo == 0) {
                 fim = true;

@@ -7,6 +7,7 @@
 #include "ErrosProducao.h"
 #include "EtapasCaixa.h"
 #include "LeituraPeso.h"
+#include "TagsAsuan.h"
 #include "TThreadLeitura.h"
 #include "base/ComoNumero.h"
 #include "base/Utilitarios.h"
@@ -21,9 +22,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCiclo, "producao.worker.cycle")
 
-const QString kAsuan = QStringLiteral("Asuan");
-const QString kAplipack = QStringLiteral("Aplipack");
-const QString kTorfresma = QStringLiteral("Torfresma");
 
 // How long a source that keeps failing without a box is left alone before
 // it is tried again.
@@ -72,7 +70,7 @@ void TThreadLeitura::CicloCaixa()
     m_bancoRecusou = false;
     // A controller that missed "waiting" would never present its box.
     if (m_aguardandoPendente)
-        m_aguardandoPendente = !EscreveTag(98, QStringLiteral("1"));
+        m_aguardandoPendente = !EscreveTag(kItemTagEscrita, QStringLiteral("1"));
     FRetorno = m_etapas.LeCaixa(*this);
     // A source that could not be read (a tag) may still hand back what it
     // read before failing: that is no box to check.
@@ -121,7 +119,7 @@ void TThreadLeitura::CicloCaixa()
     // A held row has no id yet to print.
     if (vImprimiEtiquetaErro == 1 && idErro > 0)
         m_etapas.ImpressaoErro(*this, 1, core::moduleFormat().formatFloat(idErro), idioma_padrao);
-    if (vEsteira == kTorfresma)
+    if (esteira == Esteira::Torfresma)
         m_etapas.EnviaControlador(*this, QStringLiteral("400: ") + vERRO);
     Aguardando();
     ExecutaBotaoAtualizar();
@@ -132,7 +130,7 @@ void TThreadLeitura::ValidaCaixa()
     auto erro = [this](int codigo) { vERRO = ErrosProducao::texto(codigo); };
 
     Sincronizar();
-    if (vEsteira == kAsuan)
+    if (esteira == Esteira::Asuan)
         FStringAnterior = FRetorno;
 
     // Product code without its leading zeros. A code that is no number
@@ -217,7 +215,7 @@ void TThreadLeitura::ValidaCaixa()
     double pecasLidas = 0;
     const bool semNumero =
         !core::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
-    if (semNumero || (vEsteira == kAsuan && FPecas == QLatin1String("00"))) {
+    if (semNumero || (esteira == Esteira::Asuan && FPecas == QLatin1String("00"))) {
         erro(10);
         return;
     }
@@ -291,7 +289,7 @@ void TThreadLeitura::ValidaCaixa()
     m_etapas.GravaCaixa(*this);
     m_caixaGravada = true;
     m_etapas.ImprimeEtiquetaCaixa(*this, 1, numeroCaixaGerado);
-    if (vEsteira == kTorfresma)
+    if (esteira == Esteira::Torfresma)
         m_etapas.EnviaControlador(*this, QStringLiteral("200: Transação OK"));
     Aguardando();
     ExecutaBotaoAtualizar();
@@ -313,25 +311,35 @@ void TThreadLeitura::BancoRecusouCaixa(const QString &motivo)
 
 void TThreadLeitura::Aguardando()
 {
-    if (vEsteira == kAplipack) {
+    switch (esteira) {
+    case Esteira::Aplipack:
         m_console.status(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
-    } else if (vEsteira == kAsuan) {
-        m_aguardandoPendente = !EscreveTag(98, QStringLiteral("1"));
+        break;
+    case Esteira::Asuan:
+        m_aguardandoPendente = !EscreveTag(kItemTagEscrita, QStringLiteral("1"));
         m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 1"));
-    } else {
+        break;
+    case Esteira::Torfresma:
+    case Esteira::LeitorBalanca:
         m_console.status(QStringLiteral("ERP Disponível - Aguardando..."));
+        break;
     }
 }
 
 void TThreadLeitura::Sincronizar()
 {
-    if (vEsteira == kAplipack) {
+    switch (esteira) {
+    case Esteira::Aplipack:
         m_console.status(QStringLiteral("Executando Processo..."));
-    } else if (vEsteira == kAsuan) {
-        EscreveTag(98, QStringLiteral("0"));
+        break;
+    case Esteira::Asuan:
+        EscreveTag(kItemTagEscrita, QStringLiteral("0"));
         m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 0"));
-    } else {
+        break;
+    case Esteira::Torfresma:
+    case Esteira::LeitorBalanca:
         m_console.status(QStringLiteral("Lendo Peso..."));
+        break;
     }
 }
 

@@ -20,8 +20,6 @@ namespace {
 
 using namespace ApoioConsultas;
 
-const QString kAsuan = QStringLiteral("Asuan");
-
 core::Variant numeroOuNulo(const core::Variant &v)
 {
     return v.isNull() ? core::Variant() : core::Variant::fromDouble(v.toDouble());
@@ -363,7 +361,7 @@ void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
         param("numero_caixa").setAsString(numeroCaixa);
         caixa.execSql();
         passou(Etapa::LoteEntrada);
-        if (w.vEsteira != kAsuan) {
+        if (w.esteira != Esteira::Asuan) {
             VerificaQuantidadeProduzida(w);
             passou(Etapa::ItemOrdem);
         }

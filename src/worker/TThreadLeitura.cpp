@@ -4,6 +4,7 @@
 #include "ConsultasLinha.h"
 #include "ErrosProducao.h"
 #include "EtapasCaixa.h"
+#include "TagsAsuan.h"
 #include "base/NomeConexao.h"
 #include "platform/tags/Client.h"
 #include "platform/tags/Library.h"
@@ -14,12 +15,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcTrabalho, "producao.worker")
-
-const QString kAsuan = QStringLiteral("Asuan");
-
-// Item numbers of the handshake and identifier tags.
-constexpr int kItemEscrita = 98;
-constexpr int kItemIdentificador = 99;
 
 // The library is loaded once and stays loaded, shared by every worker.
 std::shared_ptr<tags::Client> bibliotecaPadrao()
@@ -42,10 +37,11 @@ TThreadLeitura::TThreadLeitura(ConsoleLinha &console, EtapasCaixa &etapas,
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     FRetorno.clear();
     vEsteira = m_console.linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString();
+    esteira = EsteiraDoFornecedor(vEsteira);
     const core::Variant imprime = m_console.linhaAtual(QStringLiteral("imprime_etiqueta_erro"));
     vImprimiEtiquetaErro = imprime.isNull() ? 0 : static_cast<int>(imprime.toDouble());
     CriaConsultas();
-    if (vEsteira != kAsuan) {
+    if (esteira != Esteira::Asuan) {
         m_etapas.conectar(*this);
         return;
     }
@@ -121,7 +117,7 @@ void TThreadLeitura::DesconectarThread()
         Terminate();
         return;
     }
-    if (vEsteira != kAsuan) {
+    if (esteira != Esteira::Asuan) {
         m_etapas.desconectar(*this);
         return;
     }
@@ -144,7 +140,7 @@ void TThreadLeitura::FechaTags()
 
 bool TThreadLeitura::EscreveTag(int item, const QString &texto)
 {
-    if (vEsteira != kAsuan || !bibliotecaTags)
+    if (esteira != Esteira::Asuan || !bibliotecaTags)
         return true;
     const int conexao = myconnectionhandle;
     bool escrito = true;
@@ -194,8 +190,8 @@ void TThreadLeitura::ConfiguraTags(const CarregaBibliotecaTags &carregaTags)
     ConectaServidorTags(TagServer);
     if (myconnectionhandle == tags::Client::kFailed)
         return;
-    AdicionaTag(TagWrite, kItemEscrita);
-    AdicionaTag(TagIdent, kItemIdentificador);
+    AdicionaTag(TagWrite, kItemTagEscrita);
+    AdicionaTag(TagIdent, kItemTagIdentificador);
     // Every read tag must be one the controller offers: a map with another
     // number of read tags cannot carry the box string.
     for (int i = 0; i <= QtdeTagLeitura; ++i) {
@@ -234,7 +230,7 @@ void TThreadLeitura::ConectaServidorTags(const QString &servidor)
 
 void TThreadLeitura::AdicionaTag(const QString &nome, int item)
 {
-    if ((item < 0 || item > 31) && item != kItemEscrita && item != kItemIdentificador)
+    if ((item < 0 || item >= kItensTagDados) && item != kItemTagEscrita && item != kItemTagIdentificador)
         return;
     ++mynumselecteditems;
     const int handle = bibliotecaTags->addItem(myconnectionhandle, mygrouphandle, nome.left(100));
@@ -248,12 +244,12 @@ void TThreadLeitura::AdicionaTag(const QString &nome, int item)
 
 void TThreadLeitura::FimDoTrabalho()
 {
-    if (vEsteira == kAsuan) {
+    if (esteira == Esteira::Asuan) {
         // Only this thread uses the tag connection, so it takes it down
         // itself, telling the controller first that the line no longer
         // waits for boxes.
         try {
-            EscreveTag(kItemEscrita, QStringLiteral("0"));
+            EscreveTag(kItemTagEscrita, QStringLiteral("0"));
             FechaTags();
         } catch (const std::exception &e) {
             qCWarning(lcTrabalho) << "tag connection not closed cleanly:" << e.what();

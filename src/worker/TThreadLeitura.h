@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Esteira.h"
 #include "peripherals/TBalanca.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
 #include "platform/core/DateTime.h"
@@ -78,8 +79,10 @@ public:
     // Whether the worker ended through its failure handler.
     bool terminouComFalha() const { return m_falhou; }
 
-    // Line configuration.
+    // Line configuration: the conveyor's supplier as stored, and what it
+    // names, read once as the worker is built.
     QString vEsteira;
+    Esteira esteira = Esteira::LeitorBalanca;
     int vImprimiEtiquetaErro = 0;
     int vLinhaProducao = 0;
     int vLimite = 0;

@@ -209,6 +209,7 @@ protected:
             console->m_linha.insert(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT"), core::Variant());
         w = std::make_unique<TThreadLeitura>(*console, *etapas);
         w->vEsteira = fornecedor;
+        w->esteira = EsteiraDoFornecedor(fornecedor);
         return *w;
     }
 
