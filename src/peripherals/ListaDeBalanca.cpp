@@ -1,10 +1,10 @@
 #include "ListaDeBalanca.h"
 
+#include "DispositivoSerial.h"
+#include "DispositivoTcp.h"
 #include "ParametrosPeriferico.h"
 #include "base/NomeConexao.h"
 #include "platform/db/Query.h"
-#include "platform/net/TcpClient.h"
-#include "platform/serial/Port.h"
 
 #include <stdexcept>
 
@@ -19,7 +19,7 @@ void ListaDeBalanca::CriaListaBalanca(int codigoEmpresa, const QString &nomeEsta
     q.paramByName(QStringLiteral("NOME_ESTACAO")).setAsString(nomeEstacao);
     q.open();
 
-    QList<QPointer<QObject>> dispositivos;
+    QList<QPointer<Dispositivo>> dispositivos;
     for (; !q.eof(); q.next()) {
         const int item = q.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger();
         const TParametrizacaoPeriferico parametro =
@@ -27,15 +27,15 @@ void ListaDeBalanca::CriaListaBalanca(int codigoEmpresa, const QString &nomeEsta
         // Exact letters: anything else (a lower-case "s" included) adds nothing
         // and the following rows move up.
         if (parametro.balancaComunicacao == QLatin1String("S"))
-            dispositivos.append(new serial::Port(dono));
+            dispositivos.append(new DispositivoSerial(dono));
         else if (parametro.balancaComunicacao == QLatin1String("I"))
-            dispositivos.append(new net::TcpClient(dono));
+            dispositivos.append(new DispositivoTcp(dono));
     }
     m_dispositivos = dispositivos;
     m_criada = true;
 }
 
-QObject *ListaDeBalanca::BalancaDaLista(int posicao) const
+Dispositivo *ListaDeBalanca::BalancaDaLista(int posicao) const
 {
     if (posicao < 0 || posicao >= m_dispositivos.size())
         throw std::out_of_range("List index out of bounds (" + std::to_string(posicao) + ")");

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+class Dispositivo;
+
 // The scale devices of a workstation, one per distinct port of its scale
 // items, in the order of the station's ports: a serial port for an item that
 // talks serially ("S"), a TCP client for one on the network ("I"). The
@@ -22,9 +24,9 @@ public:
 
     // The device at a 0-based position; std::out_of_range when the list has
     // no such position. Null when its owner has already destroyed it.
-    QObject *BalancaDaLista(int posicao) const;
+    Dispositivo *BalancaDaLista(int posicao) const;
 
 private:
     bool m_criada = false;
-    QList<QPointer<QObject>> m_dispositivos;
+    QList<QPointer<Dispositivo>> m_dispositivos;
 };

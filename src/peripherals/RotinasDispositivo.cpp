@@ -1,38 +1,18 @@
 #include "RotinasDispositivo.h"
 
+#include "Dispositivo.h"
 #include "platform/config/PrivateFolder.h"
 #include "platform/db/Query.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpServer.h"
 #include "platform/serial/Device.h"
-#include "platform/serial/PacketSplitter.h"
 #include "platform/serial/Port.h"
 #include "platform/ui/OperatorDialogs.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QThread>
 
 namespace {
-
-QString portaIndisponivel(const QString &nome)
-{
-    return QStringLiteral("Porta de Comunicação parametrizada \"") + nome +
-           QStringLiteral("\" não existe ou está indisponível.");
-}
-
-void avisaDispositivoDesconhecido()
-{
-    ui::deviceWarning(
-        QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
-}
-
-// The TCP port a parameter row holds. The rows keep it in 16 signed bits, so
-// ports above 32767 come back negative; their bits are the port number.
-quint16 portaTcp(qint16 valor)
-{
-    return static_cast<quint16>(valor);
-}
 
 serial::Parity paridade(TParidadePeriferico p)
 {
@@ -66,15 +46,18 @@ void controleFluxo(TControleFluxo c, serial::FlowControl &destino)
     }
 }
 
-// Waits on the user-interface thread as the set-up has always done between
-// closing a socket and opening it again.
-constexpr unsigned long kPausaReabertura = 250;
 constexpr int kEsperaConexao = 600;
 constexpr int kTentativasLeitura = 31;
 constexpr int kEsperaLeitura = 4;
 constexpr qint64 kTamanhoLeitura = 1024;
 
 } // namespace
+
+QString PortaIndisponivel(const QString &nome)
+{
+    return QStringLiteral("Porta de Comunicação parametrizada \"") + nome +
+           QStringLiteral("\" não existe ou está indisponível.");
+}
 
 QString PastaTemporaria()
 {
@@ -112,105 +95,33 @@ serial::PortSettings ConfiguracaoPortaLeitor(serial::PortSettings atual,
     return atual;
 }
 
-bool ConectaBalanca(QObject *dispositivo, TParametrizacaoPeriferico registro)
+bool ConectaBalanca(Dispositivo &dispositivo, const TParametrizacaoPeriferico &registro)
 {
-    const QString pasta = PastaTemporaria();
-    DesconectaDispositivo(dispositivo);
+    return dispositivo.ConectaComoBalanca(registro);
+}
 
-    if (auto *porta = qobject_cast<serial::Device *>(dispositivo)) {
-        if (registro.Parametrizado)
-            porta->setSettings(ConfiguracaoPortaBalanca(porta->settings(), registro));
-        else
-            porta->loadSettings(pasta + kArquivoConfiguracaoPorta);
-        // Without a port in the parameters (no parameter row) nothing is opened.
-        if (registro.PortaComunicacao.isEmpty())
-            return false;
-        if (!PortaExiste(registro.PortaComunicacao)) {
-            ui::deviceWarning(portaIndisponivel(registro.PortaComunicacao));
-            return false;
-        }
-        if (!porta->open()) {
-            qWarning().noquote() << "scale port" << registro.PortaComunicacao
-                                 << "did not open:" << porta->errorString();
-            return false;
-        }
-        porta->clear();
-        return true;
-    }
+bool ConectaLeitor(Dispositivo &porta, serial::PacketSplitter *divisor,
+                   const TParametrizacaoPeriferico &registro)
+{
+    return porta.ConectaComoLeitor(registro, divisor);
+}
 
-    if (auto *cliente = qobject_cast<net::TcpClient *>(dispositivo)) {
-        const quint16 portaIp = portaTcp(registro.balancaIpPorta);
+void DesconectaDispositivo(Dispositivo *dispositivo)
+{
+    if (dispositivo)
+        dispositivo->Desconecta();
+}
+
+void DesconectaDispositivo(net::TcpClient *cliente)
+{
+    if (cliente && cliente->isActive())
         cliente->close();
-        QThread::msleep(kPausaReabertura);
-        cliente->setHost(registro.balancaIP);
-        cliente->setPort(portaIp);
-        if (!cliente->open()) {
-            ui::deviceWarning(QStringLiteral("Não foi possível abrir a porta de comunicação \"") +
-                              registro.balancaIP + QLatin1Char(':') + QString::number(portaIp) +
-                              QLatin1Char('\r') + cliente->errorString());
-        }
-        return false;
-    }
-
-    avisaDispositivoDesconhecido();
-    return false;
 }
 
-bool ConectaLeitor(QObject *porta, serial::PacketSplitter *divisor,
-                   TParametrizacaoPeriferico registro)
+void DesconectaDispositivo(net::TcpServer *servidor)
 {
-    const QString pasta = PastaTemporaria();
-    DesconectaDispositivo(porta);
-
-    auto *dispositivo = qobject_cast<serial::Device *>(porta);
-    if (!dispositivo) {
-        avisaDispositivoDesconhecido();
-        return false;
-    }
-    if (!registro.Parametrizado) {
-        dispositivo->loadSettings(pasta + kArquivoConfiguracaoPorta);
-        registro.PortaComunicacaoLeitor = dispositivo->portName();
-    }
-    if (!PortaExiste(registro.PortaComunicacaoLeitor)) {
-        ui::deviceWarning(portaIndisponivel(registro.PortaComunicacaoLeitor));
-        return false;
-    }
-    if (registro.Parametrizado)
-        dispositivo->setSettings(ConfiguracaoPortaLeitor(dispositivo->settings(), registro));
-
-    if (divisor) {
-        divisor->attach(dispositivo);
-        divisor->setStartString(registro.StringInicioLeitor);
-        divisor->setStopString(registro.StringFimLeitor);
-    }
-    if (!dispositivo->open()) {
-        qWarning().noquote() << "reader port" << registro.PortaComunicacaoLeitor
-                             << "did not open:" << dispositivo->errorString();
-        return false;
-    }
-    dispositivo->clear();
-    return true;
-}
-
-void DesconectaDispositivo(QObject *dispositivo)
-{
-    try {
-        if (auto *porta = qobject_cast<serial::Device *>(dispositivo)) {
-            if (porta->isOpen()) {
-                GravaConfiguracaoPorta(*porta, QString(), kArquivoConfiguracaoPorta);
-                porta->clear();
-                porta->close();
-            }
-        } else if (auto *cliente = qobject_cast<net::TcpClient *>(dispositivo)) {
-            if (cliente->isActive())
-                cliente->close();
-        } else if (auto *servidor = qobject_cast<net::TcpServer *>(dispositivo)) {
-            if (servidor->isActive())
-                servidor->close();
-        }
-    } catch (const std::exception &e) {
-        qWarning() << "closing a device failed:" << e.what();
-    }
+    if (servidor && servidor->isActive())
+        servidor->close();
 }
 
 void GravaConfiguracaoPorta(const serial::Device &porta, const QString &pasta, const QString &nome)
@@ -230,7 +141,7 @@ bool VerificaConexaoSocket(net::TcpClient &cliente)
     if (cliente.isActive())
         return true;
     ui::deviceWarning(
-        portaIndisponivel(cliente.host() + QLatin1Char(':') + QString::number(cliente.port())));
+        PortaIndisponivel(cliente.host() + QLatin1Char(':') + QString::number(cliente.port())));
     return false;
 }
 

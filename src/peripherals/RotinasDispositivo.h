@@ -3,7 +3,6 @@
 #include "TParametrizacaoPeriferico.h"
 #include "platform/serial/PortSettings.h"
 
-#include <QObject>
 #include <QString>
 
 namespace serial {
@@ -12,16 +11,15 @@ class PacketSplitter;
 } // namespace serial
 namespace net {
 class TcpClient;
+class TcpServer;
 } // namespace net
+class Dispositivo;
 
 // Opening, checking, closing and remembering the line's serial ports and TCP
 // devices. Everything here runs on the user-interface thread while the line
 // worker is being set up or torn down. Problems with a device are told to
 // the operator as warnings and the routine returns; none of them raises,
 // except the database errors of GravaPortaSerialBalanca.
-//
-// A device is passed as the QObject it is (serial::Device, net::TcpClient or
-// net::TcpServer); any other object is an unknown device.
 
 // File in PastaTemporaria() holding the basic settings of the last serial
 // port closed, read back on a workstation without parameters.
@@ -31,6 +29,10 @@ inline const QString kArquivoConfiguracaoPorta = QStringLiteral("PORT.INI");
 // separator: BREVANTA in the system's temporary folder when that is private
 // to this user, else a folder of the user's own (config::privateFolder).
 QString PastaTemporaria();
+
+// The warning for a port (or address:port) of the parameters that is
+// missing or taken.
+QString PortaIndisponivel(const QString &nome);
 
 // Whether the serial device can be opened, exclusively, right now.
 bool PortaExiste(const QString &nome);
@@ -47,16 +49,20 @@ serial::PortSettings ConfiguracaoPortaLeitor(serial::PortSettings atual,
 // parameters, those remembered in PORT.INI), or a TCP client to the scale's
 // address. True only when a serial port was opened; a TCP client is checked
 // afterwards with VerificaConexaoSocket.
-bool ConectaBalanca(QObject *dispositivo, TParametrizacaoPeriferico registro);
+bool ConectaBalanca(Dispositivo &dispositivo, const TParametrizacaoPeriferico &registro);
 
 // Opens the bar-code reader's serial port and attaches the packet splitter
-// with the reader's start and stop strings.
-bool ConectaLeitor(QObject *porta, serial::PacketSplitter *divisor,
-                   TParametrizacaoPeriferico registro);
+// with the reader's start and stop strings. A reader on anything but a
+// serial port is an unknown device.
+bool ConectaLeitor(Dispositivo &porta, serial::PacketSplitter *divisor,
+                   const TParametrizacaoPeriferico &registro);
 
-// Closes a serial port (remembering its settings in PORT.INI first) or a TCP
-// client or server. Closed devices and other objects are left alone.
-void DesconectaDispositivo(QObject *dispositivo);
+// Closes a reader or scale (a serial port remembers its settings in PORT.INI
+// first), or a controller's TCP client or server. Closed devices and null
+// are left alone; never throws.
+void DesconectaDispositivo(Dispositivo *dispositivo);
+void DesconectaDispositivo(net::TcpClient *cliente);
+void DesconectaDispositivo(net::TcpServer *servidor);
 
 // Stores the port's settings into pasta + nome (PastaTemporaria when pasta
 // is blank); a failure is ignored.

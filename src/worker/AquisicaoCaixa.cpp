@@ -8,6 +8,8 @@
 #include "TagsAsuan.h"
 #include "TThreadLeitura.h"
 #include "base/ExceptionGuard.h"
+#include "peripherals/DispositivoSerial.h"
+#include "peripherals/DispositivoTcp.h"
 #include "peripherals/ParametrosPeriferico.h"
 #include "peripherals/RotinasDispositivo.h"
 #include "peripherals/TBalanca.h"
@@ -16,7 +18,6 @@
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpServer.h"
 #include "platform/serial/PacketSplitter.h"
-#include "platform/serial/Port.h"
 #include "platform/tags/Client.h"
 #include "platform/ui/OperatorDialogs.h"
 
@@ -145,19 +146,19 @@ void AquisicaoCaixa::setRelogio(std::function<core::DateTime()> relogio)
     m_relogio = std::move(relogio);
 }
 
-serial::Device *AquisicaoCaixa::ComPortLeitor() const
+Dispositivo *AquisicaoCaixa::ComPortLeitor() const
 {
     return m_ComPortLeitor;
 }
 
-QObject *AquisicaoCaixa::ComPortBalanca() const
+Dispositivo *AquisicaoCaixa::ComPortBalanca() const
 {
     return m_ComPortBalanca;
 }
 
 net::TcpClient *AquisicaoCaixa::ssClientBalanca() const
 {
-    return m_ssClientBalanca;
+    return m_ssClientBalanca ? &m_ssClientBalanca->cliente() : nullptr;
 }
 
 net::TcpClient *AquisicaoCaixa::ssClientAutomatizacao() const
@@ -194,7 +195,7 @@ QString AquisicaoCaixa::CompletaComZeros(const QString &texto, int tamanho)
     return texto.rightJustified(tamanho, QLatin1Char('0'));
 }
 
-QObject *AquisicaoCaixa::BalancaDaLista(int indice) const
+Dispositivo *AquisicaoCaixa::BalancaDaLista(int indice) const
 {
     return m_FListaDeBalanca.BalancaDaLista(indice);
 }
@@ -226,11 +227,11 @@ void AquisicaoCaixa::desconectar(TThreadLeitura &w)
 void AquisicaoCaixa::fechaDispositivos()
 {
     m_silencio.stop();
-    DesconectaDispositivo(m_ComPortLeitor);
-    DesconectaDispositivo(m_ComPortBalanca);
-    DesconectaDispositivo(m_ssClientBalanca);
-    DesconectaDispositivo(m_ssClientAutomatizacao);
-    DesconectaDispositivo(m_ssServerAutomatizacao);
+    DesconectaDispositivo(m_ComPortLeitor.data());
+    DesconectaDispositivo(m_ComPortBalanca.data());
+    DesconectaDispositivo(m_ssClientBalanca.data());
+    DesconectaDispositivo(m_ssClientAutomatizacao.data());
+    DesconectaDispositivo(m_ssServerAutomatizacao.data());
     m_separadoresTorfresma.clear();
     contaClientes();
     // Closing the links above is no reason to open them again.
@@ -374,7 +375,7 @@ void AquisicaoCaixa::ConfiguraServidor(net::TcpServer &servidor)
 
 void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
 {
-    m_ComPortLeitor = new serial::Port(m_donoDispositivos);
+    m_ComPortLeitor = new DispositivoSerial(m_donoDispositivos);
     vigiaSerial(m_ComPortLeitor, false);
     m_DataPacketLeitor = new serial::PacketSplitter(m_donoDispositivos);
     connect(m_DataPacketLeitor, &serial::PacketSplitter::packet, this,
@@ -393,15 +394,15 @@ void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
         throw SilentAbort();
     }
 
-    m_ComPortBalanca = new serial::Port(m_donoDispositivos);
+    m_ComPortBalanca = new DispositivoSerial(m_donoDispositivos);
     m_DataPacketBalanca = new serial::PacketSplitter(m_donoDispositivos);
     connect(m_DataPacketBalanca, &serial::PacketSplitter::packet, this,
             &AquisicaoCaixa::DataPacketBalancaPacket);
-    m_ssClientBalanca = new net::TcpClient(m_donoDispositivos);
-    connect(m_ssClientBalanca, &net::TcpClient::readyRead, this,
+    m_ssClientBalanca = new DispositivoTcp(m_donoDispositivos);
+    connect(m_ssClientBalanca, &Dispositivo::dataReceived, this,
             &AquisicaoCaixa::ssClientBalancaRead);
-    registraErrosDoEnlace(m_ssClientBalanca, this, "scale link:");
-    connect(m_ssClientBalanca, &net::TcpClient::disconnected, this, [this] {
+    registraErrosDoEnlace(&m_ssClientBalanca->cliente(), this, "scale link:");
+    connect(&m_ssClientBalanca->cliente(), &net::TcpClient::disconnected, this, [this] {
         if (m_balancaTcp)
             balancaCaiu();
     });
@@ -427,41 +428,41 @@ void AquisicaoCaixa::ConectaLeitorEBalanca(TThreadLeitura &w)
 
 void AquisicaoCaixa::SetarConfiguracaoLeitor(TThreadLeitura &w)
 {
-    ConectaLeitor(m_ComPortLeitor, m_DataPacketLeitor, w.parametroPeriferico);
+    ConectaLeitor(*m_ComPortLeitor, m_DataPacketLeitor, w.parametroPeriferico);
 }
 
 void AquisicaoCaixa::SetarConfiguracaoBalanca(TThreadLeitura &w)
 {
     TParametrizacaoPeriferico &p = w.parametroPeriferico;
     if (p.balancaComunicacao == QLatin1String("S")) {
-        DesconectaDispositivo(m_ssClientBalanca);
-        QObject *dispositivo =
+        DesconectaDispositivo(m_ssClientBalanca.data());
+        Dispositivo *dispositivo =
             BalancaDaLista(Q_Balanca.fieldByName(QStringLiteral("INDICE")).asInteger());
         m_ComPortBalanca = dispositivo;
-        auto *porta = qobject_cast<serial::Device *>(dispositivo);
-        m_DataPacketBalanca->attach(porta);
+        m_DataPacketBalanca->attach(nullptr);
+        connect(dispositivo, &Dispositivo::dataReceived, m_DataPacketBalanca,
+                &serial::PacketSplitter::feedBytes);
         m_DataPacketBalanca->setStartString(p.CaracterInicio != 0 ? QString(QChar(p.CaracterInicio))
                                                                   : QString());
         m_DataPacketBalanca->setStopString(p.CaracterFim != 0 ? QString(QChar(p.CaracterFim))
                                                               : QString());
-        if (porta && porta->isOpen())
-            porta->close();
-        ConectaBalanca(dispositivo, p);
+        if (dispositivo->isOpen())
+            dispositivo->close();
+        ConectaBalanca(*dispositivo, p);
         p.id_parametro_balanca_item = core::Variant::fromDouble(
             Q_Balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asFloat());
-        if (porta) {
-            DetectaPortaSerialBalanca(p, *porta);
-            vigiaSerial(porta, true);
-        }
+        dispositivo->DetectaPortaBalanca(p);
+        vigiaSerial(dispositivo, true);
     } else if (p.balancaComunicacao == QLatin1String("I")) {
-        if (!m_ssClientBalanca->isActive()) {
-            DesconectaDispositivo(m_ComPortBalanca);
-            ConectaBalanca(m_ssClientBalanca, p);
-            VerificaConexaoSocket(*m_ssClientBalanca);
+        net::TcpClient &cliente = m_ssClientBalanca->cliente();
+        if (!cliente.isActive()) {
+            DesconectaDispositivo(m_ComPortBalanca.data());
+            ConectaBalanca(*m_ssClientBalanca, p);
+            VerificaConexaoSocket(cliente);
         }
         m_balancaTcp = true;
-        vigiaCliente(m_ssClientBalanca);
-        if (!m_ssClientBalanca->isActive())
+        vigiaCliente(&cliente);
+        if (!cliente.isActive())
             m_reconexao.start();
     }
 }
@@ -479,10 +480,10 @@ void AquisicaoCaixa::vigiaCliente(net::TcpClient *cliente)
     connect(cliente, &net::TcpClient::errorOccurred, this, caiu);
 }
 
-void AquisicaoCaixa::vigiaSerial(serial::Device *porta, bool balanca)
+void AquisicaoCaixa::vigiaSerial(Dispositivo *porta, bool balanca)
 {
-    connect(porta, &serial::Device::failed, this, [this, porta, balanca](const QString &erro) {
-        qCWarning(lcAquisicao) << (balanca ? "the scale" : "the reader") << porta->portName()
+    connect(porta, &Dispositivo::failed, this, [this, porta, balanca](const QString &erro) {
+        qCWarning(lcAquisicao) << (balanca ? "the scale" : "the reader") << porta->nome()
                                << "went away:" << erro;
         porta->close();
         if (balanca) {
@@ -510,7 +511,7 @@ void AquisicaoCaixa::reconecta()
 {
     bool falta = false;
     for (net::TcpClient *cliente :
-         {m_ssClientAutomatizacao.data(), m_balancaTcp ? m_ssClientBalanca.data() : nullptr}) {
+         {m_ssClientAutomatizacao.data(), m_balancaTcp ? ssClientBalanca() : nullptr}) {
         if (!cliente || cliente->isActive())
             continue;
         falta = true;
@@ -518,7 +519,7 @@ void AquisicaoCaixa::reconecta()
     }
     if (m_leitorCaido) {
         if (m_leitorCaido->open()) {
-            qCInfo(lcAquisicao) << "the reader" << m_leitorCaido->portName() << "is back";
+            qCInfo(lcAquisicao) << "the reader" << m_leitorCaido->nome() << "is back";
             m_leitorCaido->clear();
             if (m_DataPacketLeitor)
                 m_DataPacketLeitor->reset();
@@ -529,7 +530,7 @@ void AquisicaoCaixa::reconecta()
     }
     if (m_balancaCaida) {
         if (m_balancaCaida->open()) {
-            qCInfo(lcAquisicao) << "the scale" << m_balancaCaida->portName() << "is back";
+            qCInfo(lcAquisicao) << "the scale" << m_balancaCaida->nome() << "is back";
             m_balancaCaida->clear();
             if (m_DataPacketBalanca)
                 m_DataPacketBalanca->reset();
@@ -555,11 +556,9 @@ void AquisicaoCaixa::DataPacketBalancaPacket(const QString &pacote)
     m_console.vRetornoComPortBalanca.definir(semControles(pacote));
 }
 
-void AquisicaoCaixa::ssClientBalancaRead()
+void AquisicaoCaixa::ssClientBalancaRead(const QByteArray &dados)
 {
-    if (!m_ssClientBalanca)
-        return;
-    QString bloco = m_ssClientBalanca->receiveText();
+    QString bloco = QString::fromLatin1(dados);
     if (bloco.size() > kMaximoBlocoBalanca)
         bloco = bloco.right(kMaximoBlocoBalanca);
     m_console.vRetornossClientBalanca.definir(bloco);
@@ -645,9 +644,8 @@ void AquisicaoCaixa::limpaBuffersSeriais()
         m_ComPortLeitor->clear();
     if (m_DataPacketLeitor)
         m_DataPacketLeitor->reset();
-    auto *balanca = qobject_cast<serial::Device *>(m_ComPortBalanca);
-    if (balanca && balanca->isOpen())
-        balanca->clear();
+    if (m_ComPortBalanca && m_ComPortBalanca->isOpen())
+        m_ComPortBalanca->clear();
     if (m_DataPacketBalanca)
         m_DataPacketBalanca->reset();
 }

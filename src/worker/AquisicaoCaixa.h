@@ -22,9 +22,10 @@
 class ConsoleLinha;
 class TThreadLeitura;
 class TextoRecebido;
+class Dispositivo;
+class DispositivoTcp;
 class QTcpSocket;
 namespace serial {
-class Device;
 class PacketSplitter;
 } // namespace serial
 namespace net {
@@ -89,7 +90,7 @@ public:
 
     // The station's scale device at a position of its list; throws
     // std::out_of_range for a position the list does not have.
-    QObject *BalancaDaLista(int indice) const;
+    Dispositivo *BalancaDaLista(int indice) const;
 
     // Milliseconds since the moment's midnight.
     static int MilissegundosDoDia(const core::DateTime &momento);
@@ -101,8 +102,8 @@ public:
     void setRelogio(std::function<core::DateTime()> relogio);
 
     // The devices of the current worker; null when its line has none.
-    serial::Device *ComPortLeitor() const;
-    QObject *ComPortBalanca() const;
+    Dispositivo *ComPortLeitor() const;
+    Dispositivo *ComPortBalanca() const;
     net::TcpClient *ssClientBalanca() const;
     net::TcpClient *ssClientAutomatizacao() const;
     net::TcpServer *ssServerAutomatizacao() const;
@@ -150,7 +151,7 @@ private:
     // Receive handlers (user-interface thread).
     void DataPacketLeitorPacket(const QString &pacote);
     void DataPacketBalancaPacket(const QString &pacote);
-    void ssClientBalancaRead();
+    void ssClientBalancaRead(const QByteArray &dados);
     void ssClientAutomatizacaoRead();
     void silencioAplipack();
     void ssServerAutomatizacaoClientRead(QTcpSocket *socket);
@@ -160,7 +161,7 @@ private:
 
     // Devices that went away (user-interface thread).
     void vigiaCliente(net::TcpClient *cliente);
-    void vigiaSerial(serial::Device *porta, bool balanca);
+    void vigiaSerial(Dispositivo *porta, bool balanca);
     void balancaCaiu();
     void reconecta();
     // Replies to the "Torfresma" controller (user-interface thread).
@@ -194,11 +195,11 @@ private:
     // next conectar.
     QPointer<QObject> m_donoDispositivos;
     ListaDeBalanca m_FListaDeBalanca;
-    QPointer<serial::Device> m_ComPortLeitor;
+    QPointer<Dispositivo> m_ComPortLeitor;
     QPointer<serial::PacketSplitter> m_DataPacketLeitor;
-    QPointer<QObject> m_ComPortBalanca;
+    QPointer<Dispositivo> m_ComPortBalanca;
     QPointer<serial::PacketSplitter> m_DataPacketBalanca;
-    QPointer<net::TcpClient> m_ssClientBalanca;
+    QPointer<DispositivoTcp> m_ssClientBalanca;
     QPointer<net::TcpClient> m_ssClientAutomatizacao;
     QPointer<net::TcpServer> m_ssServerAutomatizacao;
 
@@ -219,8 +220,8 @@ private:
 
     QTimer m_reconexao;
     bool m_balancaTcp = false;
-    QPointer<serial::Device> m_leitorCaido;
-    QPointer<serial::Device> m_balancaCaida;
+    QPointer<Dispositivo> m_leitorCaido;
+    QPointer<Dispositivo> m_balancaCaida;
     // Times the scale went away; a weighing that sees it change reads nothing
     // from before.
     std::atomic<quint64> m_quedasBalanca{0};

@@ -1,7 +1,8 @@
 #include "peripherals/ListaDeBalanca.h"
 
+#include "peripherals/DispositivoSerial.h"
+#include "peripherals/DispositivoTcp.h"
 #include "peripherals/EstacaoFixture.h"
-#include "platform/net/TcpClient.h"
 #include "platform/serial/Port.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,13 @@ namespace {
 
 class ListaDeBalancaTest : public EstacaoFixture {
 protected:
+    // A scale on a serial port of the system's own.
+    static bool naPortaSerial(Dispositivo *dispositivo)
+    {
+        auto *naSerial = qobject_cast<DispositivoSerial *>(dispositivo);
+        return naSerial && qobject_cast<serial::Port *>(&naSerial->porta());
+    }
+
     QObject dono;
 };
 
@@ -34,8 +42,8 @@ TEST_F(ListaDeBalancaTest, UmDispositivoPorPortaDoTipoDoMenorItem)
     ListaDeBalanca lista;
     lista.CriaListaBalanca(1, QStringLiteral("EST1"), &dono);
     ASSERT_EQ(lista.count(), 2);
-    EXPECT_NE(qobject_cast<serial::Port *>(lista.BalancaDaLista(0)), nullptr);
-    EXPECT_NE(qobject_cast<net::TcpClient *>(lista.BalancaDaLista(1)), nullptr);
+    EXPECT_TRUE(naPortaSerial(lista.BalancaDaLista(0)));
+    EXPECT_NE(qobject_cast<DispositivoTcp *>(lista.BalancaDaLista(1)), nullptr);
     EXPECT_EQ(lista.BalancaDaLista(0)->parent(), &dono);
     EXPECT_THROW(lista.BalancaDaLista(2), std::out_of_range);
     EXPECT_THROW(lista.BalancaDaLista(-1), std::out_of_range);
@@ -50,8 +58,8 @@ TEST_F(ListaDeBalancaTest, ComunicacaoDesconhecidaNaoOcupaPosicao)
     ListaDeBalanca lista;
     lista.CriaListaBalanca(1, QStringLiteral("EST1"), &dono);
     ASSERT_EQ(lista.count(), 2);
-    EXPECT_NE(qobject_cast<net::TcpClient *>(lista.BalancaDaLista(0)), nullptr);
-    EXPECT_NE(qobject_cast<serial::Port *>(lista.BalancaDaLista(1)), nullptr);
+    EXPECT_NE(qobject_cast<DispositivoTcp *>(lista.BalancaDaLista(0)), nullptr);
+    EXPECT_TRUE(naPortaSerial(lista.BalancaDaLista(1)));
 }
 
 TEST_F(ListaDeBalancaTest, CriadaUmaVezSo)
@@ -60,7 +68,7 @@ TEST_F(ListaDeBalancaTest, CriadaUmaVezSo)
     item(10, 1, {c("PORTA", s(QStringLiteral("COM1"))), c("COMUNICACAO", s(QStringLiteral("S")))});
     ListaDeBalanca lista;
     lista.CriaListaBalanca(1, QStringLiteral("EST1"), &dono);
-    QObject *primeiro = lista.BalancaDaLista(0);
+    Dispositivo *primeiro = lista.BalancaDaLista(0);
     item(11, 1, {c("PORTA", s(QStringLiteral("COM2"))), c("COMUNICACAO", s(QStringLiteral("S")))});
     lista.CriaListaBalanca(1, QStringLiteral("EST1"), &dono);
     EXPECT_EQ(lista.count(), 1);

@@ -1,5 +1,7 @@
 #include "peripherals/RotinasDispositivo.h"
 
+#include "peripherals/DispositivoSerial.h"
+#include "peripherals/DispositivoTcp.h"
 #include "peripherals/EstacaoFixture.h"
 #include "peripherals/ParametrosPeriferico.h"
 #include "platform/net/TcpClient.h"
@@ -190,9 +192,10 @@ TEST_F(DispositivoTest, BalancaSerialAbreComAConfiguracao)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    serial::Port porta;
+    DispositivoSerial balanca;
+    serial::Device &porta = balanca.porta();
     TParametrizacaoPeriferico r = balancaSerial(pty.slavePath().toUpper());
-    EXPECT_TRUE(ConectaBalanca(&porta, r));
+    EXPECT_TRUE(ConectaBalanca(balanca, r));
     EXPECT_TRUE(porta.isOpen());
     EXPECT_TRUE(dialogos.asked.isEmpty());
     EXPECT_EQ(porta.settings().baudRate, 19200);
@@ -204,24 +207,24 @@ TEST_F(DispositivoTest, BalancaSerialAbreComAConfiguracao)
 
     // A rate the scale list lacks keeps what the port had; it still opens.
     porta.close();
-    serial::Port nova;
+    DispositivoSerial nova;
     r.BitsSegundos = 31250;
     r.BitsParada = 1.5;
-    EXPECT_TRUE(ConectaBalanca(&nova, r));
-    EXPECT_EQ(nova.settings().baudRate, 9600);
-    EXPECT_EQ(nova.settings().stopBits, serial::StopBits::OneAndHalf);
+    EXPECT_TRUE(ConectaBalanca(nova, r));
+    EXPECT_EQ(nova.porta().settings().baudRate, 9600);
+    EXPECT_EQ(nova.porta().settings().stopBits, serial::StopBits::OneAndHalf);
 }
 
 TEST_F(DispositivoTest, BalancaSerialInexistenteAvisa)
 {
-    serial::Port porta;
-    EXPECT_FALSE(ConectaBalanca(&porta, balancaSerial(QStringLiteral("/DEV/NAO-EXISTE"))));
+    DispositivoSerial porta;
+    EXPECT_FALSE(ConectaBalanca(porta, balancaSerial(QStringLiteral("/DEV/NAO-EXISTE"))));
     EXPECT_FALSE(porta.isOpen());
     esperaAviso(indisponivel(QStringLiteral("/DEV/NAO-EXISTE")));
 
     serial::deviceTable().setOverrides(
         {{QStringLiteral("COM12"), QStringLiteral("/dev/nao-existe-12")}});
-    EXPECT_FALSE(ConectaBalanca(&porta, balancaSerial(QStringLiteral("COM12"))));
+    EXPECT_FALSE(ConectaBalanca(porta, balancaSerial(QStringLiteral("COM12"))));
     esperaAviso(indisponivel(QStringLiteral("COM12")));
 }
 
@@ -231,25 +234,26 @@ TEST_F(DispositivoTest, BalancaSemParametrosLeOIniENaoAbre)
     lembrada.portName = QStringLiteral("/dev/ttyUSB7");
     lembrada.baudRate = 4800;
     ASSERT_TRUE(lembrada.saveToIni(PastaTemporaria() + QStringLiteral("PORT.INI")));
-    serial::Port porta;
-    EXPECT_FALSE(ConectaBalanca(&porta, TParametrizacaoPeriferico{}));
+    DispositivoSerial porta;
+    EXPECT_FALSE(ConectaBalanca(porta, TParametrizacaoPeriferico{}));
     EXPECT_FALSE(porta.isOpen());
-    EXPECT_EQ(porta.settings(), lembrada);
+    EXPECT_EQ(porta.porta().settings(), lembrada);
     EXPECT_TRUE(dialogos.asked.isEmpty());
 }
 
+// A reader reads only from a serial port: on anything else it is an unknown
+// device.
 TEST_F(DispositivoTest, DispositivoDesconhecido)
 {
-    QObject outro;
+    DispositivoTcp outro;
     const QString texto =
         QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!");
-    EXPECT_FALSE(ConectaBalanca(&outro, balancaSerial(QStringLiteral("COM1"))));
-    esperaAviso(texto);
     serial::PacketSplitter divisor;
-    EXPECT_FALSE(ConectaLeitor(&outro, &divisor, TParametrizacaoPeriferico{}));
+    EXPECT_FALSE(ConectaLeitor(outro, &divisor, TParametrizacaoPeriferico{}));
     esperaAviso(texto);
+    EXPECT_EQ(divisor.device(), nullptr);
     DesconectaDispositivo(&outro);
-    DesconectaDispositivo(nullptr);
+    DesconectaDispositivo(static_cast<Dispositivo *>(nullptr));
     EXPECT_TRUE(dialogos.asked.isEmpty());
 }
 
@@ -258,20 +262,21 @@ TEST_F(DispositivoTest, BalancaTcpConectaNoEndereco)
     net::TcpServer servidor;
     servidor.setAddress(QHostAddress::LocalHost);
     ASSERT_TRUE(servidor.open());
-    net::TcpClient cliente;
+    DispositivoTcp balanca;
+    net::TcpClient &cliente = balanca.cliente();
     TParametrizacaoPeriferico r;
     r.Parametrizado = true;
     r.balancaComunicacao = QStringLiteral("I");
     r.balancaIP = QStringLiteral("127.0.0.1");
     // The parameter row keeps the port in 16 signed bits.
     r.balancaIpPorta = static_cast<qint16>(servidor.serverPort());
-    EXPECT_FALSE(ConectaBalanca(&cliente, r));
+    EXPECT_FALSE(ConectaBalanca(balanca, r));
     EXPECT_TRUE(VerificaConexaoSocket(cliente));
     EXPECT_TRUE(cliente.isConnected());
     EXPECT_EQ(cliente.port(), servidor.serverPort());
     EXPECT_TRUE(dialogos.asked.isEmpty());
 
-    DesconectaDispositivo(&cliente);
+    DesconectaDispositivo(&balanca);
     EXPECT_FALSE(cliente.isActive());
     DesconectaDispositivo(&servidor);
     EXPECT_FALSE(servidor.isActive());
@@ -286,21 +291,21 @@ TEST_F(DispositivoTest, BalancaTcpSemServidorAvisa)
         ASSERT_TRUE(s.open());
         livre = s.serverPort();
     }
-    net::TcpClient cliente;
+    DispositivoTcp balanca;
     TParametrizacaoPeriferico r;
     r.balancaIP = QStringLiteral("127.0.0.1");
     r.balancaIpPorta = static_cast<qint16>(livre);
-    EXPECT_FALSE(ConectaBalanca(&cliente, r));
-    EXPECT_FALSE(VerificaConexaoSocket(cliente));
+    EXPECT_FALSE(ConectaBalanca(balanca, r));
+    EXPECT_FALSE(VerificaConexaoSocket(balanca.cliente()));
     esperaAviso(indisponivel(QStringLiteral("127.0.0.1:%1").arg(livre)));
 }
 
 TEST_F(DispositivoTest, BalancaTcpSemEnderecoAvisaNaAbertura)
 {
-    net::TcpClient cliente;
+    DispositivoTcp balanca;
     TParametrizacaoPeriferico r;
     r.balancaIpPorta = 4001;
-    EXPECT_FALSE(ConectaBalanca(&cliente, r));
+    EXPECT_FALSE(ConectaBalanca(balanca, r));
     ASSERT_EQ(dialogos.asked.size(), 1);
     EXPECT_EQ(dialogos.asked.first().caption, QStringLiteral(".:: Advertência ::."));
     EXPECT_TRUE(dialogos.asked.first().text.startsWith(
@@ -312,7 +317,8 @@ TEST_F(DispositivoTest, LeitorEntregaPacotesEntreInicioEFim)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    serial::Port porta;
+    DispositivoSerial leitor;
+    serial::Device &porta = leitor.porta();
     serial::PacketSplitter divisor;
     TParametrizacaoPeriferico r;
     r.Parametrizado = true;
@@ -322,7 +328,7 @@ TEST_F(DispositivoTest, LeitorEntregaPacotesEntreInicioEFim)
     r.BitsParadaLeitor = 1;
     r.StringInicioLeitor = QStringLiteral("\x02");
     r.StringFimLeitor = QStringLiteral("\r\n");
-    ASSERT_TRUE(ConectaLeitor(&porta, &divisor, r));
+    ASSERT_TRUE(ConectaLeitor(leitor, &divisor, r));
     EXPECT_EQ(porta.settings().baudRate, 9600);
     EXPECT_EQ(divisor.device(), &porta);
 
@@ -339,12 +345,12 @@ TEST_F(DispositivoTest, LeitorEntregaPacotesEntreInicioEFim)
 
 TEST_F(DispositivoTest, LeitorInexistenteAvisa)
 {
-    serial::Port porta;
+    DispositivoSerial porta;
     serial::PacketSplitter divisor;
     TParametrizacaoPeriferico r;
     r.Parametrizado = true;
     r.PortaComunicacaoLeitor = QStringLiteral("/dev/nao-existe");
-    EXPECT_FALSE(ConectaLeitor(&porta, &divisor, r));
+    EXPECT_FALSE(ConectaLeitor(porta, &divisor, r));
     esperaAviso(indisponivel(QStringLiteral("/dev/nao-existe")));
 }
 
@@ -352,16 +358,16 @@ TEST_F(DispositivoTest, FecharGuardaPortIniQueOLeitorSemParametrosUsa)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    serial::Port balanca;
+    DispositivoSerial balanca;
     TParametrizacaoPeriferico r = balancaSerial(pty.slavePath());
-    ASSERT_TRUE(ConectaBalanca(&balanca, r));
+    ASSERT_TRUE(ConectaBalanca(balanca, r));
     EXPECT_FALSE(QFile::exists(portaIni()));
     DesconectaDispositivo(&balanca);
     EXPECT_FALSE(balanca.isOpen());
     ASSERT_TRUE(QFile::exists(portaIni()));
     serial::PortSettings gravada;
     ASSERT_TRUE(gravada.loadFromIni(portaIni()));
-    EXPECT_EQ(gravada, balanca.settings());
+    EXPECT_EQ(gravada, balanca.porta().settings());
 
     // Closing a closed port writes nothing.
     QFile::remove(portaIni());
@@ -369,11 +375,11 @@ TEST_F(DispositivoTest, FecharGuardaPortIniQueOLeitorSemParametrosUsa)
     EXPECT_FALSE(QFile::exists(portaIni()));
 
     ASSERT_TRUE(gravada.saveToIni(portaIni()));
-    serial::Port leitor;
+    DispositivoSerial leitor;
     serial::PacketSplitter divisor;
-    EXPECT_TRUE(ConectaLeitor(&leitor, &divisor, TParametrizacaoPeriferico{}));
+    EXPECT_TRUE(ConectaLeitor(leitor, &divisor, TParametrizacaoPeriferico{}));
     EXPECT_TRUE(leitor.isOpen());
-    EXPECT_EQ(leitor.settings(), gravada);
+    EXPECT_EQ(leitor.porta().settings(), gravada);
     EXPECT_TRUE(dialogos.asked.isEmpty());
 }
 

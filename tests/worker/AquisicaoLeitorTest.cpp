@@ -1,9 +1,9 @@
 #include "AquisicaoFixture.h"
 
 #include "base/ExceptionGuard.h"
+#include "peripherals/DispositivoSerial.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/net/TcpClient.h"
-#include "platform/serial/Device.h"
 #include "worker/ErrosProducao.h"
 
 using namespace aquisicao::test;
@@ -67,7 +67,7 @@ TEST_F(LeitorTest, SetUpOpensTheReaderAndTheStationsScale)
     EXPECT_EQ(avisos(), QStringList());
     ASSERT_NE(aquisicao->ComPortLeitor(), nullptr);
     EXPECT_TRUE(aquisicao->ComPortLeitor()->isOpen());
-    auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
+    auto *porta = qobject_cast<DispositivoSerial *>(aquisicao->ComPortBalanca());
     ASSERT_NE(porta, nullptr);
     EXPECT_EQ(porta, aquisicao->BalancaDaLista(0));
     EXPECT_TRUE(porta->isOpen());
@@ -154,7 +154,7 @@ TEST_F(LeitorTest, DetectionKeepsThePortTheScaleAnswersOn)
         QStringLiteral("update ZAVRA_PCP.PARAMETRO_BALANCA_ITEM set DETECTAR_PORTA_SERIAL = 1"));
     trabalho(kLinhaLeitor);
     EXPECT_EQ(avisos(), QStringList());
-    auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
+    auto *porta = qobject_cast<DispositivoSerial *>(aquisicao->ComPortBalanca());
     ASSERT_NE(porta, nullptr);
     EXPECT_TRUE(porta->isOpen());
     EXPECT_EQ(

@@ -4,9 +4,9 @@
 
 #include "AquisicaoFixture.h"
 
+#include "peripherals/DispositivoSerial.h"
 #include "platform/net/TcpClient.h"
 #include "platform/net/TcpServer.h"
-#include "platform/serial/Device.h"
 #include "worker/ErrosProducao.h"
 
 #include <QFile>
@@ -386,7 +386,7 @@ TEST_F(BalancaFalhaTest, ASerialScaleUnpluggedAndPluggedBack)
     };
     tomada.desliga = [&] { balanca.reset(); };
     tomada.ligada = [&] {
-        auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
+        auto *porta = qobject_cast<DispositivoSerial *>(aquisicao->ComPortBalanca());
         return porta && porta->isOpen();
     };
     tomada.solta = [&] {
