@@ -1,43 +1,34 @@
 #pragma once
 
+#include "FilaMensagens.h"
+#include "FonteAplipack.h"
+#include "FonteAsuan.h"
+#include "FonteLeitorBalanca.h"
+#include "FonteTorfresma.h"
 #include "SeparadorMensagens.h"
-#include "peripherals/ListaDeBalanca.h"
 #include "platform/core/DateTime.h"
-#include "platform/db/Query.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <set>
+#include <memory>
 
 class ConsoleLinha;
-class TThreadLeitura;
-class TextoRecebido;
 class Dispositivo;
-class DispositivoTcp;
-class QTcpSocket;
-namespace serial {
-class PacketSplitter;
-} // namespace serial
+class TThreadLeitura;
 namespace net {
 class TcpClient;
 class TcpServer;
 } // namespace net
 
-// Box acquisition of a line: opens the devices the line's conveyor needs
-// (bar-code reader and scale on serial ports or TCP, the "Aplipack"
-// controller's TCP connection, the "Torfresma" controller's TCP server),
-// receives what they send, and hands the line worker one box string per box,
-// whatever the source; "Asuan" boxes are read from the controller's tags.
+// Box acquisition of a console's lines: on the user-interface thread it
+// sets up the box source of each worker's conveyor supplier (FonteCaixa:
+// the "Aplipack" link, the "Torfresma" server, the reader and scale; an
+// "Asuan" worker reads its own tags), and on the worker's thread it hands
+// the worker one box string per box, whatever the source.
 //
 // The devices and their receive handlers live on the user-interface thread,
 // where the object is built and conectar/desconectar run. The handlers put
@@ -45,24 +36,11 @@ class TcpServer;
 // those fields in LeCaixa, so a wait costs nothing and a stop request
 // (TThreadLeitura::Terminate wakes them) ends it at once.
 //
-// Controller messages arrive on a TCP stream and are cut into messages
-// (SeparadorMensagens) before they reach the worker, in order: a message
-// split across two reads is one message, two in one read are two. Messages
-// wait in a bounded queue; one equal to the last message consumed
-// (vControleValor) is dropped, so a repeat is handled once.
-//
-// One object may serve the successive workers of a console: conectar hands
-// the devices to the new worker, and the calls of an earlier worker that is
-// still ending leave them alone.
-//
-// A device that goes away while the line runs (the "Aplipack" controller or
-// a scale over TCP drops the link, a serial reader or scale is unplugged) is
-// tried again every kIntervaloReconexao until it is back; the line goes on
-// meanwhile. A scale that went away leaves no reading behind: boxes weighed
-// while it is away get no weight, and a box whose weighing it left is not
-// weighed with what it sent before. A "Torfresma" controller that reconnects
-// and sends again the box whose reply it missed gets that reply again; the
-// box is not recorded twice.
+// One object serves the successive workers of a console: conectar closes
+// the source of the worker before and sets up the new worker's, and the
+// calls of an earlier worker that is still ending leave the new one alone.
+// Each worker holds its source until it is deleted, so one that is ending
+// never reads from a source that is gone.
 class AquisicaoCaixa : public QObject {
     Q_OBJECT
 public:
@@ -110,126 +88,39 @@ public:
 
     // What the controller links hold for the line, so that its bounds can be
     // watched: the "Aplipack" stream's cutter and the characters the
-    // "Torfresma" connections sent without ending their box string yet
-    // (user-interface thread), and the messages waiting for the worker (any
-    // thread).
-    const SeparadorMensagens &separadorAplipack() const { return m_separadorAplipack; }
+    // "Torfresma" connections sent without ending their box string yet,
+    // and the messages waiting for the worker (user-interface thread).
+    const SeparadorMensagens &separadorAplipack() const;
     qsizetype textoSemFimTorfresma() const;
     std::size_t mensagensEmEspera() const;
 
-    // How long the "Aplipack" link must be quiet for text without a line end
-    // to count as a message.
-    static constexpr std::chrono::milliseconds kSilencioAplipack{200};
-    // Messages received and not yet taken by the worker; beyond this the
-    // oldest are dropped.
-    static constexpr std::size_t kMaximoFila = 256;
-    // The most of one read of a TCP scale kept for the weighing: a scale may
-    // send much more than one frame between two looks, and the frame parser
-    // keeps only the end of it anyway.
-    static constexpr qsizetype kMaximoBlocoBalanca = 4096;
-    // Pause between two looks at an "Asuan" controller that has no new box.
-    static constexpr std::chrono::milliseconds kIntervaloTags{50};
-    // Controller connections at once when the settings give no
-    // controllers/max_connections.
-    static constexpr int kMaximoConexoesPadrao = 4;
-    // Pause between two attempts to open again a device that went away.
-    static constexpr std::chrono::milliseconds kIntervaloReconexao{1000};
+    // The bounds and pauses of the sources.
+    static constexpr std::chrono::milliseconds kSilencioAplipack = FonteAplipack::kSilencioAplipack;
+    static constexpr std::size_t kMaximoFila = FilaMensagens::kMaximoFila;
+    static constexpr qsizetype kMaximoBlocoBalanca = FonteLeitorBalanca::kMaximoBlocoBalanca;
+    static constexpr std::chrono::milliseconds kIntervaloTags = FonteAsuan::kIntervaloTags;
+    static constexpr int kMaximoConexoesPadrao = FonteTorfresma::kMaximoConexoesPadrao;
+    static constexpr std::chrono::milliseconds kIntervaloReconexao =
+        FonteLeitorBalanca::kIntervaloReconexao;
+    static_assert(FonteAplipack::kIntervaloReconexao == FonteLeitorBalanca::kIntervaloReconexao);
 
 private:
     void VerificarPerifericos(TThreadLeitura &w);
-    void ConectaAplipack(TThreadLeitura &w, db::Query *todasAsLinhas);
-    void ConectaTorfresma(TThreadLeitura &w);
-    // The controllers' server as the settings ask: the address it listens
-    // on, the peers it accepts and how many connections at once.
-    static void ConfiguraServidor(net::TcpServer &servidor);
-    void ConectaLeitorEBalanca(TThreadLeitura &w);
-    void SetarConfiguracaoLeitor(TThreadLeitura &w);
-    void SetarConfiguracaoBalanca(TThreadLeitura &w);
-    void fechaDispositivos();
-    void descartaDispositivos();
-
-    // Receive handlers (user-interface thread).
-    void DataPacketLeitorPacket(const QString &pacote);
-    void DataPacketBalancaPacket(const QString &pacote);
-    void ssClientBalancaRead(const QByteArray &dados);
-    void ssClientAutomatizacaoRead();
-    void silencioAplipack();
-    void ssServerAutomatizacaoClientRead(QTcpSocket *socket);
-    void contaClientes();
-    void entrega(const QStringList &mensagens, TextoRecebido &campo, quint64 conexao = 0);
-    void limpaBuffersSeriais();
-
-    // Devices that went away (user-interface thread).
-    void vigiaCliente(net::TcpClient *cliente);
-    void vigiaSerial(Dispositivo *porta, bool balanca);
-    void balancaCaiu();
-    void reconecta();
-    // Replies to the "Torfresma" controller (user-interface thread).
-    void responde(const QString &caixa, const QByteArray &dados, quint64 conexao);
-    void respondeDeNovo(const QString &caixa, quint64 conexao);
-
-    // The branches of LeCaixa (worker's thread).
-    QString LeCaixaLeitor(TThreadLeitura &w);
-    QString LeCaixaAplipack(TThreadLeitura &w);
-    QString LeCaixaTorfresma(TThreadLeitura &w);
-    QString LeCaixaAsuan(TThreadLeitura &w);
-    // The weighing window: the weight in grams followed by "g", empty with
-    // vERRO set when nothing was read, nothing when the worker stops.
-    std::optional<QString> Pesagem(TThreadLeitura &w);
-    QString aguardaTexto(TThreadLeitura &w, TextoRecebido &campo);
-    struct Mensagem {
-        QString texto;
-        // The "Torfresma" connection it came on; 0 for other links.
-        quint64 conexao = 0;
-    };
-    std::optional<Mensagem> aguardaMensagem(TThreadLeitura &w, TextoRecebido &campo);
-    std::optional<Mensagem> retiraMensagem();
+    // Closes the current source / closes it and lets it go.
+    void fechaFonte();
+    void descartaFonte();
     bool atual(const TThreadLeitura &w) const { return m_trabalhoAtual.load() == &w; }
 
     ConsoleLinha &m_console;
-    db::Query Q_Balanca;
     std::function<core::DateTime()> m_relogio;
     std::atomic<TThreadLeitura *> m_trabalhoAtual{nullptr};
 
-    // Parent of the current worker's devices: replaced, with them, by the
-    // next conectar.
-    QPointer<QObject> m_donoDispositivos;
-    ListaDeBalanca m_FListaDeBalanca;
-    QPointer<Dispositivo> m_ComPortLeitor;
-    QPointer<serial::PacketSplitter> m_DataPacketLeitor;
-    QPointer<Dispositivo> m_ComPortBalanca;
-    QPointer<serial::PacketSplitter> m_DataPacketBalanca;
-    QPointer<DispositivoTcp> m_ssClientBalanca;
-    QPointer<net::TcpClient> m_ssClientAutomatizacao;
-    QPointer<net::TcpServer> m_ssServerAutomatizacao;
-
-    SeparadorMensagens m_separadorAplipack{SeparadorMensagens::Regra::FimDeLinha};
-    QTimer m_silencio;
-    struct ConexaoTorfresma {
-        explicit ConexaoTorfresma(quint64 n) : id(n) {}
-        SeparadorMensagens separador{SeparadorMensagens::Regra::CaixaTorfresma};
-        quint64 id;
-    };
-    std::map<QTcpSocket *, ConexaoTorfresma> m_separadoresTorfresma;
-    quint64 m_ultimaConexao = 0;
-    // The replies of the last box answered and the connection they went to
-    // (0: none, they were lost).
-    QString m_caixaRespondida;
-    QList<QByteArray> m_respostas;
-    quint64 m_conexaoRespondida = 0;
-
-    QTimer m_reconexao;
-    bool m_balancaTcp = false;
-    QPointer<Dispositivo> m_leitorCaido;
-    QPointer<Dispositivo> m_balancaCaida;
-    // Times the scale went away; a weighing that sees it change reads nothing
-    // from before.
-    std::atomic<quint64> m_quedasBalanca{0};
-    quint64 m_quedasVistas = 0; // worker's thread
-
-    mutable std::mutex m_mutexFila;
-    std::deque<Mensagem> m_fila;
-    // The "Torfresma" connections open now, for the worker to see whether
-    // the box's own is still there.
-    std::set<quint64> m_conexoesVivas;
+    // The current worker's source, and the same under its own kind (one of
+    // them at most).
+    std::shared_ptr<FonteCaixa> m_fonte;
+    std::shared_ptr<FonteAplipack> m_aplipack;
+    std::shared_ptr<FonteTorfresma> m_torfresma;
+    std::shared_ptr<FonteLeitorBalanca> m_leitorBalanca;
+    // What separadorAplipack shows while no "Aplipack" link is set up.
+    const SeparadorMensagens m_semAplipack{SeparadorMensagens::Regra::FimDeLinha};
 };

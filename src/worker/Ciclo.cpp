@@ -22,7 +22,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCiclo, "producao.worker.cycle")
 
-
 // How long a source that keeps failing without a box is left alone before
 // it is tried again.
 constexpr std::chrono::milliseconds kPausaFalhaDaFonte(300);

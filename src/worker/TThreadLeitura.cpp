@@ -4,28 +4,15 @@
 #include "ConsultasLinha.h"
 #include "ErrosProducao.h"
 #include "EtapasCaixa.h"
+#include "FonteAsuan.h"
 #include "TagsAsuan.h"
 #include "base/NomeConexao.h"
-#include "platform/tags/Client.h"
-#include "platform/tags/Library.h"
-#include "platform/ui/OperatorDialogs.h"
 
 #include <QLoggingCategory>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcTrabalho, "producao.worker")
-
-// The library is loaded once and stays loaded, shared by every worker.
-std::shared_ptr<tags::Client> bibliotecaPadrao()
-{
-    static std::mutex mutex;
-    static std::shared_ptr<tags::Client> biblioteca;
-    const std::lock_guard trava(mutex);
-    if (!biblioteca)
-        biblioteca = std::make_shared<tags::Library>(tags::Library::defaultPath());
-    return biblioteca;
-}
 
 } // namespace
 
@@ -51,7 +38,9 @@ TThreadLeitura::TThreadLeitura(ConsoleLinha &console, EtapasCaixa &etapas,
     Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
         .setValue(m_console.linhaAtual(QStringLiteral("id_linha_producao")));
     Q_LinhaProducao.open();
-    ConfiguraTags(carregaTags ? carregaTags : CarregaBibliotecaTags(bibliotecaPadrao));
+    m_tags = std::make_shared<FonteAsuan>(*this);
+    fonteCaixa = m_tags;
+    m_tags->ConfiguraTags(carregaTags);
 }
 
 TThreadLeitura::~TThreadLeitura()
@@ -121,125 +110,15 @@ void TThreadLeitura::DesconectarThread()
         m_etapas.desconectar(*this);
         return;
     }
-    FechaTags();
-}
-
-void TThreadLeitura::FechaTags()
-{
-    const int conexao = myconnectionhandle;
-    if (conexao == tags::Client::kFailed || !bibliotecaTags)
-        return;
-    for (const ItemRegistrado &r : std::as_const(itensRegistrados))
-        bibliotecaTags->removeItem(conexao, mygrouphandle, r.handle);
-    bibliotecaTags->removeGroup(conexao, mygrouphandle);
-    bibliotecaTags->disconnect(conexao);
-    itensRegistrados.clear();
-    mynumselecteditems = 0;
-    myconnectionhandle = tags::Client::kFailed;
+    if (m_tags)
+        m_tags->FechaTags();
 }
 
 bool TThreadLeitura::EscreveTag(int item, const QString &texto)
 {
-    if (esteira != Esteira::Asuan || !bibliotecaTags)
+    if (esteira != Esteira::Asuan || !m_tags)
         return true;
-    const int conexao = myconnectionhandle;
-    bool escrito = true;
-    for (const ItemRegistrado &r : std::as_const(itensRegistrados)) {
-        if (r.item == item &&
-            !bibliotecaTags->writeItem(conexao, mygrouphandle, r.handle,
-                                       core::Variant::fromString(texto))) {
-            qCWarning(lcTrabalho) << "tag item" << item << "not written:" << texto;
-            escrito = false;
-        }
-    }
-    return escrito;
-}
-
-void TThreadLeitura::FalhaDeConfiguracao(const QString &erro, const core::Variant &linha)
-{
-    vERRO = erro;
-    m_console.vErroThread = true;
-    m_console.vReiniciaThread = false;
-    GravaErroProducao(VarianteErro::Construcao, linha);
-}
-
-void TThreadLeitura::ConfiguraTags(const CarregaBibliotecaTags &carregaTags)
-{
-    QtdeTagLeitura = 31;
-    const core::Variant linhaDoConsole = m_console.linhaAtual(QStringLiteral("id_linha_producao"));
-    try {
-        bibliotecaTags = carregaTags();
-        db::Query &plc = m_console.consulta(QStringLiteral("Q_ParametrosPLC"));
-        plc.close();
-        plc.paramByName(QStringLiteral("codigo_empresa"))
-            .setAsFloat(m_console.linhaAtual(QStringLiteral("codigo_empresa")).toDouble());
-        plc.paramByName(QStringLiteral("estacao")).setAsString(m_console.estacao());
-        plc.open();
-        TagServer = plc.fieldByName(QStringLiteral("PLC_TAG_SERVER")).asString();
-        TagIdent = plc.fieldByName(QStringLiteral("PLC_TAG_IDENTIFICADOR")).asString();
-        TagRead = plc.fieldByName(QStringLiteral("PLC_TAG_READ_ITEM1")).asString();
-        TagWrite = plc.fieldByName(QStringLiteral("PLC_TAG_WRITE_ITEM1")).asString();
-    } catch (const std::exception &e) {
-        qCWarning(lcTrabalho) << "tag set-up:" << e.what();
-        FalhaDeConfiguracao(ErrosProducao::texto(9994), linhaDoConsole);
-    }
-    // Without the library there is nothing to connect or register; the one
-    // failure above says so.
-    if (!bibliotecaTags)
-        return;
-    ConectaServidorTags(TagServer);
-    if (myconnectionhandle == tags::Client::kFailed)
-        return;
-    AdicionaTag(TagWrite, kItemTagEscrita);
-    AdicionaTag(TagIdent, kItemTagIdentificador);
-    // Every read tag must be one the controller offers: a map with another
-    // number of read tags cannot carry the box string.
-    for (int i = 0; i <= QtdeTagLeitura; ++i) {
-        const QString nome = TagRead + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
-        if (!myitemlist.contains(nome)) {
-            qCWarning(lcTrabalho) << "the controller does not offer" << nome;
-            FalhaDeConfiguracao(ErrosProducao::texto(9993), linhaDoConsole);
-            break;
-        }
-        AdicionaTag(nome, i);
-    }
-}
-
-void TThreadLeitura::ConectaServidorTags(const QString &servidor)
-{
-    try {
-        myconnectionhandle = bibliotecaTags->connect(QString(), servidor.left(100), true);
-        mygrouphandle = bibliotecaTags->addGroup(myconnectionhandle, QString(), 0, 0);
-        myitemlist.clear();
-        const int n = qMin(bibliotecaTags->itemCount(myconnectionhandle), 100);
-        for (int i = 0; i < n; ++i)
-            myitemlist.append(bibliotecaTags->itemName(myconnectionhandle, i).value_or(QString()));
-        if (myconnectionhandle == tags::Client::kFailed) {
-            ui::warning(ui::kWarningCaption, ErrosProducao::texto(9995));
-            m_console.pararLinha();
-            throw std::runtime_error("tag server refused the connection");
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcTrabalho) << "tag server" << servidor << e.what();
-        myconnectionhandle = tags::Client::kFailed;
-        vERRO = ErrosProducao::texto(9995);
-        m_console.vErroThread = true;
-        m_console.vReiniciaThread = false;
-    }
-}
-
-void TThreadLeitura::AdicionaTag(const QString &nome, int item)
-{
-    if ((item < 0 || item >= kItensTagDados) && item != kItemTagEscrita && item != kItemTagIdentificador)
-        return;
-    ++mynumselecteditems;
-    const int handle = bibliotecaTags->addItem(myconnectionhandle, mygrouphandle, nome.left(100));
-    if (handle == tags::Client::kFailed) {
-        qCWarning(lcTrabalho) << "tag" << nome << "could not be registered";
-        FalhaDeConfiguracao(ErrosProducao::texto(9996), core::Variant::fromInt(vLinhaProducao));
-        return;
-    }
-    itensRegistrados.append({item, handle});
+    return m_tags->EscreveTag(item, texto);
 }
 
 void TThreadLeitura::FimDoTrabalho()
@@ -250,7 +129,8 @@ void TThreadLeitura::FimDoTrabalho()
         // waits for boxes.
         try {
             EscreveTag(kItemTagEscrita, QStringLiteral("0"));
-            FechaTags();
+            if (m_tags)
+                m_tags->FechaTags();
         } catch (const std::exception &e) {
             qCWarning(lcTrabalho) << "tag connection not closed cleanly:" << e.what();
         }

@@ -22,6 +22,8 @@
 
 class ConsoleLinha;
 class EtapasCaixa;
+class FonteAsuan;
+class FonteCaixa;
 namespace tags {
 class Client;
 } // namespace tags
@@ -230,21 +232,21 @@ public:
     QStringList myitemlist;
     std::shared_ptr<tags::Client> bibliotecaTags;
 
+    // Where the line's boxes come from: on "Asuan" lines the controller's
+    // tags, which the worker sets up itself; on other lines what the box
+    // acquisition opened for it. Null until then.
+    std::shared_ptr<FonteCaixa> fonteCaixa;
+
 protected:
     void run() override;
 
 private:
     void CriaConsultas();
-    void ConfiguraTags(const CarregaBibliotecaTags &carregaTags);
-    void ConectaServidorTags(const QString &servidor);
-    void AdicionaTag(const QString &nome, int item);
-    void FechaTags();
     void CicloCaixa();
     void ValidaCaixa();
     void FimDoTrabalho();
     void Aguardando();
     void ExecutaBotaoAtualizar();
-    void FalhaDeConfiguracao(const QString &erro, const core::Variant &linha);
     void BancoRecusouCaixa(const QString &motivo);
     // The values of one error row, by parameter name (its id excepted).
     using ValoresErro = QList<std::pair<QString, core::Variant>>;
@@ -256,6 +258,8 @@ private:
 
     ConsoleLinha &m_console;
     EtapasCaixa &m_etapas;
+    // The tag link of an "Asuan" line (also its fonteCaixa).
+    std::shared_ptr<FonteAsuan> m_tags;
     bool m_falhou = false;
     // The controller has not yet taken the "waiting for a box" handshake:
     // it is written again before the next look for a box.
