@@ -7,8 +7,7 @@
 
 #include <QDebug>
 
-DispositivoSerial::DispositivoSerial(QObject *parent)
-    : DispositivoSerial(new serial::Port, parent)
+DispositivoSerial::DispositivoSerial(QObject *parent) : DispositivoSerial(new serial::Port, parent)
 {
 }
 

@@ -73,8 +73,7 @@ bool DispositivoTcp::ConectaComoBalanca(const TParametrizacaoPeriferico &registr
     return false;
 }
 
-bool DispositivoTcp::ConectaComoLeitor(const TParametrizacaoPeriferico &,
-                                       serial::PacketSplitter *)
+bool DispositivoTcp::ConectaComoLeitor(const TParametrizacaoPeriferico &, serial::PacketSplitter *)
 {
     Desconecta();
     ui::deviceWarning(

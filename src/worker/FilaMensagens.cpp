@@ -13,11 +13,9 @@ void FilaMensagens::entrega(const QStringList &mensagens, TextoRecebido &campo, 
             const std::lock_guard trava(m_mutex);
             m_fila.push_back({mensagem, conexao});
             const auto daConexao = [conexao](const Mensagem &m) { return m.conexao == conexao; };
-            if (std::size_t(std::count_if(m_fila.begin(), m_fila.end(), daConexao)) >
-                kMaximoFila) {
+            if (std::size_t(std::count_if(m_fila.begin(), m_fila.end(), daConexao)) > kMaximoFila) {
                 const auto maisAntiga = std::find_if(m_fila.begin(), m_fila.end(), daConexao);
-                qCWarning(lcAquisicao)
-                    << "controller message dropped unread:" << maisAntiga->texto;
+                qCWarning(lcAquisicao) << "controller message dropped unread:" << maisAntiga->texto;
                 m_fila.erase(maisAntiga);
             }
         }

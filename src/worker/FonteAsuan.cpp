@@ -43,7 +43,8 @@ void FonteAsuan::FalhaDeConfiguracao(const QString &erro, const core::Variant &l
 void FonteAsuan::ConfiguraTags(const TThreadLeitura::CarregaBibliotecaTags &carregaTags)
 {
     m_w.QtdeTagLeitura = 31;
-    const core::Variant linhaDoConsole = m_w.console().linhaAtual(QStringLiteral("id_linha_producao"));
+    const core::Variant linhaDoConsole =
+        m_w.console().linhaAtual(QStringLiteral("id_linha_producao"));
     try {
         m_w.bibliotecaTags = carregaTags ? carregaTags() : bibliotecaPadrao();
         db::Query &plc = m_w.console().consulta(QStringLiteral("Q_ParametrosPLC"));
@@ -90,7 +91,8 @@ void FonteAsuan::ConectaServidorTags(const QString &servidor)
         m_w.myitemlist.clear();
         const int n = qMin(m_w.bibliotecaTags->itemCount(m_w.myconnectionhandle), 100);
         for (int i = 0; i < n; ++i)
-            m_w.myitemlist.append(m_w.bibliotecaTags->itemName(m_w.myconnectionhandle, i).value_or(QString()));
+            m_w.myitemlist.append(
+                m_w.bibliotecaTags->itemName(m_w.myconnectionhandle, i).value_or(QString()));
         if (m_w.myconnectionhandle == tags::Client::kFailed) {
             ui::warning(ui::kWarningCaption, ErrosProducao::texto(9995));
             m_w.console().pararLinha();
@@ -111,7 +113,8 @@ void FonteAsuan::AdicionaTag(const QString &nome, int item)
         item != kItemTagIdentificador)
         return;
     ++m_w.mynumselecteditems;
-    const int handle = m_w.bibliotecaTags->addItem(m_w.myconnectionhandle, m_w.mygrouphandle, nome.left(100));
+    const int handle =
+        m_w.bibliotecaTags->addItem(m_w.myconnectionhandle, m_w.mygrouphandle, nome.left(100));
     if (handle == tags::Client::kFailed) {
         qCWarning(lcTrabalho) << "tag" << nome << "could not be registered";
         FalhaDeConfiguracao(ErrosProducao::texto(9996), core::Variant::fromInt(m_w.vLinhaProducao));
@@ -141,16 +144,14 @@ bool FonteAsuan::EscreveTag(int item, const QString &texto)
     const int conexao = m_w.myconnectionhandle;
     bool escrito = true;
     for (const TThreadLeitura::ItemRegistrado &r : std::as_const(m_w.itensRegistrados)) {
-        if (r.item == item &&
-            !m_w.bibliotecaTags->writeItem(conexao, m_w.mygrouphandle, r.handle,
-                                       core::Variant::fromString(texto))) {
+        if (r.item == item && !m_w.bibliotecaTags->writeItem(conexao, m_w.mygrouphandle, r.handle,
+                                                             core::Variant::fromString(texto))) {
             qCWarning(lcTrabalho) << "tag item" << item << "not written:" << texto;
             escrito = false;
         }
     }
     return escrito;
 }
-
 
 core::Variant FonteAsuan::leTag(int item) const
 {

@@ -22,8 +22,8 @@ class FonteAsuan : public FonteCaixa {
 public:
     explicit FonteAsuan(TThreadLeitura &w);
 
-    // Loads the library (the installed one when carregaTags is empty), reads the station's tag parameters, connects to the
-    // tag server and registers the items. Failures are recorded (the
+    // Loads the library (the installed one when carregaTags is empty), reads the station's tag
+    // parameters, connects to the tag server and registers the items. Failures are recorded (the
     // worker's error row, the console's error flags), never thrown.
     void ConfiguraTags(const TThreadLeitura::CarregaBibliotecaTags &carregaTags);
     // Writes a text to a registered item; false when the controller did not

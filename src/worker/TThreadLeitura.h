@@ -4,8 +4,8 @@
 #include "peripherals/TBalanca.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
 #include "platform/core/DateTime.h"
-#include "platform/db/Query.h"
 #include "platform/core/Variant.h"
+#include "platform/db/Query.h"
 
 #include <QHash>
 #include <QList>

@@ -114,9 +114,8 @@ TEST(DispositivoTcpTest, WhatArrivesComesOutOfTheDevice)
     EXPECT_EQ(d.nome(), QStringLiteral("127.0.0.1:%1").arg(servidor.serverPort()));
     ASSERT_TRUE(d.open());
     EXPECT_TRUE(d.isOpen());
-    ASSERT_TRUE(processEventsUntil([&] {
-        return dispositivo.cliente().isConnected() && servidor.connections().size() == 1;
-    }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return dispositivo.cliente().isConnected() && servidor.connections().size() == 1; }));
 
     EXPECT_EQ(servidor.sendToAll("12.345\n"), 1);
     ASSERT_TRUE(processEventsUntil([&] { return escuta.recebido == "12.345\n"; }));

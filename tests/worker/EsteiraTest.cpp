@@ -18,15 +18,15 @@ TEST_P(EsteiraTest, TheStoredNameGivesItsSupplier)
 }
 
 // Only the exact names count: any other spelling is a reader-and-scale line.
-INSTANTIATE_TEST_SUITE_P(
-    Fornecedores, EsteiraTest,
-    testing::Values(CasoFornecedor{"Aplipack", Esteira::Aplipack},
-                    CasoFornecedor{"Torfresma", Esteira::Torfresma},
-                    CasoFornecedor{"Asuan", Esteira::Asuan}, CasoFornecedor{"", Esteira::LeitorBalanca},
-                    CasoFornecedor{"Leitor", Esteira::LeitorBalanca},
-                    CasoFornecedor{"ASUAN", Esteira::LeitorBalanca},
-                    CasoFornecedor{"aplipack", Esteira::LeitorBalanca},
-                    CasoFornecedor{"Torfresma ", Esteira::LeitorBalanca},
-                    CasoFornecedor{" Asuan", Esteira::LeitorBalanca}));
+INSTANTIATE_TEST_SUITE_P(Fornecedores, EsteiraTest,
+                         testing::Values(CasoFornecedor{"Aplipack", Esteira::Aplipack},
+                                         CasoFornecedor{"Torfresma", Esteira::Torfresma},
+                                         CasoFornecedor{"Asuan", Esteira::Asuan},
+                                         CasoFornecedor{"", Esteira::LeitorBalanca},
+                                         CasoFornecedor{"Leitor", Esteira::LeitorBalanca},
+                                         CasoFornecedor{"ASUAN", Esteira::LeitorBalanca},
+                                         CasoFornecedor{"aplipack", Esteira::LeitorBalanca},
+                                         CasoFornecedor{"Torfresma ", Esteira::LeitorBalanca},
+                                         CasoFornecedor{" Asuan", Esteira::LeitorBalanca}));
 
 } // namespace
