@@ -89,19 +89,21 @@ bool NucleoConsole::reiniciaAutomaticamente() const
     return m_reinicia;
 }
 
-db::Query &NucleoConsole::consulta(const QString &nome)
+db::Query &NucleoConsole::consulta(Consulta qual)
 {
-    const std::pair<const char *, db::Query *> consultas[] = {
-        {"Q_Processo", &Q_Processo},
-        {"Q_Parametros", &Q_Parametros},
-        {"Q_ParametrosProducao", &Q_ParametrosProducao},
-        {"Q_ValidaTodasLinhasAplipack", &Q_ValidaTodasLinhasAplipack},
-        {"Q_ParametrosPLC", &Q_ParametrosPLC},
-    };
-    for (const auto &[n, q] : consultas)
-        if (nome == QLatin1String(n))
-            return *q;
-    throw db::Error(QStringLiteral("The console has no statement %1").arg(nome));
+    switch (qual) {
+    case Consulta::Q_Processo:
+        return Q_Processo;
+    case Consulta::Q_Parametros:
+        return Q_Parametros;
+    case Consulta::Q_ParametrosProducao:
+        return Q_ParametrosProducao;
+    case Consulta::Q_ValidaTodasLinhasAplipack:
+        return Q_ValidaTodasLinhasAplipack;
+    case Consulta::Q_ParametrosPLC:
+        return Q_ParametrosPLC;
+    }
+    throw db::Error(QStringLiteral("The console has no such statement"));
 }
 
 template <typename F> void NucleoConsole::naInterface(F &&f)
@@ -199,24 +201,25 @@ void NucleoConsole::FormShow()
     mostrarEstado();
 }
 
-void NucleoConsole::selecionarLinha(int indice)
+bool NucleoConsole::selecionarLinha(int indice)
 {
+    if (m_emExecucao || !m_trabalhos.isEmpty())
+        return false;
     if (indice < 0 || indice >= m_linhas.size() || !Q_Empresa.moveTo(indice)) {
         m_indiceLinha = -1;
         AtualizaBotaoInicio();
-        return;
+        return true;
     }
     m_indiceLinha = indice;
     Q_EmpresaAfterScroll();
+    return true;
 }
 
 bool NucleoConsole::selecionarLinhaPorId(double idLinha)
 {
     for (int i = 0; i < m_linhas.size(); ++i)
-        if (m_linhas[i].id == idLinha) {
-            selecionarLinha(i);
-            return true;
-        }
+        if (m_linhas[i].id == idLinha)
+            return selecionarLinha(i);
     return false;
 }
 
@@ -309,9 +312,9 @@ void NucleoConsole::ControlaProcesso(bool iniciar)
         if (ThreadLeitura && !ThreadLeitura->isRunning() && !ThreadLeitura->isFinished()) {
             ThreadLeitura->LimpaDadosCaixa();
             const core::Variant rendimento = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
-            ThreadLeitura->utiliza_rendimento =
+            ThreadLeitura->produto.utiliza_rendimento =
                 rendimento.isNull() ? core::Variant::fromInt(0) : rendimento;
-            ThreadLeitura->idioma = 0;
+            ThreadLeitura->produto.idioma = 0;
             ThreadLeitura->start();
         }
         m_selecaoHabilitada = false;

@@ -50,7 +50,7 @@ public:
     core::Variant linhaAtual(const QString &campo) const override;
     QString estacao() const override;
     bool reiniciaAutomaticamente() const override;
-    db::Query &consulta(const QString &nome) override;
+    db::Query &consulta(Consulta qual) override;
     void status(const QString &texto) override;
     void atualizarGrade() override;
     void Monitoragem(const QString &mensagem) override;
@@ -61,8 +61,11 @@ public:
     void FormShow();
     // Chooses the line at a position of linhas() (-1: none) and moves
     // Q_Empresa there.
-    void selecionarLinha(int indice);
-    // Chooses a line by its id; false when the user may not run it.
+    // Refused (false, nothing changes) while a worker of the line runs or
+    // is still ending: it reads the line's statements.
+    bool selecionarLinha(int indice);
+    // Chooses a line by its id; false when the user may not run it, or
+    // while a worker runs.
     bool selecionarLinhaPorId(double idLinha);
     void definirDataProducao(std::optional<QDate> data);
     // cbReiniciaThread.

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
@@ -213,8 +214,16 @@ void TF_ProducaoAutomatizada::montarTopo()
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
 
-    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
-            [this](int indice) { runGuarded([this, indice] { selecionarLinha(indice); }); });
+    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this, [this](int indice) {
+        runGuarded([this, indice] {
+            // The list is disabled while a line runs; should a change
+            // still come, the running line stays chosen and shown.
+            if (!selecionarLinha(indice)) {
+                const QSignalBlocker bloqueio(DBLookupComboBox1);
+                DBLookupComboBox1->setCurrentIndex(linhaEscolhida());
+            }
+        });
+    });
     // Close-up of the list.
     connect(DBLookupComboBox1, &QComboBox::activated, this,
             [this] { runGuarded([this] { AtualizaBotaoInicio(); }); });

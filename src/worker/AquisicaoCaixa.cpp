@@ -3,6 +3,7 @@
 #include "ConsoleLinha.h"
 #include "EnlacesAquisicao.h"
 #include "TThreadLeitura.h"
+#include "base/ComoNumero.h"
 
 #include <stdexcept>
 #include <string>
@@ -131,7 +132,7 @@ void AquisicaoCaixa::VerificarPerifericos(TThreadLeitura &w)
         .setAsFloat(comoNumero(m_console.linhaAtual(QStringLiteral("id_linha_producao"))));
     w.Q_LinhaProducao.open();
 
-    db::Query &parametros = m_console.consulta(QStringLiteral("Q_Parametros"));
+    db::Query &parametros = m_console.consulta(ConsoleLinha::Consulta::Q_Parametros);
     w.vHabilitado_UE =
         parametros.active() && !parametros.isEmpty() &&
         comoNumero(parametros.fieldByName(QStringLiteral("Habilitado_UE")).value()) == 1;
@@ -140,19 +141,20 @@ void AquisicaoCaixa::VerificarPerifericos(TThreadLeitura &w)
     // from the first one's controller.
     db::Query *todasAsLinhas = nullptr;
     if (m_console.linhaAtual(QStringLiteral("descricao")).toString() == QLatin1String("TODAS")) {
-        db::Query &aplipack = m_console.consulta(QStringLiteral("Q_ValidaTodasLinhasAplipack"));
+        db::Query &aplipack =
+            m_console.consulta(ConsoleLinha::Consulta::Q_ValidaTodasLinhasAplipack);
         if (!aplipack.active())
             aplipack.open();
         if (!aplipack.isEmpty()) {
-            w.vEsteira = kFornecedorAplipack;
-            w.esteira = Esteira::Aplipack;
+            w.configuracao.vEsteira = kFornecedorAplipack;
+            w.configuracao.esteira = Esteira::Aplipack;
             todasAsLinhas = &aplipack;
         }
     }
 
     // The source is the worker's before it is set up: a set-up that fails
     // half-way still closes what it opened.
-    switch (w.esteira) {
+    switch (w.configuracao.esteira) {
     case Esteira::Aplipack:
         m_aplipack = std::make_shared<FonteAplipack>(m_console);
         m_fonte = w.fonteCaixa = m_aplipack;
@@ -177,10 +179,10 @@ void AquisicaoCaixa::VerificarPerifericos(TThreadLeitura &w)
 
 QString AquisicaoCaixa::LeCaixa(TThreadLeitura &w)
 {
-    w.vERRO.clear();
+    w.caixa.vERRO.clear();
     // An "Asuan" worker reads its own tags. A worker whose devices went to a
     // newer one gets nothing; it is being stopped.
-    if (!w.fonteCaixa || (w.esteira != Esteira::Asuan && !atual(w))) {
+    if (!w.fonteCaixa || (w.configuracao.esteira != Esteira::Asuan && !atual(w))) {
         w.pausa(kEsperaMaxima);
         return {};
     }

@@ -70,11 +70,11 @@ void TThreadLeitura::CicloCaixa()
     // A controller that missed "waiting" would never present its box.
     if (m_aguardandoPendente)
         m_aguardandoPendente = !EscreveTag(kItemTagEscrita, QStringLiteral("1"));
-    FRetorno = m_etapas.LeCaixa(*this);
+    caixa.FRetorno = m_etapas.LeCaixa(*this);
     // A source that could not be read (a tag) may still hand back what it
     // read before failing: that is no box to check.
-    const bool fonteFalhou = ErrosProducao::falhaDaFonte(vERRO);
-    if (!FRetorno.isEmpty() && !fonteFalhou) {
+    const bool fonteFalhou = ErrosProducao::falhaDaFonte(caixa.vERRO);
+    if (!caixa.FRetorno.isEmpty() && !fonteFalhou) {
         try {
             ValidaCaixa();
         } catch (const db::Error &falha) {
@@ -88,8 +88,8 @@ void TThreadLeitura::CicloCaixa()
             BancoRecusouCaixa(falha.message());
         }
     }
-    if (vERRO.isEmpty()) {
-        if (!FRetorno.isEmpty()) {
+    if (caixa.vERRO.isEmpty()) {
+        if (!caixa.FRetorno.isEmpty()) {
             m_falhaDaFonte.clear();
             // The database takes writes again: rows it refused go in now.
             if (!m_errosRetidos.isEmpty())
@@ -101,36 +101,37 @@ void TThreadLeitura::CicloCaixa()
     // part of a box) is recorded once per run of the same failure, with its
     // error pre-label, and then retried at a calm pace, not once per cycle
     // at full speed.
-    if (FRetorno.isEmpty() || fonteFalhou) {
+    if (caixa.FRetorno.isEmpty() || fonteFalhou) {
         // Stopping the line closes its sources under a read in progress:
         // that read's failure is the stop's doing, not the line's.
         if (Terminated())
             return;
-        if (vERRO == m_falhaDaFonte) {
+        if (caixa.vERRO == m_falhaDaFonte) {
             pausa(kPausaFalhaDaFonte);
             return;
         }
-        m_falhaDaFonte = vERRO;
+        m_falhaDaFonte = caixa.vERRO;
     } else {
         m_falhaDaFonte.clear();
     }
     const double idErro = GravaErroProducao(VarianteErro::CaixaRejeitada);
     // A held row has no id yet to print.
-    if (vImprimiEtiquetaErro == 1 && idErro > 0)
-        m_etapas.ImpressaoErro(*this, 1, core::moduleFormat().formatFloat(idErro), idioma_padrao);
-    if (esteira == Esteira::Torfresma)
-        m_etapas.EnviaControlador(*this, QStringLiteral("400: ") + vERRO);
+    if (configuracao.vImprimiEtiquetaErro == 1 && idErro > 0)
+        m_etapas.ImpressaoErro(*this, 1, core::moduleFormat().formatFloat(idErro),
+                               produto.idioma_padrao);
+    if (configuracao.esteira == Esteira::Torfresma)
+        m_etapas.EnviaControlador(*this, QStringLiteral("400: ") + caixa.vERRO);
     Aguardando();
     ExecutaBotaoAtualizar();
 }
 
 void TThreadLeitura::ValidaCaixa()
 {
-    auto erro = [this](int codigo) { vERRO = ErrosProducao::texto(codigo); };
+    auto erro = [this](int codigo) { caixa.vERRO = ErrosProducao::texto(codigo); };
 
     Sincronizar();
-    if (esteira == Esteira::Asuan)
-        FStringAnterior = FRetorno;
+    if (configuracao.esteira == Esteira::Asuan)
+        FStringAnterior = caixa.FRetorno;
 
     // Product code without its leading zeros. A code that is no number
     // cannot name a product: it counts as not read. A box the source already
@@ -138,21 +139,21 @@ void TThreadLeitura::ValidaCaixa()
     // A box the source rejected may be no box string at all (an "Aplipack"
     // message, a bar code of the wrong length): its pre-label id is the one
     // the source found, if any, never one cut out of the text.
-    const bool rejeitadaNaFonte = !vERRO.isEmpty();
-    const CamposCaixa campos = CamposCaixa::cortar(FRetorno);
-    FCodigoProduto = campos.codigoProduto;
+    const bool rejeitadaNaFonte = !caixa.vERRO.isEmpty();
+    const CamposCaixa campos = CamposCaixa::cortar(caixa.FRetorno);
+    caixa.FCodigoProduto = campos.codigoProduto;
     if (rejeitadaNaFonte)
         return;
-    FNumeroCaixa = campos.numeroCaixa;
-    if (FCodigoProduto.isEmpty() || FCodigoProduto == QLatin1String("0")) {
+    caixa.FNumeroCaixa = campos.numeroCaixa;
+    if (caixa.FCodigoProduto.isEmpty() || caixa.FCodigoProduto == QLatin1String("0")) {
         erro(1);
         return;
     }
-    if (FNumeroCaixa.isEmpty() || FNumeroCaixa == QLatin1String("0000000000")) {
+    if (caixa.FNumeroCaixa.isEmpty() || caixa.FNumeroCaixa == QLatin1String("0000000000")) {
         erro(1);
         return;
     }
-    const double idPreEtiqueta = LeituraPeso::TextoParaReal(FNumeroCaixa, 0);
+    const double idPreEtiqueta = LeituraPeso::TextoParaReal(caixa.FNumeroCaixa, 0);
 
     Q_Aux.close();
     Q_Aux.setSql(ConsultasLinha::PreEtiquetaUtilizada());
@@ -171,17 +172,18 @@ void TThreadLeitura::ValidaCaixa()
         erro(4);
         return;
     }
-    vLinhaProducao = static_cast<int>(
+    produto.vLinhaProducao = static_cast<int>(
         comoNumero(Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
-    codigoEmpresaCaixa = Q_Aux.fieldByName(QStringLiteral("codigo_empresa")).value();
+    produto.codigoEmpresaCaixa = Q_Aux.fieldByName(QStringLiteral("codigo_empresa")).value();
     const bool amostraSemColeta =
         Q_Aux.fieldByName(QStringLiteral("amostra")).asString() == QLatin1String("S") &&
         Q_Aux.fieldByName(QStringLiteral("data_coleta_amostra")).isNull();
     Q_LinhaProducao.close();
-    Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(vLinhaProducao);
+    Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
+        .setAsFloat(produto.vLinhaProducao);
     Q_LinhaProducao.open();
     if (!Q_LinhaProducao.isEmpty())
-        vImprimiEtiquetaErro = static_cast<int>(comoNumero(
+        configuracao.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
             Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro")).value()));
     // A sample still to be collected outweighs a line the plant lacks.
     if (amostraSemColeta) {
@@ -193,102 +195,103 @@ void TThreadLeitura::ValidaCaixa()
         return;
     }
 
-    FTemperatura = campos.temperatura;
-    FTipoLinha = campos.tipoLinha;
-    FPeso = campos.peso;
+    caixa.FTemperatura = campos.temperatura;
+    caixa.FTipoLinha = campos.tipoLinha;
+    caixa.FPeso = campos.peso;
     if (!campos.gramas) {
-        Peso_Gravar = 0;
+        caixa.Peso_Gravar = 0;
         erro(2);
         return;
     }
-    Peso_Gravar = *campos.gramas / 1000;
-    if (Peso_Gravar <= 0) {
+    caixa.Peso_Gravar = *campos.gramas / 1000;
+    if (caixa.Peso_Gravar <= 0) {
         erro(2);
         return;
     }
 
-    FPecas = campos.pecas;
+    caixa.FPecas = campos.pecas;
     // A pieces field that holds no number ("XX", blanks) was not read
     // either: the box is refused here, where it would otherwise end the
     // worker when its tare or its record converts the pieces.
     double pecasLidas = 0;
     const bool semNumero =
-        !core::moduleFormat().parseFloat(FPecas, pecasLidas) || !std::isfinite(pecasLidas);
-    if (semNumero || (esteira == Esteira::Asuan && FPecas == QLatin1String("00"))) {
+        !core::moduleFormat().parseFloat(caixa.FPecas, pecasLidas) || !std::isfinite(pecasLidas);
+    if (semNumero ||
+        (configuracao.esteira == Esteira::Asuan && caixa.FPecas == QLatin1String("00"))) {
         erro(10);
         return;
     }
 
-    Operacao = Q_LinhaProducao.fieldByName(QStringLiteral("Tipo_Processo")).asString();
-    v_origem = Operacao;
+    produto.Operacao = Q_LinhaProducao.fieldByName(QStringLiteral("Tipo_Processo")).asString();
+    produto.v_origem = produto.Operacao;
     static const QHash<QString, QString> origens = {{QStringLiteral("D"), QStringLiteral("P")},
                                                     {QStringLiteral("E"), QStringLiteral("E")},
                                                     {QStringLiteral("M"), QStringLiteral("M")},
                                                     {QStringLiteral("I"), QStringLiteral("I")},
                                                     {QStringLiteral("T"), QStringLiteral("T")}};
-    Origem = origens.value(v_origem, Origem);
-    producao = reprocessa = reimpressao = false;
-    if (utiliza_rendimento.isNull() || utiliza_rendimento.toString().isEmpty()) {
+    produto.Origem = origens.value(produto.v_origem, produto.Origem);
+    produto.producao = produto.reprocessa = produto.reimpressao = false;
+    if (produto.utiliza_rendimento.isNull() || produto.utiliza_rendimento.toString().isEmpty()) {
         const core::Variant configurado = BuscaConfiguracao(QStringLiteral("utiliza_rendimento"));
-        utiliza_rendimento = configurado.isNull() ? core::Variant::fromInt(0) : configurado;
+        produto.utiliza_rendimento = configurado.isNull() ? core::Variant::fromInt(0) : configurado;
     }
-    m_etapas.CarregaProduto(*this, FCodigoProduto);
-    if (!vERRO.isEmpty())
+    m_etapas.CarregaProduto(*this, caixa.FCodigoProduto);
+    if (!caixa.vERRO.isEmpty())
         return;
 
-    const double doProcesso = comoNumero(m_console.consulta(QStringLiteral("Q_Processo"))
+    const double doProcesso = comoNumero(m_console.consulta(ConsoleLinha::Consulta::Q_Processo)
                                              .fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
                                              .value());
     const core::Variant daLinha =
         Q_LinhaProducao.fieldByName(QStringLiteral("codigo_almoxarifado_producao")).value();
-    codigo_almoxarifado = doProcesso > 0      ? doProcesso
-                          : !daLinha.isNull() ? comoNumero(daLinha)
-                                              : comoNumero(codigoAlmoxarifadoOrdem);
+    produto.codigo_almoxarifado = doProcesso > 0      ? doProcesso
+                                  : !daLinha.isNull() ? comoNumero(daLinha)
+                                                      : comoNumero(produto.codigoAlmoxarifadoOrdem);
 
-    const double pecas = LeituraPeso::TextoParaReal(FPecas, 0);
-    if (pecas < peca_minima) {
+    const double pecas = LeituraPeso::TextoParaReal(caixa.FPecas, 0);
+    if (pecas < produto.peca_minima) {
         erro(11);
         return;
     }
-    if (pecas > peca_maxima) {
+    if (pecas > produto.peca_maxima) {
         erro(12);
         return;
     }
 
-    Peso_Gravar -= p_tara;
-    if (permitePesoPadrao == 1 && tipoPesoPadrao == QLatin1String("V")) {
-        vPesoPadraoReal = Peso_Gravar;
-        pesopadraoMinimo = pesoLiquidoPadrao - variacaoPesoPadraoMinimo;
-        pesopadraoMaximo = pesoLiquidoPadrao + variacaoPesoPadraoMaximo;
-        const bool dentroDoPadrao =
-            Peso_Gravar >= pesopadraoMinimo && Peso_Gravar <= pesopadraoMaximo;
+    caixa.Peso_Gravar -= produto.p_tara;
+    if (produto.permitePesoPadrao == 1 && produto.tipoPesoPadrao == QLatin1String("V")) {
+        caixa.vPesoPadraoReal = caixa.Peso_Gravar;
+        caixa.pesopadraoMinimo = produto.pesoLiquidoPadrao - produto.variacaoPesoPadraoMinimo;
+        caixa.pesopadraoMaximo = produto.pesoLiquidoPadrao + produto.variacaoPesoPadraoMaximo;
+        const bool dentroDoPadrao = caixa.Peso_Gravar >= caixa.pesopadraoMinimo &&
+                                    caixa.Peso_Gravar <= caixa.pesopadraoMaximo;
         if (!dentroDoPadrao) {
             erro(15);
             return;
         }
-        Peso_Gravar = pesoLiquidoPadrao;
-    } else if (Peso_Gravar < peso_minimo) {
+        caixa.Peso_Gravar = produto.pesoLiquidoPadrao;
+    } else if (caixa.Peso_Gravar < produto.peso_minimo) {
         erro(8);
         return;
-    } else if (Peso_Gravar > peso_maximo) {
+    } else if (caixa.Peso_Gravar > produto.peso_maximo) {
         erro(9);
         return;
     }
 
-    if (!FCodigoProduto.trimmed().isEmpty() && utilizaControlePC &&
-        LeituraPeso::TextoParaReal(FPecas, 0) > m_etapas.pecasRestantes(*this)) {
+    if (!caixa.FCodigoProduto.trimmed().isEmpty() && produto.utilizaControlePC &&
+        LeituraPeso::TextoParaReal(caixa.FPecas, 0) > m_etapas.pecasRestantes(*this)) {
         erro(17);
         return;
     }
 
     m_etapas.LoteSeparacao(*this);
-    if (!vERRO.isEmpty())
+    if (!caixa.vERRO.isEmpty())
         return;
 
     m_etapas.GravaCaixa(*this);
     m_caixaGravada = true;
-    m_etapas.ImprimeEtiquetaCaixa(*this, 1, numeroCaixaGerado);
-    if (esteira == Esteira::Torfresma)
+    m_etapas.ImprimeEtiquetaCaixa(*this, 1, caixa.numeroCaixaGerado);
+    if (configuracao.esteira == Esteira::Torfresma)
         m_etapas.EnviaControlador(*this, QStringLiteral("200: Transação OK"));
     Aguardando();
     ExecutaBotaoAtualizar();
@@ -301,22 +304,23 @@ void TThreadLeitura::BancoRecusouCaixa(const QString &motivo)
     // attempt, not a repeat to ignore.
     m_console.vControleValor.limpar();
     FStringAnterior.clear();
-    vIdLoteEntrada = 0;
-    vERRO = ErrosProducao::texto(9999) + QStringLiteral(": ") + motivo;
-    qCWarning(lcCiclo).noquote() << "box" << FRetorno
+    caixa.vIdLoteEntrada = 0;
+    caixa.vERRO = ErrosProducao::texto(9999) + QStringLiteral(": ") + motivo;
+    qCWarning(lcCiclo).noquote() << "box" << caixa.FRetorno
                                  << "not recorded, the database refused it:" << motivo;
     m_console.status(QStringLiteral("Banco de dados indisponível - caixa não gravada: ") + motivo);
 }
 
 void TThreadLeitura::Aguardando()
 {
-    switch (esteira) {
+    switch (configuracao.esteira) {
     case Esteira::Aplipack:
         m_console.status(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
         break;
     case Esteira::Asuan:
         m_aguardandoPendente = !EscreveTag(kItemTagEscrita, QStringLiteral("1"));
-        m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 1"));
+        m_console.Monitoragem(QStringLiteral("Aguardando: ") + configuracao.TagWrite +
+                              QStringLiteral(" = 1"));
         break;
     case Esteira::Torfresma:
     case Esteira::LeitorBalanca:
@@ -327,13 +331,14 @@ void TThreadLeitura::Aguardando()
 
 void TThreadLeitura::Sincronizar()
 {
-    switch (esteira) {
+    switch (configuracao.esteira) {
     case Esteira::Aplipack:
         m_console.status(QStringLiteral("Executando Processo..."));
         break;
     case Esteira::Asuan:
         EscreveTag(kItemTagEscrita, QStringLiteral("0"));
-        m_console.Monitoragem(QStringLiteral("Aguardando: ") + TagWrite + QStringLiteral(" = 0"));
+        m_console.Monitoragem(QStringLiteral("Aguardando: ") + configuracao.TagWrite +
+                              QStringLiteral(" = 0"));
         break;
     case Esteira::Torfresma:
     case Esteira::LeitorBalanca:

@@ -27,10 +27,19 @@ public:
     // Whether the operator asked for the line to restart by itself after a
     // failure (cbReiniciaThread).
     virtual bool reiniciaAutomaticamente() const = 0;
-    // One of the console's own statements: Q_Processo, Q_Parametros,
-    // Q_ParametrosProducao, Q_ValidaTodasLinhasAplipack, Q_ParametrosPLC.
-    // Throws db::Error for any other name.
-    virtual db::Query &consulta(const QString &nome) = 0;
+    // The console's own statements that the worker reads.
+    enum class Consulta {
+        Q_Processo,
+        Q_Parametros,
+        Q_ParametrosProducao,
+        Q_ValidaTodasLinhasAplipack,
+        Q_ParametrosPLC,
+    };
+    // One of them, open on the selected line. The console opens them on the
+    // user-interface thread when it starts and when the operator chooses a
+    // line, and refuses to change line while a worker runs; a worker only
+    // reads them, from its own thread, so nobody reopens one under its read.
+    virtual db::Query &consulta(Consulta qual) = 0;
 
     // The status line (FEdit).
     virtual void status(const QString &texto) = 0;

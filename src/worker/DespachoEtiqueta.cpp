@@ -57,7 +57,7 @@ QStringList sqlLayout()
 // A column of the box's product details; null when they have no such column.
 core::Variant detalhe(const TThreadLeitura &w, const char *coluna)
 {
-    return w.detalhesProduto.value(QLatin1String(coluna));
+    return w.caixa.detalhesProduto.value(QLatin1String(coluna));
 }
 
 double detalheNumero(const TThreadLeitura &w, const char *coluna)
@@ -67,7 +67,7 @@ double detalheNumero(const TThreadLeitura &w, const char *coluna)
 
 bool temDetalhe(const TThreadLeitura &w, const char *coluna)
 {
-    return w.detalhesProduto.contains(QLatin1String(coluna));
+    return w.caixa.detalhesProduto.contains(QLatin1String(coluna));
 }
 
 // Three decimals, halves away from zero; a half that the binary fraction
@@ -106,7 +106,7 @@ DespachoEtiqueta::~DespachoEtiqueta() = default;
 void DespachoEtiqueta::ImprimeEtiquetaCaixa(TThreadLeitura &w, int quantidade,
                                             const QString &numeroCaixa)
 {
-    if (w.FCodigoProduto.trimmed().isEmpty())
+    if (w.caixa.FCodigoProduto.trimmed().isEmpty())
         return;
     std::shared_ptr<ConclusaoEtiqueta> conclusao;
     try {
@@ -114,7 +114,7 @@ void DespachoEtiqueta::ImprimeEtiquetaCaixa(TThreadLeitura &w, int quantidade,
     } catch (const std::exception &e) {
         qCWarning(lcDespacho) << "the label of box" << numeroCaixa
                               << "could not be handed over:" << e.what();
-        w.vERRO = ErrosProducao::texto(9992);
+        w.caixa.vERRO = ErrosProducao::texto(9992);
         w.GravaErroProducao(TThreadLeitura::VarianteErro::FalhaNaEtiqueta);
         return;
     }
@@ -141,9 +141,9 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
                                           const QString &numeroCaixa)
 {
     ConsoleLinha &console = w.console();
-    db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
-    db::Query &producao = console.consulta(QStringLiteral("Q_ParametrosProducao"));
-    db::Query &processo = console.consulta(QStringLiteral("Q_Processo"));
+    db::Query &parametros = console.consulta(ConsoleLinha::Consulta::Q_Parametros);
+    db::Query &producao = console.consulta(ConsoleLinha::Consulta::Q_ParametrosProducao);
+    db::Query &processo = console.consulta(ConsoleLinha::Consulta::Q_Processo);
 
     TEtiqueta e;
     // The box is recorded and its checks passed: the label only prints.
@@ -156,7 +156,7 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
     e.validaQtdMinima = false;
     e.validaQtdMaxima = false;
     e.validaTara = false;
-    w.validaPesoMinimoMaximo = false;
+    w.produto.validaPesoMinimoMaximo = false;
     e.imprimeTesteira = true;
     e.qtdEtiquetas = quantidade;
     e.numeroCaixa = numeroCaixa;
@@ -170,44 +170,45 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
     e.codigoProdutoSimilar = core::Variant();
     e.sequencialProdutoSimilar = core::Variant();
     e.idLocalProducao = core::Variant();
-    e.dataProducao = w.data_producao.toDateTime();
-    e.dataImpressa = w.p_data;
-    e.OrdemProducaoGenerica = w.generica == 0;
-    e.utilizaRendimento = ehUm(w.utiliza_rendimento);
-    e.origemProcessoLinha = w.v_origem;
-    e.operacaoProcessoTela = w.Operacao;
+    e.dataProducao = w.caixa.data_producao.toDateTime();
+    e.dataImpressa = w.produto.p_data;
+    e.OrdemProducaoGenerica = w.produto.generica == 0;
+    e.utilizaRendimento = ehUm(w.produto.utiliza_rendimento);
+    e.origemProcessoLinha = w.produto.v_origem;
+    e.operacaoProcessoTela = w.produto.Operacao;
     double lote = 0;
-    e.numeroLote = core::moduleFormat().parseFloat(w.numero_lote, lote) ? lote : 0;
-    e.pesoLiquido = w.Peso_Gravar;
-    e.pesoPadraoReal = w.vPesoPadraoReal;
-    e.pesoBruto = w.Peso_Gravar + w.taraAgregada;
+    e.numeroLote = core::moduleFormat().parseFloat(w.produto.numero_lote, lote) ? lote : 0;
+    e.pesoLiquido = w.caixa.Peso_Gravar;
+    e.pesoPadraoReal = w.caixa.vPesoPadraoReal;
+    e.pesoBruto = w.caixa.Peso_Gravar + w.produto.taraAgregada;
     e.qtdPcMinima = static_cast<qint32>(detalheNumero(w, "QTD_MINIMA_PECAS"));
     e.qtdPcMaxima = static_cast<qint32>(detalheNumero(w, "QTD_MAXIMA_PECAS"));
     e.unidadeMedidaProduto = detalhe(w, "TIPO_UNIDADE_MEDIDA").toString();
-    e.idIdioma = core::Variant::fromDouble(w.idioma != 0 ? w.idioma : w.idioma_padrao);
+    e.idIdioma = core::Variant::fromDouble(w.produto.idioma != 0 ? w.produto.idioma
+                                                                 : w.produto.idioma_padrao);
     e.idLayoutImpressao = BuscaLayoutEtiqueta(w);
     e.portaImpressora = producao.fieldByName(QStringLiteral("PORTA_IMPRESSORA_1")).asString();
-    e.pesoMinimo = w.peso_minimo;
-    e.pesoMaximo = w.peso_maximo;
+    e.pesoMinimo = w.produto.peso_minimo;
+    e.pesoMaximo = w.produto.peso_maximo;
     e.codigoSif = parametros.fieldByName(QStringLiteral("sif")).asString();
-    e.idParametroLote = w.parametro_lote;
+    e.idParametroLote = w.produto.parametro_lote;
     e.tipoEmbalagem = core::Variant::fromInt(1);
 
     // Movement of the box: production, unless the box or its lot is a
     // reprocessing or a reclassification.
-    e.tipoMovimento = w.tipo_movimento;
-    e.especieMovimento = w.v_especieMovimento;
-    if (w.v_especieReprocessamento.isEmpty())
-        w.v_especieReprocessamento = QStringLiteral("REP");
-    if (w.v_especieReclassificacao.isEmpty())
-        w.v_especieReclassificacao = QStringLiteral("RCL");
-    if (w.reprocessa || w.operacao_lote == QLatin1String("RP")) {
-        e.especieMovimento = w.v_especieReprocessamento;
+    e.tipoMovimento = w.produto.tipo_movimento;
+    e.especieMovimento = w.produto.v_especieMovimento;
+    if (w.produto.v_especieReprocessamento.isEmpty())
+        w.produto.v_especieReprocessamento = QStringLiteral("REP");
+    if (w.produto.v_especieReclassificacao.isEmpty())
+        w.produto.v_especieReclassificacao = QStringLiteral("RCL");
+    if (w.produto.reprocessa || w.produto.operacao_lote == QLatin1String("RP")) {
+        e.especieMovimento = w.produto.v_especieReprocessamento;
         const core::Variant tipo = parametros.fieldByName(QStringLiteral("REPROCESSAMENTO")).value();
         if (!tipo.isNull())
             e.tipoMovimento = tipo.toDouble();
-    } else if (w.reclassifica || w.operacao_lote == QLatin1String("RC")) {
-        e.especieMovimento = w.v_especieReclassificacao;
+    } else if (w.produto.reclassifica || w.produto.operacao_lote == QLatin1String("RC")) {
+        e.especieMovimento = w.produto.v_especieReclassificacao;
         const core::Variant tipo = parametros.fieldByName(QStringLiteral("RECLASSIFICACAO")).value();
         if (!tipo.isNull())
             e.tipoMovimento = tipo.toDouble();
@@ -215,46 +216,46 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
 
     // The tare printed is the packaging's: the reel and the hook, which the
     // box's tare includes, come off again.
-    const double tara = arredonda3(w.p_tara);
-    const double carretilha = arredonda3(w.p_pesoCarretilha);
-    const double gancheira = arredonda3(w.p_pesoGancheira);
-    const double embalagemAgregada = arredonda3(w.peso_embalagem_agregado);
-    const double agregada = arredonda3(w.taraAgregada);
+    const double tara = arredonda3(w.produto.p_tara);
+    const double carretilha = arredonda3(w.produto.p_pesoCarretilha);
+    const double gancheira = arredonda3(w.produto.p_pesoGancheira);
+    const double embalagemAgregada = arredonda3(w.produto.peso_embalagem_agregado);
+    const double agregada = arredonda3(w.produto.taraAgregada);
     e.tara = arredonda3(arredonda3(arredonda3(tara - carretilha) - gancheira) - embalagemAgregada) +
              agregada;
-    e.taraEmbalagem = w.tara_embalagem;
-    e.taraCaixa = w.peso_embalagem_externa;
+    e.taraEmbalagem = w.produto.tara_embalagem;
+    e.taraCaixa = w.produto.peso_embalagem_externa;
 
-    e.idLinhaProducao = w.vLinhaProducao;
-    e.producao = w.producao ? 1 : 0;
-    e.reimpressao = w.reimpressao ? 1 : 0;
-    e.reprocessamento = w.reprocessa ? 1 : 0;
-    e.reclassificacao = w.reclassifica ? 1 : 0;
-    e.idLoteAnteriorRep =
-        w.reprocessa ? core::Variant::fromDouble(w.id_lote_anterior) : core::Variant();
+    e.idLinhaProducao = w.produto.vLinhaProducao;
+    e.producao = w.produto.producao ? 1 : 0;
+    e.reimpressao = w.produto.reimpressao ? 1 : 0;
+    e.reprocessamento = w.produto.reprocessa ? 1 : 0;
+    e.reclassificacao = w.produto.reclassifica ? 1 : 0;
+    e.idLoteAnteriorRep = w.produto.reprocessa
+                              ? core::Variant::fromDouble(w.produto.id_lote_anterior)
+                              : core::Variant();
 
     const double diasValidade = detalheNumero(w, "DIAS_VALIDADE");
-    if (w.Operacao != QLatin1String("RE") && w.Origem != QLatin1String("T")) {
+    if (w.produto.Operacao != QLatin1String("RE") && w.produto.Origem != QLatin1String("T")) {
         const core::Variant validade = detalhe(w, "DATA_VALIDADE");
         if (!validade.isNull()) {
             e.dataValidade = validade.toDateTime();
         } else if (diasValidade > 0) {
-            e.dataValidade = core::DateTime(w.p_data.days() + diasValidade);
+            e.dataValidade = core::DateTime(w.produto.p_data.days() + diasValidade);
         } else {
             const core::Variant dias = BuscaCampo(
                 QStringLiteral("ZAVRA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
                 QStringLiteral("CODIGO_PRODUTO"), QString(), detalhe(w, "CODIGO_PRODUTO"));
-            e.dataValidade = core::DateTime(w.p_data.days() + dias.toDouble());
+            e.dataValidade = core::DateTime(w.produto.p_data.days() + dias.toDouble());
         }
         e.dataAbate = detalhe(w, "DATA_ABATE");
         const double diasCongelamento = detalheNumero(w, "DIAS_CONGELAMENTO");
-        e.dataCongelamento =
-            diasCongelamento > 0
-                ? core::Variant::fromDateTime(core::DateTime(w.p_data.days() + diasCongelamento))
-                : core::Variant();
+        e.dataCongelamento = diasCongelamento > 0 ? core::Variant::fromDateTime(core::DateTime(
+                                                        w.produto.p_data.days() + diasCongelamento))
+                                                  : core::Variant();
         e.sexo = detalhe(w, "SEXO");
     } else {
-        e.dataValidade = core::DateTime(w.p_data.days() + diasValidade);
+        e.dataValidade = core::DateTime(w.produto.p_data.days() + diasValidade);
         e.dataAbate = core::Variant();
         e.dataCongelamento = core::Variant();
         e.sexo = core::Variant();
@@ -268,8 +269,8 @@ TEtiqueta DespachoEtiqueta::EtiquetaCaixa(TThreadLeitura &w, int quantidade,
         e.idItemTabelaPcp = detalhe(w, "ID_ITEM_TABELA_PCP");
     e.sequencialProduto = detalheNumero(w, "SEQUENCIAL_PRODUTO");
     e.codigoProduto = detalhe(w, "CODIGO_PRODUTO").toString();
-    e.qtdPC = static_cast<qint32>(std::trunc(w.p_quantidade));
-    e.validaPcPrdRastreabilidade = w.utilizaControlePC;
+    e.qtdPC = static_cast<qint32>(std::trunc(w.produto.p_quantidade));
+    e.validaPcPrdRastreabilidade = w.produto.utilizaControlePC;
     e.nomeTerminal = console.estacao();
     e.idProcesso = processo.fieldByName(QStringLiteral("ID_PROCESSO")).asFloat();
     e.agruparProcesso = processo.fieldByName(QStringLiteral("AGRUPAR")).asString();
@@ -292,7 +293,7 @@ TEtiqueta DespachoEtiqueta::EtiquetaErro(TThreadLeitura &w, int quantidade, cons
     e.validaPeso = false;
     e.validaPcPrdRastreabilidade = false;
     e.atualizaLoteAbate = 0;
-    e.portaImpressora = console.consulta(QStringLiteral("Q_ParametrosProducao"))
+    e.portaImpressora = console.consulta(ConsoleLinha::Consulta::Q_ParametrosProducao)
                             .fieldByName(QStringLiteral("PORTA_IMPRESSORA_1"))
                             .asString()
                             .trimmed();
@@ -310,19 +311,19 @@ TEtiqueta DespachoEtiqueta::EtiquetaErro(TThreadLeitura &w, int quantidade, cons
 
 double DespachoEtiqueta::BuscaLayoutEtiqueta(TThreadLeitura &w)
 {
-    if (!w.layout_padrao)
-        return w.layout_impressao;
+    if (!w.caixa.layout_padrao)
+        return w.produto.layout_impressao;
     const std::lock_guard trava(m_mutexLayout);
     Q_Layout_Ordem.close();
     Q_Layout.close();
-    const bool detalhesAbertos = !w.detalhesProduto.isEmpty();
+    const bool detalhesAbertos = !w.caixa.detalhesProduto.isEmpty();
     const core::Variant codigoProduto = detalhe(w, "CODIGO_PRODUTO");
-    if (w.Operacao != QLatin1String("RE")) {
+    if (w.produto.Operacao != QLatin1String("RE")) {
         const bool reprocesso = ehUm(w.console()
-                                         .consulta(QStringLiteral("Q_Parametros"))
+                                         .consulta(ConsoleLinha::Consulta::Q_Parametros)
                                          .fieldByName(QStringLiteral("informar_layout_reprocesso"))
                                          .value()) &&
-                                w.Operacao == QLatin1String("RP");
+                                w.produto.Operacao == QLatin1String("RP");
         Q_Layout_Ordem.paramByName(QStringLiteral("layout_reprocesso"))
             .setAsString(reprocesso ? QStringLiteral("S") : QStringLiteral("N"));
         db::Param &produto = Q_Layout_Ordem.paramByName(QStringLiteral("codigo_produto"));

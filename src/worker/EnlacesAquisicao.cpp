@@ -1,5 +1,6 @@
 #include "EnlacesAquisicao.h"
 
+#include "base/ComoNumero.h"
 #include "platform/net/TcpClient.h"
 
 #include <memory>
@@ -24,17 +25,6 @@ void registraErrosDoEnlace(net::TcpClient *cliente, QObject *contexto, const cha
 QString avisoAbertura(const QString &erro)
 {
     return QStringLiteral("Não foi possível abrir a porta de comunicação \"") + erro;
-}
-
-double comoNumero(const core::Variant &v)
-{
-    if (v.isNull())
-        return 0;
-    try {
-        return v.toDouble();
-    } catch (const std::exception &) {
-        return 0;
-    }
 }
 
 quint16 portaTcp(const core::Variant &v)

@@ -33,8 +33,6 @@ void registraErrosDoEnlace(net::TcpClient *cliente, QObject *contexto, const cha
 // The warning for a link the set-up could not open.
 QString avisoAbertura(const QString &erro);
 
-// A number of the line's row; 0 when it is null or no number.
-double comoNumero(const core::Variant &v);
 // A TCP port of the line's row; 0 (refused when opening) when the value is
 // no port number.
 quint16 portaTcp(const core::Variant &v);

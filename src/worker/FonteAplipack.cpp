@@ -6,6 +6,7 @@
 #include "ErrosProducao.h"
 #include "MensagemAplipack.h"
 #include "TThreadLeitura.h"
+#include "base/ComoNumero.h"
 #include "peripherals/RotinasDispositivo.h"
 #include "platform/db/Query.h"
 #include "platform/net/TcpClient.h"
@@ -115,50 +116,50 @@ QString FonteAplipack::LeCaixa(TThreadLeitura &w)
     const QString mensagem = recebida->texto;
     const MensagemAplipack lida = MensagemAplipack::ler(mensagem);
     if (lida.naoLido)
-        w.vERRO = ErrosProducao::texto(23);
+        w.caixa.vERRO = ErrosProducao::texto(23);
     m_console.vControleValor.definir(mensagem);
-    if (!w.vERRO.isEmpty())
+    if (!w.caixa.vERRO.isEmpty())
         return mensagem;
     if (w.Terminated())
         return {};
 
     if (const int codigo = lida.erroDaMensagem())
-        w.vERRO = ErrosProducao::texto(codigo);
+        w.caixa.vERRO = ErrosProducao::texto(codigo);
 
     QString preEtiqueta;
-    if (w.vERRO.isEmpty()) {
+    if (w.caixa.vERRO.isEmpty()) {
         w.Q_Aux.close();
         w.Q_Aux.setSql(ConsultasAquisicao::PreEtiquetaPorIdAlfa());
         w.Q_Aux.paramByName(QStringLiteral("vIdAlfanumerico")).setAsString(lida.idAlfanumerico);
         w.Q_Aux.open();
         if (w.Q_Aux.isEmpty()) {
-            w.vERRO = ErrosProducao::texto(4);
+            w.caixa.vERRO = ErrosProducao::texto(4);
         } else {
             preEtiqueta = QString::number(static_cast<qint64>(
                 comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_pre_etiqueta")).value())));
-            w.FNumeroCaixa = preEtiqueta;
-            w.vLinhaProducao = static_cast<int>(
+            w.caixa.FNumeroCaixa = preEtiqueta;
+            w.produto.vLinhaProducao = static_cast<int>(
                 comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
         }
     }
-    if (w.vERRO.isEmpty()) {
+    if (w.caixa.vERRO.isEmpty()) {
         w.Q_LinhaProducao.close();
         w.Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
-            .setAsFloat(w.vLinhaProducao);
+            .setAsFloat(w.produto.vLinhaProducao);
         w.Q_LinhaProducao.open();
         if (w.Q_LinhaProducao.isEmpty())
-            w.vERRO = ErrosProducao::texto(14);
+            w.caixa.vERRO = ErrosProducao::texto(14);
         else
-            w.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
+            w.configuracao.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
                 w.Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro")).value()));
     }
-    if (!w.vERRO.isEmpty())
+    if (!w.caixa.vERRO.isEmpty())
         return mensagem;
 
     // A product field that is no number names no product.
     const std::optional<QString> caixa = lida.caixa(preEtiqueta);
     if (!caixa) {
-        w.vERRO = ErrosProducao::texto(1);
+        w.caixa.vERRO = ErrosProducao::texto(1);
         return mensagem;
     }
     return *caixa;

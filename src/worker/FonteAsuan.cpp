@@ -34,7 +34,7 @@ FonteAsuan::FonteAsuan(TThreadLeitura &w) : m_w(w) {}
 
 void FonteAsuan::FalhaDeConfiguracao(const QString &erro, const core::Variant &linha)
 {
-    m_w.vERRO = erro;
+    m_w.caixa.vERRO = erro;
     m_w.console().vErroThread = true;
     m_w.console().vReiniciaThread = false;
     m_w.GravaErroProducao(TThreadLeitura::VarianteErro::Construcao, linha);
@@ -42,21 +42,23 @@ void FonteAsuan::FalhaDeConfiguracao(const QString &erro, const core::Variant &l
 
 void FonteAsuan::ConfiguraTags(const TThreadLeitura::CarregaBibliotecaTags &carregaTags)
 {
-    m_w.QtdeTagLeitura = 31;
+    m_w.configuracao.QtdeTagLeitura = 31;
     const core::Variant linhaDoConsole =
         m_w.console().linhaAtual(QStringLiteral("id_linha_producao"));
     try {
         m_w.bibliotecaTags = carregaTags ? carregaTags() : bibliotecaPadrao();
-        db::Query &plc = m_w.console().consulta(QStringLiteral("Q_ParametrosPLC"));
+        db::Query &plc = m_w.console().consulta(ConsoleLinha::Consulta::Q_ParametrosPLC);
         plc.close();
         plc.paramByName(QStringLiteral("codigo_empresa"))
             .setAsFloat(m_w.console().linhaAtual(QStringLiteral("codigo_empresa")).toDouble());
         plc.paramByName(QStringLiteral("estacao")).setAsString(m_w.console().estacao());
         plc.open();
-        m_w.TagServer = plc.fieldByName(QStringLiteral("PLC_TAG_SERVER")).asString();
-        m_w.TagIdent = plc.fieldByName(QStringLiteral("PLC_TAG_IDENTIFICADOR")).asString();
-        m_w.TagRead = plc.fieldByName(QStringLiteral("PLC_TAG_READ_ITEM1")).asString();
-        m_w.TagWrite = plc.fieldByName(QStringLiteral("PLC_TAG_WRITE_ITEM1")).asString();
+        m_w.configuracao.TagServer = plc.fieldByName(QStringLiteral("PLC_TAG_SERVER")).asString();
+        m_w.configuracao.TagIdent =
+            plc.fieldByName(QStringLiteral("PLC_TAG_IDENTIFICADOR")).asString();
+        m_w.configuracao.TagRead = plc.fieldByName(QStringLiteral("PLC_TAG_READ_ITEM1")).asString();
+        m_w.configuracao.TagWrite =
+            plc.fieldByName(QStringLiteral("PLC_TAG_WRITE_ITEM1")).asString();
     } catch (const std::exception &e) {
         qCWarning(lcTrabalho) << "tag set-up:" << e.what();
         FalhaDeConfiguracao(ErrosProducao::texto(9994), linhaDoConsole);
@@ -65,15 +67,16 @@ void FonteAsuan::ConfiguraTags(const TThreadLeitura::CarregaBibliotecaTags &carr
     // failure above says so.
     if (!m_w.bibliotecaTags)
         return;
-    ConectaServidorTags(m_w.TagServer);
+    ConectaServidorTags(m_w.configuracao.TagServer);
     if (m_w.myconnectionhandle == tags::Client::kFailed)
         return;
-    AdicionaTag(m_w.TagWrite, kItemTagEscrita);
-    AdicionaTag(m_w.TagIdent, kItemTagIdentificador);
+    AdicionaTag(m_w.configuracao.TagWrite, kItemTagEscrita);
+    AdicionaTag(m_w.configuracao.TagIdent, kItemTagIdentificador);
     // Every read tag must be one the controller offers: a map with another
     // number of read tags cannot carry the box string.
-    for (int i = 0; i <= m_w.QtdeTagLeitura; ++i) {
-        const QString nome = m_w.TagRead + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+    for (int i = 0; i <= m_w.configuracao.QtdeTagLeitura; ++i) {
+        const QString nome =
+            m_w.configuracao.TagRead + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
         if (!m_w.myitemlist.contains(nome)) {
             qCWarning(lcTrabalho) << "the controller does not offer" << nome;
             FalhaDeConfiguracao(ErrosProducao::texto(9993), linhaDoConsole);
@@ -101,7 +104,7 @@ void FonteAsuan::ConectaServidorTags(const QString &servidor)
     } catch (const std::exception &e) {
         qCWarning(lcTrabalho) << "tag server" << servidor << e.what();
         m_w.myconnectionhandle = tags::Client::kFailed;
-        m_w.vERRO = ErrosProducao::texto(9995);
+        m_w.caixa.vERRO = ErrosProducao::texto(9995);
         m_w.console().vErroThread = true;
         m_w.console().vReiniciaThread = false;
     }
@@ -117,7 +120,8 @@ void FonteAsuan::AdicionaTag(const QString &nome, int item)
         m_w.bibliotecaTags->addItem(m_w.myconnectionhandle, m_w.mygrouphandle, nome.left(100));
     if (handle == tags::Client::kFailed) {
         qCWarning(lcTrabalho) << "tag" << nome << "could not be registered";
-        FalhaDeConfiguracao(ErrosProducao::texto(9996), core::Variant::fromInt(m_w.vLinhaProducao));
+        FalhaDeConfiguracao(ErrosProducao::texto(9996),
+                            core::Variant::fromInt(m_w.produto.vLinhaProducao));
         return;
     }
     m_w.itensRegistrados.append({item, handle});
@@ -179,7 +183,7 @@ QString FonteAsuan::LeCaixa(TThreadLeitura &w)
         flag = leTag(kItemTagIdentificador).toString();
     } catch (const std::exception &e) {
         qCDebug(lcAquisicao) << "identifier tag:" << e.what();
-        w.vERRO = ErrosProducao::texto(9996);
+        w.caixa.vERRO = ErrosProducao::texto(9996);
         return {};
     }
     w.console().Monitoragem(QStringLiteral("GetValue Posições 0 - 31"));
@@ -209,7 +213,7 @@ QString FonteAsuan::LeCaixa(TThreadLeitura &w)
         // controller, whose flag still says it is there.
         if (w.Terminated())
             return {};
-        w.vERRO = ErrosProducao::texto(9997);
+        w.caixa.vERRO = ErrosProducao::texto(9997);
         return caixa;
     }
     if (caixa == w.FStringAnterior) {

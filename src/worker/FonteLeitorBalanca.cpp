@@ -6,6 +6,7 @@
 #include "ErrosProducao.h"
 #include "LeituraPeso.h"
 #include "TThreadLeitura.h"
+#include "base/ComoNumero.h"
 #include "base/ExceptionGuard.h"
 #include "peripherals/DispositivoSerial.h"
 #include "peripherals/DispositivoTcp.h"
@@ -314,40 +315,40 @@ QString FonteLeitorBalanca::LeCaixa(TThreadLeitura &w)
         caixa = lido;
         const QString preEtiqueta = lido.mid(9, 10);
         // The row of a box rejected here carries the pre-label it names.
-        w.FNumeroCaixa = preEtiqueta;
+        w.caixa.FNumeroCaixa = preEtiqueta;
         if (preEtiqueta.isEmpty() || preEtiqueta == QLatin1String("0000000000"))
-            w.vERRO = ErrosProducao::texto(1);
+            w.caixa.vERRO = ErrosProducao::texto(1);
 
-        if (w.vERRO.isEmpty()) {
+        if (w.caixa.vERRO.isEmpty()) {
             w.Q_Aux.close();
             w.Q_Aux.setSql(ConsultasAquisicao::PreEtiquetaPorId());
             w.Q_Aux.paramByName(QStringLiteral("id_pre_etiqueta"))
                 .setAsFloat(LeituraPeso::TextoParaReal(preEtiqueta, 0));
             w.Q_Aux.open();
             if (w.Q_Aux.isEmpty())
-                w.vERRO = ErrosProducao::texto(4);
+                w.caixa.vERRO = ErrosProducao::texto(4);
             else
-                w.vLinhaProducao = static_cast<int>(
+                w.produto.vLinhaProducao = static_cast<int>(
                     comoNumero(w.Q_Aux.fieldByName(QStringLiteral("id_linha_producao")).value()));
         }
 
-        if (w.vERRO.isEmpty()) {
+        if (w.caixa.vERRO.isEmpty()) {
             w.Q_LinhaProducao.close();
             w.Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao"))
-                .setAsFloat(w.vLinhaProducao);
+                .setAsFloat(w.produto.vLinhaProducao);
             w.Q_LinhaProducao.open();
             if (w.Q_LinhaProducao.isEmpty()) {
-                w.vERRO = ErrosProducao::texto(14);
+                w.caixa.vERRO = ErrosProducao::texto(14);
             } else {
-                w.vLimite = static_cast<int>(comoNumero(
+                w.configuracao.vLimite = static_cast<int>(comoNumero(
                     w.Q_LinhaProducao.fieldByName(QStringLiteral("timeout_pesagem")).value()));
-                w.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
+                w.configuracao.vImprimiEtiquetaErro = static_cast<int>(comoNumero(
                     w.Q_LinhaProducao.fieldByName(QStringLiteral("imprime_etiqueta_erro"))
                         .value()));
             }
         }
 
-        if (w.vERRO.isEmpty()) {
+        if (w.caixa.vERRO.isEmpty()) {
             const std::optional<QString> peso = Pesagem(w);
             if (!peso)
                 caixa.clear();
@@ -356,7 +357,7 @@ QString FonteLeitorBalanca::LeCaixa(TThreadLeitura &w)
         }
     } else if (!lido.isEmpty()) {
         caixa = kCaixaInvalida;
-        w.vERRO = ErrosProducao::texto(19) + QStringLiteral(": ") + lido;
+        w.caixa.vERRO = ErrosProducao::texto(19) + QStringLiteral(": ") + lido;
     }
 
     QMetaObject::invokeMethod(this, &FonteLeitorBalanca::limpaBuffersSeriais, Qt::QueuedConnection);
@@ -380,7 +381,7 @@ std::optional<QString> FonteLeitorBalanca::Pesagem(TThreadLeitura &w)
         tcp ? m_console.vRetornossClientBalanca : m_console.vRetornoComPortBalanca;
     const qsizetype tamanhoQuadro =
         w.objBalanca.TamanhoBuffer() > 0 ? w.objBalanca.TamanhoBuffer() : 25;
-    const auto limite = Relogio::now() + std::chrono::milliseconds(qMax(0, w.vLimite));
+    const auto limite = Relogio::now() + std::chrono::milliseconds(qMax(0, w.configuracao.vLimite));
 
     // The text there when the window opens counts, then each new one. The
     // parser's weight only changes with a new frame, so a text is read once.
@@ -435,7 +436,7 @@ std::optional<QString> FonteLeitorBalanca::Pesagem(TThreadLeitura &w)
         leitura.clear();
     }
     if (leitura.isEmpty()) {
-        w.vERRO = ErrosProducao::texto(2);
+        w.caixa.vERRO = ErrosProducao::texto(2);
         return QString();
     }
     return core::moduleFormat().formatFloat(LeituraPeso::TextoParaReal(leitura, 0) * 1000) +

@@ -152,14 +152,14 @@ QString FonteTorfresma::LeCaixa(TThreadLeitura &w)
     if (!mensagem)
         return {};
     m_console.vControleValor.definir(mensagem->texto);
-    w.conexaoControlador = mensagem->conexao;
+    w.caixa.conexaoControlador = mensagem->conexao;
     return mensagem->texto;
 }
 
 void FonteTorfresma::EnviaControlador(TThreadLeitura &w, const QString &texto)
 {
     const QByteArray dados = texto.toLatin1();
-    const quint64 conexao = w.conexaoControlador;
+    const quint64 conexao = w.caixa.conexaoControlador;
     // Looked at before the reply is handed over: once it is, the controller
     // may take it and leave before this thread looks again.
     bool conectado = false;
@@ -170,7 +170,7 @@ void FonteTorfresma::EnviaControlador(TThreadLeitura &w, const QString &texto)
     // The sockets belong to the user-interface thread. The reply is kept
     // even when nobody can take it now: the controller may come back for it.
     QMetaObject::invokeMethod(
-        this, [this, caixa = w.FRetorno, dados, conexao] { responde(caixa, dados, conexao); },
+        this, [this, caixa = w.caixa.FRetorno, dados, conexao] { responde(caixa, dados, conexao); },
         Qt::QueuedConnection);
     if (!conectado)
         throw std::runtime_error(

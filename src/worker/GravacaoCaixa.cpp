@@ -84,7 +84,7 @@ void GravacaoCaixa::passou(Etapa etapa) const
 void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
 {
     w.gravacaoLotePendente = {};
-    if (!w.vERRO.isEmpty())
+    if (!w.caixa.vERRO.isEmpty())
         return;
     prepara(w.Q_DestinoOP, ConsultasGravacao::Q_DestinoOP());
     prepara(w.Q_LoteSeparacao, ConsultasGravacao::Q_LoteSeparacao());
@@ -94,13 +94,13 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     prepara(w.Q_InsereLoteSeparacao, ConsultasGravacao::Q_InsereLoteSeparacao());
     prepara(w.Q_AlteraPreEtiqueta, ConsultasGravacao::Q_AlteraPreEtiqueta());
 
-    const double ordem = numero(w.idTabelaPcp);
+    const double ordem = numero(w.produto.idTabelaPcp);
     // A box without a product sequence finds no destination; it fails when
     // it is recorded.
     const core::Variant produto =
-        w.FSequencialProduto.isEmpty()
+        w.caixa.FSequencialProduto.isEmpty()
             ? core::Variant()
-            : core::Variant::fromDouble(textoComoNumero(w.FSequencialProduto));
+            : core::Variant::fromDouble(textoComoNumero(w.caixa.FSequencialProduto));
     db::Query &destino = w.Q_DestinoOP;
     destino.close();
     destino.paramByName(QStringLiteral("id_tabela_pcp")).setAsFloat(ordem);
@@ -123,7 +123,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     regras.coletaAleatoria = regra("COLETA_ALEATORIA_CAIXA_LOTE") == 1;
 
     const core::DateTime dia = ResolucaoOrdem::DiaProducao(w.console());
-    const double peso = w.Peso_Gravar;
+    const double peso = w.caixa.Peso_Gravar;
 
     // The product's current lot of the day, its samples and the order's
     // newest pre-label in a lot.
@@ -163,35 +163,37 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     // and the day's other orders of the product must be finished first.
     if (regras.controlePorOrdem) {
         if (DecisaoLote::excedeProgramado(peso, regras, atual, daOrdem)) {
-            w.vERRO = ErrosProducao::texto(21);
+            w.caixa.vERRO = ErrosProducao::texto(21);
         } else {
             db::Query &ativas = w.Q_BuscaOPAtiva;
             ativas.close();
             ativas.paramByName(QStringLiteral("id_destino_abate"))
                 .setValue(campo(destino, QStringLiteral("id_destino_abate")));
-            ativas.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
+            ativas.paramByName(QStringLiteral("id_linha_producao"))
+                .setAsFloat(w.produto.vLinhaProducao);
             ativas.paramByName(QStringLiteral("sequencial_produto")).setValue(produto);
             ativas.paramByName(QStringLiteral("data_producao")).setAsDateTime(dia);
             ativas.open();
             for (ativas.first(); !ativas.eof(); ativas.next())
                 if (numero(ativas, QStringLiteral("id_tabela_pcp")) == ordem &&
                     numero(ativas, QStringLiteral("RESTANTE")) - peso < 0)
-                    w.vERRO = ErrosProducao::texto(21);
-            if (w.vERRO.isEmpty()) {
+                    w.caixa.vERRO = ErrosProducao::texto(21);
+            if (w.caixa.vERRO.isEmpty()) {
                 for (ativas.first(); !ativas.eof(); ativas.next()) {
                     const double restante = numero(ativas, QStringLiteral("RESTANTE"));
                     const double outra = numero(ativas, QStringLiteral("ID_TABELA_PCP"));
                     if (restante - daOrdem.mediaPeso > 0 &&
                         numero(ativas, QStringLiteral("peso_liquido")) > 0 && outra != ordem)
-                        w.vERRO = QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( ") +
-                                  core::moduleFormat().formatFloat(outra) +
-                                  QStringLiteral(" ), falta pesar ") +
-                                  FormatarNumero(QStringLiteral("#,##0.00"), restante) +
-                                  QStringLiteral(" Kg, é necessário concluir a mesma!");
+                        w.caixa.vERRO =
+                            QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( ") +
+                            core::moduleFormat().formatFloat(outra) +
+                            QStringLiteral(" ), falta pesar ") +
+                            FormatarNumero(QStringLiteral("#,##0.00"), restante) +
+                            QStringLiteral(" Kg, é necessário concluir a mesma!");
                 }
             }
         }
-        if (!w.vERRO.isEmpty())
+        if (!w.caixa.vERRO.isEmpty())
             return;
     }
 
@@ -220,7 +222,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         plano.loteAFechar = atual.id;
         plano.novo = {
             {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
-            {QStringLiteral("codigo_empresa"), numeroOuNulo(w.codigoEmpresaCaixa)},
+            {QStringLiteral("codigo_empresa"), numeroOuNulo(w.produto.codigoEmpresaCaixa)},
             {QStringLiteral("data_lote"), core::Variant::fromDateTime(dia)},
             {QStringLiteral("sequencial_produto"), produto},
             {QStringLiteral("sequencia_lote"), core::Variant::fromDouble(ultimaDoDia + 1)},
@@ -234,7 +236,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     }
 
     // The pre-label keeps its sample marks unless this box becomes one.
-    const double idPreEtiqueta = textoComoNumero(w.FNumeroCaixa);
+    const double idPreEtiqueta = textoComoNumero(w.caixa.FNumeroCaixa);
     abrePreEtiquetas(idPreEtiqueta, 0);
     core::Variant amostra = core::Variant::fromString(QStringLiteral("N"));
     core::Variant amostraAutomatica = campo(preEtiquetas, QStringLiteral("AMOSTRA_AUTOMATICA"));
@@ -245,15 +247,15 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         amostraAutomatica = core::Variant::fromDouble(1);
         dataSeparacao = core::Variant::fromDateTime(DataHoraServidor());
         usuarioSeparacao = core::Variant::fromString(BuscaUsuarioBanco());
-        w.vERRO = ErrosProducao::texto(20);
+        w.caixa.vERRO = ErrosProducao::texto(20);
     } else if (decisao.amostra == DecisaoLote::Amostra::NaoRealizada) {
-        w.vERRO = ErrosProducao::texto(18);
+        w.caixa.vERRO = ErrosProducao::texto(18);
     }
 
     plano.preEtiqueta = {
         {QStringLiteral("peso_liquido"), core::Variant::fromDouble(peso)},
-        {QStringLiteral("tara"), core::Variant::fromDouble(w.p_tara)},
-        {QStringLiteral("pecas"), core::Variant::fromDouble(textoComoNumero(w.FPecas))},
+        {QStringLiteral("tara"), core::Variant::fromDouble(w.produto.p_tara)},
+        {QStringLiteral("pecas"), core::Variant::fromDouble(textoComoNumero(w.caixa.FPecas))},
         {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
         {QStringLiteral("data_criacao"), core::Variant::fromDateTime(DataHoraServidor())},
         {QStringLiteral("sequencia_etiqueta"), core::Variant::fromDouble(decisao.sequencia)},
@@ -267,7 +269,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         {QStringLiteral("id_pre_etiqueta"), core::Variant::fromDouble(idPreEtiqueta)},
     };
 
-    if (w.vERRO.isEmpty()) {
+    if (w.caixa.vERRO.isEmpty()) {
         // A good box: its lot is written together with the box itself.
         w.gravacaoLotePendente = [&w, plano] { aplica(w, plano); };
         return;
@@ -282,63 +284,64 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
 void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
 {
     const std::function<void()> lotePendente = std::exchange(w.gravacaoLotePendente, {});
-    if (!w.vERRO.isEmpty())
+    if (!w.caixa.vERRO.isEmpty())
         return;
     prepara(w.Q_InsereLoteEntrada, ConsultasGravacao::Q_InsereLoteEntrada());
 
     // Everything that comes from the console or that may fail on the box's
     // own values is gathered before the transaction begins.
     ConsoleLinha &console = w.console();
-    const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
+    const db::Query &parametros = console.consulta(ConsoleLinha::Consulta::Q_Parametros);
     const core::Variant producao = campo(parametros, QStringLiteral("producao"));
     const core::Variant sif = campo(parametros, QStringLiteral("sif"));
     const QString terminal = console.estacao();
-    w.v_especieMovimento =
+    w.produto.v_especieMovimento =
         BuscaCampo(QStringLiteral("ZAVRA_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
                    QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(), producao)
             .toString();
-    if (w.data_Validade.isNull())
+    if (w.caixa.data_Validade.isNull())
         throw db::Error(QStringLiteral("The box has no validity date"));
     const db::Query &detalhes = w.Q_DetalhesProduto;
-    const double preEtiqueta = textoComoNumero(w.FNumeroCaixa);
+    const double preEtiqueta = textoComoNumero(w.caixa.FNumeroCaixa);
 
     db::Query &caixa = w.Q_InsereLoteEntrada;
     auto param = [&caixa](const char *nome) -> db::Param & {
         return caixa.paramByName(QString::fromLatin1(nome));
     };
-    param("data_producao").setValue(w.data_producao);
-    param("sequencial_produto").setAsFloat(textoComoNumero(w.FSequencialProduto));
-    param("peso").setAsFloat(w.Peso_Gravar);
+    param("data_producao").setValue(w.caixa.data_producao);
+    param("sequencial_produto").setAsFloat(textoComoNumero(w.caixa.FSequencialProduto));
+    param("peso").setAsFloat(w.caixa.Peso_Gravar);
     param("tipo_movimento").setValue(numeroOuNulo(producao));
-    param("especie_movimento").setAsString(w.v_especieMovimento);
-    param("data_validade").setAsDateTime(w.data_Validade.toDateTime());
-    param("quantidade").setAsFloat(textoComoNumero(w.FPecas));
+    param("especie_movimento").setAsString(w.produto.v_especieMovimento);
+    param("data_validade").setAsDateTime(w.caixa.data_Validade.toDateTime());
+    param("quantidade").setAsFloat(textoComoNumero(w.caixa.FPecas));
     param("tipo_embalagem").setAsString(QStringLiteral("1"));
-    param("tara_total").setAsFloat(w.p_tara);
-    param("reprocessamento").setAsInteger(w.reprocessa ? 1 : 0);
-    param("reimpressao").setAsInteger(w.reimpressao ? 1 : 0);
-    param("codigo_almoxarifado").setAsFloat(w.codigo_almoxarifado);
-    param("tara_embalagem").setAsFloat(w.tara_embalagem);
-    param("tara_caixa").setAsFloat(w.peso_embalagem_externa);
+    param("tara_total").setAsFloat(w.produto.p_tara);
+    param("reprocessamento").setAsInteger(w.produto.reprocessa ? 1 : 0);
+    param("reimpressao").setAsInteger(w.produto.reimpressao ? 1 : 0);
+    param("codigo_almoxarifado").setAsFloat(w.produto.codigo_almoxarifado);
+    param("tara_embalagem").setAsFloat(w.produto.tara_embalagem);
+    param("tara_caixa").setAsFloat(w.produto.peso_embalagem_externa);
     param("data_etiqueta").setAsDateTime(DataHoraServidor());
-    param("id_idioma").setAsFloat(w.idioma != 0 ? w.idioma : w.idioma_padrao);
-    param("data_impressa").setValue(w.data_impressa);
-    param("sexo").setAsString(w.sexo);
-    param("origem").setAsString(w.Origem);
+    param("id_idioma")
+        .setAsFloat(w.produto.idioma != 0 ? w.produto.idioma : w.produto.idioma_padrao);
+    param("data_impressa").setValue(w.caixa.data_impressa);
+    param("sexo").setAsString(w.produto.sexo);
+    param("origem").setAsString(w.produto.Origem);
     param("nome_terminal").setAsString(terminal);
-    param("id_tabela_pcp").setValue(numeroOuNulo(w.idTabelaPcp));
-    param("id_item_tabela_pcp").setValue(numeroOuNulo(w.idItemTabelaPcp));
-    param("id_parametro_lote").setAsFloat(w.parametro_lote);
-    param("id_linha_producao").setAsFloat(w.vLinhaProducao);
+    param("id_tabela_pcp").setValue(numeroOuNulo(w.produto.idTabelaPcp));
+    param("id_item_tabela_pcp").setValue(numeroOuNulo(w.produto.idItemTabelaPcp));
+    param("id_parametro_lote").setAsFloat(w.produto.parametro_lote);
+    param("id_linha_producao").setAsFloat(w.produto.vLinhaProducao);
     param("codigo_sif").setValue(sif);
     param("id_ordem_venda")
         .setValue(numeroOuNulo(campo(detalhes, QStringLiteral("id_ordem_venda"))));
     param("data_abate")
-        .setValue(w.data_abate.isNull()
+        .setValue(w.caixa.data_abate.isNull()
                       ? core::Variant()
-                      : core::Variant::fromDateTime(w.data_abate.toDateTime().wholeDay()));
-    param("peso_padrao_real").setAsFloat(w.vPesoPadraoReal);
-    param("id_processo").setAsFloat(w.vIdProcesso);
+                      : core::Variant::fromDateTime(w.caixa.data_abate.toDateTime().wholeDay()));
+    param("peso_padrao_real").setAsFloat(w.caixa.vPesoPadraoReal);
+    param("id_processo").setAsFloat(w.caixa.vIdProcesso);
 
     db::Query &sucesso = w.Q_InsereProducao_Automatica;
     auto linha = [&sucesso](const char *nome) -> db::Param & {
@@ -354,34 +357,35 @@ void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
             lotePendente();
             passou(Etapa::Lote);
         }
-        w.vIdLoteEntrada = proximoValor(w.Q_Aux, ConsultasGravacao::ProximoLoteEntrada());
+        w.caixa.vIdLoteEntrada = proximoValor(w.Q_Aux, ConsultasGravacao::ProximoLoteEntrada());
         const QString numeroCaixa = MontaNumeroCaixa(w);
         passou(Etapa::NumeroCaixa);
-        param("id_lote_entrada").setAsFloat(w.vIdLoteEntrada);
+        param("id_lote_entrada").setAsFloat(w.caixa.vIdLoteEntrada);
         param("numero_caixa").setAsString(numeroCaixa);
         caixa.execSql();
         passou(Etapa::LoteEntrada);
-        if (w.esteira != Esteira::Asuan) {
+        if (w.configuracao.esteira != Esteira::Asuan) {
             VerificaQuantidadeProduzida(w);
             passou(Etapa::ItemOrdem);
         }
         linha("id_producao_automatica")
             .setAsFloat(proximoValor(w.Q_Aux, ConsultasGravacao::ProximaProducaoAutomatica()));
-        linha("id_linha_producao").setAsFloat(w.vLinhaProducao);
+        linha("id_linha_producao").setAsFloat(w.produto.vLinhaProducao);
         linha("id_pre_etiqueta").setAsFloat(preEtiqueta);
-        linha("id_lote_entrada").setAsFloat(w.vIdLoteEntrada);
-        linha("data_producao").setValue(w.data_producao);
-        linha("string_plc").setAsString(w.FRetorno);
+        linha("id_lote_entrada").setAsFloat(w.caixa.vIdLoteEntrada);
+        linha("data_producao").setValue(w.caixa.data_producao);
+        linha("string_plc").setAsString(w.caixa.FRetorno);
         linha("mensagem_erro").setAsString(QStringLiteral("Gerado Lote Entrada"));
         linha("id_tabela_pcp")
-            .setValue(w.numero_op.isEmpty() ? core::Variant() : core::Variant::fromString(w.numero_op));
+            .setValue(w.caixa.numero_op.isEmpty() ? core::Variant()
+                                                  : core::Variant::fromString(w.caixa.numero_op));
         sucesso.execSql();
         passou(Etapa::Sucesso);
         transacao.commit();
-        w.numeroCaixaGerado = numeroCaixa;
+        w.caixa.numeroCaixaGerado = numeroCaixa;
     } catch (...) {
         // Nothing of the box stays: no error row may point at it.
-        w.vIdLoteEntrada = 0;
+        w.caixa.vIdLoteEntrada = 0;
         throw;
     }
     passou(Etapa::Confirmada);
@@ -394,7 +398,7 @@ QString GravacaoCaixa::MontaNumeroCaixa(TThreadLeitura &w)
         const core::Variant codigo =
             BuscaCampo(QStringLiteral("ZAVRA_PCP.linha_producao"), QStringLiteral("codigo_fabrica"),
                        QStringLiteral("id_linha_producao"), QString(),
-                       core::Variant::fromDouble(w.vLinhaProducao));
+                       core::Variant::fromDouble(w.produto.vLinhaProducao));
         fabrica = codigo.toString();
     } catch (const std::exception &) {
         // The number is made without the factory, if the company allows it.
@@ -403,7 +407,7 @@ QString GravacaoCaixa::MontaNumeroCaixa(TThreadLeitura &w)
         const core::Variant empresa =
             BuscaCampo(QStringLiteral("ZAVRA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
                        QStringLiteral("ID_LINHA_PRODUCAO"), QString(),
-                       core::Variant::fromDouble(w.vLinhaProducao));
+                       core::Variant::fromDouble(w.produto.vLinhaProducao));
         db::Query &q = w.Q_Aux;
         q.close();
         q.setSql(QStringList{
@@ -436,7 +440,7 @@ void GravacaoCaixa::VerificaQuantidadeProduzida(TThreadLeitura &w)
         .setAsString(detalhes.fieldByName(QStringLiteral("tipo_unidade_medida")).asString());
     q.paramByName(QStringLiteral("id_item_tabela_pcp"))
         .setValue(campo(detalhes, QStringLiteral("id_item_tabela_pcp")));
-    q.paramByName(QStringLiteral("codigo_produto")).setAsString(w.FCodigoProduto);
+    q.paramByName(QStringLiteral("codigo_produto")).setAsString(w.caixa.FCodigoProduto);
     q.open();
     if (q.isEmpty())
         return;

@@ -14,14 +14,14 @@ QString LeituraGenerica(TThreadLeitura &w, const QString &frame)
 {
     if (!w.pesagemAtiva)
         return {};
-    w.Peso_Gravar = 0;
+    w.caixa.Peso_Gravar = 0;
     try {
         w.pausa(std::chrono::milliseconds(qMax(0, w.parametroPeriferico.TempoEspera)));
         if (w.Terminated())
             return {};
         w.objBalanca.processarString(frame);
-        w.Peso_Gravar = w.objBalanca.Peso();
-        return core::moduleFormat().formatFloat(w.Peso_Gravar);
+        w.caixa.Peso_Gravar = w.objBalanca.Peso();
+        return core::moduleFormat().formatFloat(w.caixa.Peso_Gravar);
     } catch (const std::exception &e) {
         // Shown to the operator; the worker waits until it is closed.
         ui::dialogs().ask({ui::Icon::Error,

@@ -40,29 +40,32 @@ double TThreadLeitura::GravaErroProducao(VarianteErro variante, const core::Vari
     auto param = [&q](const char *nome) -> db::Param & {
         return q.paramByName(QString::fromLatin1(nome));
     };
-    param("mensagem_erro").setAsString(vERRO);
+    param("mensagem_erro").setAsString(caixa.vERRO);
     if (variante == VarianteErro::Construcao) {
         // Only the line and the message: the rest keeps what it was bound to.
         param("id_linha_producao").setValue(linha);
     } else {
         bool ok = false;
-        const double preEtiqueta = FNumeroCaixa.trimmed().toDouble(&ok);
+        const double preEtiqueta = caixa.FNumeroCaixa.trimmed().toDouble(&ok);
         // Zeros are what a source reads where no pre-label was printed.
         const bool semPreEtiqueta =
-            !ok || FNumeroCaixa.trimmed().isEmpty() || preEtiqueta <= 0 ||
-            (variante == VarianteErro::CaixaRejeitada && vERRO == ErrosProducao::texto(4));
+            !ok || caixa.FNumeroCaixa.trimmed().isEmpty() || preEtiqueta <= 0 ||
+            (variante == VarianteErro::CaixaRejeitada && caixa.vERRO == ErrosProducao::texto(4));
         param("id_linha_producao")
-            .setValue(numeroOuNulo(vLinhaProducao,
-                                   variante == VarianteErro::CaixaRejeitada && vLinhaProducao == 0));
+            .setValue(
+                numeroOuNulo(produto.vLinhaProducao, variante == VarianteErro::CaixaRejeitada &&
+                                                         produto.vLinhaProducao == 0));
         param("id_pre_etiqueta").setValue(numeroOuNulo(preEtiqueta, semPreEtiqueta));
-        param("id_lote_entrada").setValue(numeroOuNulo(vIdLoteEntrada, vIdLoteEntrada <= 0));
-        param("data_producao").setValue(data_producao);
-        param("string_plc").setAsString(FRetorno);
+        param("id_lote_entrada")
+            .setValue(numeroOuNulo(caixa.vIdLoteEntrada, caixa.vIdLoteEntrada <= 0));
+        param("data_producao").setValue(caixa.data_producao);
+        param("string_plc").setAsString(caixa.FRetorno);
         if (variante == VarianteErro::FalhaNaEtiqueta)
             param("mensagem_erro").setAsString(ErrosProducao::texto(9992));
         if (variante == VarianteErro::CaixaRejeitada)
             param("id_tabela_pcp")
-                .setValue(numero_op.isEmpty() ? core::Variant() : core::Variant::fromString(numero_op));
+                .setValue(caixa.numero_op.isEmpty() ? core::Variant()
+                                                    : core::Variant::fromString(caixa.numero_op));
     }
 
     ValoresErro valores;
@@ -105,12 +108,12 @@ double TThreadLeitura::InsereErro(const ValoresErro &valores)
 void TThreadLeitura::RetemErro(const ValoresErro &valores, const QString &motivo)
 {
     const QString mensagem = valor(valores, QStringLiteral("mensagem_erro"));
-    const QString caixa = valor(valores, QStringLiteral("string_plc"));
+    const QString stringCaixa = valor(valores, QStringLiteral("string_plc"));
     qCWarning(lcRegistro).noquote()
         << QStringLiteral("error row held, the database refused it (%1): line %2, box %3, %4")
-               .arg(motivo, valor(valores, QStringLiteral("id_linha_producao")), caixa, mensagem);
+               .arg(motivo, valor(valores, QStringLiteral("id_linha_producao")), stringCaixa, mensagem);
     m_console.Monitoragem(QStringLiteral("Banco de dados indisponível - registro retido: ") +
-                          mensagem + QStringLiteral(" [") + caixa + QStringLiteral("] (") +
+                          mensagem + QStringLiteral(" [") + stringCaixa + QStringLiteral("] (") +
                           motivo + QLatin1Char(')'));
     if (m_errosRetidos.size() >= kMaximoErrosRetidos) {
         qCWarning(lcRegistro) << "too many held error rows: the oldest is dropped";

@@ -32,7 +32,7 @@ core::Variant data(const core::Variant &v)
 // The process step the console shows for the line (0 without one).
 double processoAtual(ConsoleLinha &console)
 {
-    const db::Query &processo = console.consulta(QStringLiteral("Q_Processo"));
+    const db::Query &processo = console.consulta(ConsoleLinha::Consulta::Q_Processo);
     if (!processo.active() || processo.isEmpty())
         return 0;
     return numero(processo, QStringLiteral("id_processo"));
@@ -42,7 +42,7 @@ double processoAtual(ConsoleLinha &console)
 
 core::DateTime ResolucaoOrdem::DiaProducao(ConsoleLinha &console)
 {
-    const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
+    const db::Query &parametros = console.consulta(ConsoleLinha::Consulta::Q_Parametros);
     const QString inicioDia = parametros.fieldByName(QStringLiteral("hora_inicio_dia")).asString();
     const QString agora = parametros.fieldByName(QStringLiteral("hora_transacao")).asString();
     const core::DateTime hoje = DataHoraServidor().wholeDay();
@@ -64,7 +64,7 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
 
     BuscaOrdemProducao(w, codigo);
 
-    w.detalhesProduto.clear();
+    w.caixa.detalhesProduto.clear();
     db::Query &detalhes = w.Q_DetalhesProduto;
     detalhes.close();
     // On lines that reprocess ("RE") the order list is not looked up again:
@@ -74,27 +74,27 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
     const double idOrdem = ordem.active() ? numero(ordem, QStringLiteral("ID_TABELA_PCP")) : 0;
     if (idOrdem == 0) {
         detalhes.paramByName(QStringLiteral("ORDEM_PRODUCAO")).setAsFloat(0);
-        w.idTabelaPcp = core::Variant::fromDouble(0);
-        w.vERRO = ErrosProducao::texto(6);
+        w.produto.idTabelaPcp = core::Variant::fromDouble(0);
+        w.caixa.vERRO = ErrosProducao::texto(6);
         return;
     }
     const core::Variant item = campo(ordem, QStringLiteral("ID_ITEM_TABELA_PCP"));
     detalhes.paramByName(QStringLiteral("ORDEM_PRODUCAO")).setAsFloat(idOrdem);
-    w.numero_op = core::moduleFormat().formatFloat(idOrdem);
-    w.vERRO.clear();
+    w.caixa.numero_op = core::moduleFormat().formatFloat(idOrdem);
+    w.caixa.vERRO.clear();
     detalhes.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setValue(item);
     detalhes.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(codigo);
-    detalhes.paramByName(QStringLiteral("ORIGEM")).setAsString(w.Origem);
+    detalhes.paramByName(QStringLiteral("ORIGEM")).setAsString(w.produto.Origem);
     detalhes.open();
     // The label of the box reads the details by name.
     if (!detalhes.isEmpty()) {
         const QStringList colunas = detalhes.fieldNames();
         for (int i = 0; i < colunas.size(); ++i)
-            w.detalhesProduto.insert(colunas.at(i).toUpper(), detalhes.field(i).value());
+            w.caixa.detalhesProduto.insert(colunas.at(i).toUpper(), detalhes.field(i).value());
     }
-    w.idTabelaPcp = core::Variant::fromDouble(idOrdem);
-    w.idItemTabelaPcp = item;
-    w.codigoAlmoxarifadoOrdem = campo(ordem, QStringLiteral("codigo_almoxarifado"));
+    w.produto.idTabelaPcp = core::Variant::fromDouble(idOrdem);
+    w.produto.idItemTabelaPcp = item;
+    w.produto.codigoAlmoxarifadoOrdem = campo(ordem, QStringLiteral("codigo_almoxarifado"));
 
     // A concluded item takes no more boxes.
     const core::Variant itemDetalhes = campo(detalhes, QStringLiteral("id_item_tabela_pcp"));
@@ -104,57 +104,63 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
         .setAsInteger(itemDetalhes.isNull() ? 0 : itemDetalhes.toInt64());
     w.Q_Aux.open();
     if (w.Q_Aux.fieldByName(QStringLiteral("situacao")).asString() == QLatin1String("C")) {
-        w.vERRO = ErrosProducao::texto(16);
+        w.caixa.vERRO = ErrosProducao::texto(16);
         return;
     }
-    w.vIdProcesso = numero(w.Q_Aux, QStringLiteral("id_processo"));
+    w.caixa.vIdProcesso = numero(w.Q_Aux, QStringLiteral("id_processo"));
 
-    w.idioma_padrao = numero(detalhes, QStringLiteral("id_idioma"));
-    w.FSequencialProduto = detalhes.fieldByName(QStringLiteral("sequencial_produto")).asString();
-    w.permitePesoPadrao = numero(detalhes, QStringLiteral("permite_peso_padrao"));
-    w.tipoPesoPadrao = detalhes.fieldByName(QStringLiteral("tipo_peso_padrao")).asString();
-    w.pesoLiquidoPadrao = numero(detalhes, QStringLiteral("peso_liquido"));
-    w.variacaoPesoPadraoMinimo = numero(detalhes, QStringLiteral("variacao_peso_padrao_minimo"));
-    w.variacaoPesoPadraoMaximo = numero(detalhes, QStringLiteral("variacao_peso_padrao_maximo"));
+    w.produto.idioma_padrao = numero(detalhes, QStringLiteral("id_idioma"));
+    w.caixa.FSequencialProduto =
+        detalhes.fieldByName(QStringLiteral("sequencial_produto")).asString();
+    w.produto.permitePesoPadrao = numero(detalhes, QStringLiteral("permite_peso_padrao"));
+    w.produto.tipoPesoPadrao = detalhes.fieldByName(QStringLiteral("tipo_peso_padrao")).asString();
+    w.produto.pesoLiquidoPadrao = numero(detalhes, QStringLiteral("peso_liquido"));
+    w.produto.variacaoPesoPadraoMinimo =
+        numero(detalhes, QStringLiteral("variacao_peso_padrao_minimo"));
+    w.produto.variacaoPesoPadraoMaximo =
+        numero(detalhes, QStringLiteral("variacao_peso_padrao_maximo"));
 
     if (!detalhes.isEmpty()) {
         const core::Variant parametroLote = campo(detalhes, QStringLiteral("id_parametro_lote"));
-        if (w.Operacao != QLatin1String("RE") && w.v_origem != QLatin1String("T") &&
+        if (w.produto.Operacao != QLatin1String("RE") && w.produto.v_origem != QLatin1String("T") &&
             !parametroLote.isNull()) {
-            w.parametro_lote = numero(parametroLote);
-            w.operacao_lote = detalhes.fieldByName(QStringLiteral("operacao_lote")).asString();
-            w.numero_lote = detalhes.fieldByName(QStringLiteral("numero_lote")).asString();
+            w.produto.parametro_lote = numero(parametroLote);
+            w.produto.operacao_lote =
+                detalhes.fieldByName(QStringLiteral("operacao_lote")).asString();
+            w.produto.numero_lote = detalhes.fieldByName(QStringLiteral("numero_lote")).asString();
         }
 
         const double pesoBruto = numero(detalhes, QStringLiteral("peso_bruto"));
         const double limiteMaximo = numero(detalhes, QStringLiteral("limite_maximo_peso"));
         const double limiteMinimo = numero(detalhes, QStringLiteral("limite_minimo_peso"));
-        w.peso_maximo = limiteMaximo > 0 ? limiteMaximo : pesoBruto * 1.7;
-        w.peso_minimo = limiteMinimo > 0 ? limiteMinimo : pesoBruto * 0.7;
-        w.peca_minima = numero(detalhes, QStringLiteral("qtd_minima_pecas"));
-        w.peca_maxima = numero(detalhes, QStringLiteral("qtd_maxima_pecas"));
+        w.produto.peso_maximo = limiteMaximo > 0 ? limiteMaximo : pesoBruto * 1.7;
+        w.produto.peso_minimo = limiteMinimo > 0 ? limiteMinimo : pesoBruto * 0.7;
+        w.produto.peca_minima = numero(detalhes, QStringLiteral("qtd_minima_pecas"));
+        w.produto.peca_maxima = numero(detalhes, QStringLiteral("qtd_maxima_pecas"));
 
         CalculaDatasProducao(w);
 
         const double diasValidade = numero(detalhes, QStringLiteral("dias_validade"));
         const core::Variant validadeDetalhes = campo(detalhes, QStringLiteral("data_validade"));
-        const double base = w.p_data.days();
-        if (w.Operacao == QLatin1String("RE") || w.Origem == QLatin1String("T")) {
-            w.data_Validade = core::Variant::fromDateTime(core::DateTime(base + diasValidade));
+        const double base = w.produto.p_data.days();
+        if (w.produto.Operacao == QLatin1String("RE") || w.produto.Origem == QLatin1String("T")) {
+            w.caixa.data_Validade =
+                core::Variant::fromDateTime(core::DateTime(base + diasValidade));
         } else if (!validadeDetalhes.isNull()) {
-            w.data_Validade = data(validadeDetalhes);
+            w.caixa.data_Validade = data(validadeDetalhes);
         } else if (diasValidade > 0) {
-            w.data_Validade = core::Variant::fromDateTime(core::DateTime(base + diasValidade));
+            w.caixa.data_Validade =
+                core::Variant::fromDateTime(core::DateTime(base + diasValidade));
         } else {
             const core::Variant doProduto = BuscaCampo(
                 QStringLiteral("ZAVRA_VEN.PRODUTO"), QStringLiteral("DIAS_VALIDADE"),
                 QStringLiteral("CODIGO_PRODUTO"), QString(), core::Variant::fromString(codigo));
-            w.data_Validade =
+            w.caixa.data_Validade =
                 doProduto.isNull()
                     ? core::Variant()
                     : core::Variant::fromDateTime(core::DateTime(base + numero(doProduto)));
         }
-        w.sexo = detalhes.fieldByName(QStringLiteral("sexo")).asString();
+        w.produto.sexo = detalhes.fieldByName(QStringLiteral("sexo")).asString();
     }
 
     CalculaTara(w);
@@ -163,13 +169,13 @@ void ResolucaoOrdem::CarregaProduto(TThreadLeitura &w, const QString &codigo)
 
 void ResolucaoOrdem::BuscaOrdemProducao(TThreadLeitura &w, const QString &codigo)
 {
-    if (w.Operacao == QLatin1String("RE"))
+    if (w.produto.Operacao == QLatin1String("RE"))
         return;
     ConsoleLinha &console = w.console();
     const double empresa = numero(console.linhaAtual(QStringLiteral("codigo_empresa")));
     const double processo = processoAtual(console);
 
-    db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
+    db::Query &parametros = console.consulta(ConsoleLinha::Consulta::Q_Parametros);
     parametros.close();
     parametros.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(empresa);
     parametros.open();
@@ -178,25 +184,28 @@ void ResolucaoOrdem::BuscaOrdemProducao(TThreadLeitura &w, const QString &codigo
     padrao.close();
     padrao.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(empresa);
     padrao.paramByName(QStringLiteral("codigo_produto"))
-        .setAsString(w.FCodigoProduto.isEmpty() || codigo.isEmpty() ? QStringLiteral("0") : codigo);
-    padrao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
+        .setAsString(w.caixa.FCodigoProduto.isEmpty() || codigo.isEmpty() ? QStringLiteral("0")
+                                                                          : codigo);
+    padrao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.produto.vLinhaProducao);
     padrao.paramByName(QStringLiteral("id_processo")).setAsFloat(processo);
     padrao.paramByName(QStringLiteral("data")).setAsDateTime(DiaProducao(console));
     padrao.open();
 
     db::Query *candidatas = &padrao;
     if (!padrao.isEmpty() && !campo(padrao, QStringLiteral("id_tabela_pcp")).isNull() &&
-        w.Operacao != QLatin1String("I")) {
-        w.generica = numero(padrao, QStringLiteral("generica"));
+        w.produto.Operacao != QLatin1String("I")) {
+        w.produto.generica = numero(padrao, QStringLiteral("generica"));
     } else {
         db::Query &prioridade = w.Q_Prioridade_OP;
         prioridade.close();
-        prioridade.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(w.vLinhaProducao);
-        prioridade.paramByName(QStringLiteral("codigo_produto")).setAsString(w.FCodigoProduto);
+        prioridade.paramByName(QStringLiteral("id_linha_producao"))
+            .setAsFloat(w.produto.vLinhaProducao);
+        prioridade.paramByName(QStringLiteral("codigo_produto"))
+            .setAsString(w.caixa.FCodigoProduto);
         prioridade.paramByName(QStringLiteral("id_processo")).setAsFloat(processo);
         prioridade.open();
         if (!prioridade.isEmpty() && !campo(prioridade, QStringLiteral("id_tabela_pcp")).isNull())
-            w.generica = numero(prioridade, QStringLiteral("generica"));
+            w.produto.generica = numero(prioridade, QStringLiteral("generica"));
         else
             BuscaOrdemPorPrioridade(w);
         candidatas = &prioridade;
@@ -213,11 +222,11 @@ void ResolucaoOrdem::BuscaOrdemProducao(TThreadLeitura &w, const QString &codigo
     }
     db::Query &ordem = w.Q_OrdemProducao;
     ordem.close();
-    ordem.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(w.FCodigoProduto);
+    ordem.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(w.caixa.FCodigoProduto);
     ordem.open();
     transacao.commit();
     if (numero(ordem, QStringLiteral("ID_TABELA_PCP")) == 0)
-        w.vERRO = ErrosProducao::texto(6);
+        w.caixa.vERRO = ErrosProducao::texto(6);
 }
 
 void ResolucaoOrdem::BuscaOrdemPorPrioridade(TThreadLeitura &w)
@@ -225,43 +234,43 @@ void ResolucaoOrdem::BuscaOrdemPorPrioridade(TThreadLeitura &w)
     db::Query &prioridade = w.Q_Prioridade_OP;
     prioridade.close();
     prioridade.paramByName(QStringLiteral("codigo_produto"))
-        .setAsString(w.FCodigoProduto.trimmed());
+        .setAsString(w.caixa.FCodigoProduto.trimmed());
     prioridade.open();
     // The product details are loaded afresh for the chosen order right after
     // the order look-up, so only the flag is kept from here.
     if (!prioridade.isEmpty() && !campo(prioridade, QStringLiteral("id_tabela_pcp")).isNull())
-        w.generica = numero(prioridade, QStringLiteral("generica"));
+        w.produto.generica = numero(prioridade, QStringLiteral("generica"));
 }
 
 void ResolucaoOrdem::CalculaDatasProducao(TThreadLeitura &w)
 {
     ConsoleLinha &console = w.console();
-    const db::Query &parametros = console.consulta(QStringLiteral("Q_Parametros"));
-    w.tipo_movimento = numero(parametros, QStringLiteral("producao"));
+    const db::Query &parametros = console.consulta(ConsoleLinha::Consulta::Q_Parametros);
+    w.produto.tipo_movimento = numero(parametros, QStringLiteral("producao"));
 
     const db::Query &detalhes = w.Q_DetalhesProduto;
     auto doDetalhe = [&detalhes](const QString &nome) {
         return detalhes.active() ? data(campo(detalhes, nome)) : core::Variant();
     };
-    w.data_producao = core::Variant::fromDateTime(DiaProducao(console));
+    w.caixa.data_producao = core::Variant::fromDateTime(DiaProducao(console));
     if (const core::Variant producao = doDetalhe(QStringLiteral("data_producao")); !producao.isNull())
-        w.data_producao = producao;
+        w.caixa.data_producao = producao;
     const core::Variant abate = doDetalhe(QStringLiteral("DATA_ABATE"));
-    w.data_abate = abate.isNull() ? core::Variant::fromDateTime(DataHoraServidor()) : abate;
+    w.caixa.data_abate = abate.isNull() ? core::Variant::fromDateTime(DataHoraServidor()) : abate;
     const core::Variant etiqueta = doDetalhe(QStringLiteral("data_etiqueta"));
-    w.data_impressa = etiqueta.isNull() ? w.data_producao : etiqueta;
-    w.p_data = w.data_producao.toDateTime();
+    w.caixa.data_impressa = etiqueta.isNull() ? w.caixa.data_producao : etiqueta;
+    w.produto.p_data = w.caixa.data_producao.toDateTime();
 }
 
 void ResolucaoOrdem::CalculaTara(TThreadLeitura &w)
 {
-    w.p_pesoCarretilha = 0;
-    w.p_pesoGancheira = 0;
-    w.peso_embalagem_externa = 0;
-    w.tara_embalagem = 0;
-    w.taraAgregada = 0;
-    w.peso_embalagem_agregado = 0;
-    w.p_tara = 0;
+    w.produto.p_pesoCarretilha = 0;
+    w.produto.p_pesoGancheira = 0;
+    w.produto.peso_embalagem_externa = 0;
+    w.produto.tara_embalagem = 0;
+    w.produto.taraAgregada = 0;
+    w.produto.peso_embalagem_agregado = 0;
+    w.produto.p_tara = 0;
     const db::Query &detalhes = w.Q_DetalhesProduto;
     if (!detalhes.active())
         return;
@@ -269,46 +278,48 @@ void ResolucaoOrdem::CalculaTara(TThreadLeitura &w)
     db::Query &tara = w.Q_Tara;
     tara.close();
     // Without pieces the previous box's count stays bound.
-    if (!w.FPecas.isEmpty() && w.FPecas != QLatin1String("0"))
-        tara.paramByName(QStringLiteral("p_qtd_pc")).setAsFloat(textoComoNumero(w.FPecas));
+    if (!w.caixa.FPecas.isEmpty() && w.caixa.FPecas != QLatin1String("0"))
+        tara.paramByName(QStringLiteral("p_qtd_pc")).setAsFloat(textoComoNumero(w.caixa.FPecas));
     tara.paramByName(QStringLiteral("codigo_produto"))
         .setValue(campo(detalhes, QStringLiteral("CODIGO_PRODUTO")));
-    tara.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setValue(w.idItemTabelaPcp);
+    tara.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setValue(w.produto.idItemTabelaPcp);
     tara.open();
 
-    w.vUtilizaEmbalagemPlastica = numero(tara, QStringLiteral("utiliza_embalagem_plastica"));
-    w.peso_embalagem_externa = numero(tara, QStringLiteral("PESO_EMBALAGEM"));
-    w.tara_embalagem = numero(tara, QStringLiteral("tara_embalagem"));
+    w.produto.vUtilizaEmbalagemPlastica =
+        numero(tara, QStringLiteral("utiliza_embalagem_plastica"));
+    w.produto.peso_embalagem_externa = numero(tara, QStringLiteral("PESO_EMBALAGEM"));
+    w.produto.tara_embalagem = numero(tara, QStringLiteral("tara_embalagem"));
     double desconto = 0;
-    if (w.vUtilizaEmbalagemPlastica == 1) {
+    if (w.produto.vUtilizaEmbalagemPlastica == 1) {
         // The outer box is weighed with the product; only the plastic wrap
         // it replaces counts as tare.
-        w.peso_embalagem_agregado = numero(tara, QStringLiteral("peso_embalagem_plastica"));
-        w.taraAgregada = w.peso_embalagem_externa;
-        desconto = w.peso_embalagem_externa - w.peso_embalagem_agregado;
+        w.produto.peso_embalagem_agregado = numero(tara, QStringLiteral("peso_embalagem_plastica"));
+        w.produto.taraAgregada = w.produto.peso_embalagem_externa;
+        desconto = w.produto.peso_embalagem_externa - w.produto.peso_embalagem_agregado;
     }
     const double taraPrograma = numero(tara, QStringLiteral("tara_embalagem_prg"));
-    w.p_tara =
+    w.produto.p_tara =
         (taraPrograma > 0 ? taraPrograma : numero(tara, QStringLiteral("TARA_TOTAL"))) - desconto;
 
     if (detalhes.fieldByName(QStringLiteral("tipo_classificacao")).asString() ==
         QLatin1String("CCO")) {
-        const db::Query &parametros = w.console().consulta(QStringLiteral("Q_Parametros"));
+        const db::Query &parametros = w.console().consulta(ConsoleLinha::Consulta::Q_Parametros);
         const double carretilha = numero(detalhes, QStringLiteral("tara_carretilha"));
-        w.p_pesoCarretilha =
+        w.produto.p_pesoCarretilha =
             carretilha > 0 ? carretilha : numero(parametros, QStringLiteral("tara_carretilha"));
         if (numero(detalhes, QStringLiteral("utiliza_gancheira")) == 1) {
             const double gancheira = numero(detalhes, QStringLiteral("tara_gancheira"));
-            w.p_pesoGancheira =
+            w.produto.p_pesoGancheira =
                 gancheira > 0 ? gancheira : numero(parametros, QStringLiteral("tara_gancheira"));
         }
     }
-    w.p_tara += w.p_pesoCarretilha + w.p_pesoGancheira + w.vTaraTotalRecipiente;
+    w.produto.p_tara +=
+        w.produto.p_pesoCarretilha + w.produto.p_pesoGancheira + w.produto.vTaraTotalRecipiente;
 }
 
 void ResolucaoOrdem::ControlePecas(TThreadLeitura &w)
 {
-    w.utilizaControlePC = false;
+    w.produto.utilizaControlePC = false;
     const db::Query &detalhes = w.Q_DetalhesProduto;
     try {
         if (!detalhes.active() ||
@@ -326,13 +337,13 @@ void ResolucaoOrdem::ControlePecas(TThreadLeitura &w)
         q.open();
         if (q.isEmpty())
             return;
-        w.utilizaControlePC =
+        w.produto.utilizaControlePC =
             numero(q, QStringLiteral("UTILIZA_CONTROLE_PECA")) == 1 &&
             numero(w.Q_LinhaProducao, QStringLiteral("DESATIVAR_CONTROLE_PC_PRODUZ")) == 0;
     } catch (const std::exception &e) {
         // Without its destination the box is not held to the raw material.
         qCWarning(lcOrdem) << "piece control of the destination:" << e.what();
-        w.utilizaControlePC = false;
+        w.produto.utilizaControlePC = false;
     }
 }
 
@@ -341,7 +352,7 @@ double ResolucaoOrdem::pecasRestantes(TThreadLeitura &w)
     db::Query &q = w.Q_ValidarEtiqueta;
     prepara(q, ConsultasOrdem::Q_ValidarEtiqueta());
     q.close();
-    q.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(w.FCodigoProduto.trimmed());
+    q.paramByName(QStringLiteral("CODIGO_PRODUTO")).setAsString(w.caixa.FCodigoProduto.trimmed());
     q.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP"))
         .setValue(campo(w.Q_DetalhesProduto, QStringLiteral("id_item_tabela_pcp")));
     q.open();

@@ -22,13 +22,14 @@ TThreadLeitura::TThreadLeitura(ConsoleLinha &console, EtapasCaixa &etapas,
       m_console(console), m_etapas(etapas)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
-    FRetorno.clear();
-    vEsteira = m_console.linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString();
-    esteira = EsteiraDoFornecedor(vEsteira);
+    caixa.FRetorno.clear();
+    configuracao.vEsteira =
+        m_console.linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString();
+    configuracao.esteira = EsteiraDoFornecedor(configuracao.vEsteira);
     const core::Variant imprime = m_console.linhaAtual(QStringLiteral("imprime_etiqueta_erro"));
-    vImprimiEtiquetaErro = imprime.isNull() ? 0 : static_cast<int>(imprime.toDouble());
+    configuracao.vImprimiEtiquetaErro = imprime.isNull() ? 0 : static_cast<int>(imprime.toDouble());
     CriaConsultas();
-    if (esteira != Esteira::Asuan) {
+    if (configuracao.esteira != Esteira::Asuan) {
         m_etapas.conectar(*this);
         return;
     }
@@ -76,26 +77,7 @@ void TThreadLeitura::LimpaDadosCaixa()
 {
     m_console.vRetornoComPortLeitor.limpar();
     m_console.vRetornoComPortBalanca.limpar();
-    vERRO.clear();
-    FCodigoProduto.clear();
-    FNumeroCaixa.clear();
-    FTemperatura.clear();
-    FTipoLinha.clear();
-    FPecas.clear();
-    FPeso.clear();
-    FSequencialProduto.clear();
-    FRetorno.clear();
-    conexaoControlador = 0;
-    numero_op.clear();
-    numeroCaixaGerado.clear();
-    detalhesProduto.clear();
-    layout_padrao = true;
-    data_producao = core::Variant();
-    data_Validade = core::Variant();
-    data_abate = core::Variant();
-    vIdLoteEntrada = 0;
-    vPesoPadraoReal = 0;
-    vIdProcesso = 0;
+    caixa = CaixaEmAndamento{};
 }
 
 void TThreadLeitura::DesconectarThread()
@@ -106,7 +88,7 @@ void TThreadLeitura::DesconectarThread()
         Terminate();
         return;
     }
-    if (esteira != Esteira::Asuan) {
+    if (configuracao.esteira != Esteira::Asuan) {
         m_etapas.desconectar(*this);
         return;
     }
@@ -116,14 +98,14 @@ void TThreadLeitura::DesconectarThread()
 
 bool TThreadLeitura::EscreveTag(int item, const QString &texto)
 {
-    if (esteira != Esteira::Asuan || !m_tags)
+    if (configuracao.esteira != Esteira::Asuan || !m_tags)
         return true;
     return m_tags->EscreveTag(item, texto);
 }
 
 void TThreadLeitura::FimDoTrabalho()
 {
-    if (esteira == Esteira::Asuan) {
+    if (configuracao.esteira == Esteira::Asuan) {
         // Only this thread uses the tag connection, so it takes it down
         // itself, telling the controller first that the line no longer
         // waits for boxes.

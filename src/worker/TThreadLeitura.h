@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Esteira.h"
+#include "CaixaEmAndamento.h"
+#include "ConfiguracaoLinha.h"
+#include "ContextoProduto.h"
 #include "peripherals/TBalanca.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
 #include "platform/core/DateTime.h"
@@ -35,8 +37,8 @@ class Client;
 // itself once it has ended and its console has been told (ExecutarDepoisThread
 // is connected to finished() before the deletion).
 //
-// Fields carry their names from the line's design: those starting with F and
-// the product context hold the box in progress, v* the line's settings.
+// Fields carry their names from the line's design, grouped: the line's
+// settings, the box in progress and the product and order it is made for.
 class TThreadLeitura : public QThread {
     Q_OBJECT
 public:
@@ -81,101 +83,13 @@ public:
     // Whether the worker ended through its failure handler.
     bool terminouComFalha() const { return m_falhou; }
 
-    // Line configuration: the conveyor's supplier as stored, and what it
-    // names, read once as the worker is built.
-    QString vEsteira;
-    Esteira esteira = Esteira::LeitorBalanca;
-    int vImprimiEtiquetaErro = 0;
-    int vLinhaProducao = 0;
-    int vLimite = 0;
-    core::Variant codigoEmpresaCaixa;
-
-    // The box in progress.
-    QString FRetorno;
+    ConfiguracaoLinha configuracao;
+    // The box in progress, fresh for every box (LimpaDadosCaixa).
+    CaixaEmAndamento caixa;
+    // The last box string taken, so that a controller's repeat of it is
+    // not taken twice.
     QString FStringAnterior;
-    QString FCodigoProduto;
-    QString FNumeroCaixa;
-    QString FTemperatura;
-    QString FTipoLinha;
-    QString FPecas;
-    QString FPeso;
-    QString FSequencialProduto;
-    QString vERRO;
-    double Peso_Gravar = 0;
-    double vPesoPadraoReal = 0;
-    double pesopadraoMinimo = 0;
-    double pesopadraoMaximo = 0;
-    double vIdProcesso = 0;
-    double vIdLoteEntrada = 0;
-    // The "Torfresma" connection the box in progress came on; its replies
-    // go back there. 0 for other sources.
-    quint64 conexaoControlador = 0;
-    // The number of the label of the box just recorded.
-    QString numeroCaixaGerado;
-    QString numero_op;
-    core::Variant data_producao;
-    core::Variant data_Validade;
-    core::Variant data_abate;
-    core::Variant data_impressa;
-    bool layout_padrao = true;
-
-    // Product and order context, set while the box's order is resolved and
-    // read when it is recorded and labelled.
-    QString Operacao;
-    QString v_origem;
-    QString Origem;
-    core::Variant utiliza_rendimento;
-    core::DateTime p_data;
-    double generica = 0;
-    double idioma_padrao = 0;
-    double idioma = 0;
-    double parametro_lote = 0;
-    QString numero_lote;
-    QString operacao_lote;
-    QString sexo;
-    double peso_minimo = 0;
-    double peso_maximo = 0;
-    double peca_minima = 0;
-    double peca_maxima = 0;
-    double tipo_movimento = 0;
-    QString v_especieMovimento;
-    QString v_especieReprocessamento;
-    QString v_especieReclassificacao;
-    bool producao = false;
-    bool reprocessa = false;
-    bool reimpressao = false;
-    bool reclassifica = false;
-    bool utilizaControlePC = false;
-    double codigo_almoxarifado = 0;
-    double layout_impressao = 0;
-    bool validaPesoMinimoMaximo = false;
-    double p_tara = 0;
-    double p_pesoCarretilha = 0;
-    double p_pesoGancheira = 0;
-    double vTaraTotalRecipiente = 0;
-    double peso_embalagem_externa = 0;
-    double tara_embalagem = 0;
-    double peso_embalagem_agregado = 0;
-    double taraAgregada = 0;
-    double vUtilizaEmbalagemPlastica = 0;
-    double id_lote_anterior = 0;
-    double p_quantidade = 0;
-    // The order and item bound into the product details, and the details
-    // the cycle checks: permite_peso_padrao, tipo_peso_padrao, peso_liquido,
-    // variacao_peso_padrao_minimo/maximo, and the chosen order's
-    // codigo_almoxarifado.
-    core::Variant idTabelaPcp;
-    core::Variant idItemTabelaPcp;
-    double permitePesoPadrao = 0;
-    QString tipoPesoPadrao;
-    double pesoLiquidoPadrao = 0;
-    double variacaoPesoPadraoMinimo = 0;
-    double variacaoPesoPadraoMaximo = 0;
-    core::Variant codigoAlmoxarifadoOrdem;
-    // The row of the box's product details (Q_DetalhesProduto) by column name
-    // in upper case; empty while the details have no row. The box's label
-    // reads its columns from here.
-    QHash<QString, core::Variant> detalhesProduto;
+    ContextoProduto produto;
 
     // The worker's statements.
     db::Query Q_LinhaProducao;
@@ -214,11 +128,6 @@ public:
     std::atomic<bool> pesagemAtiva{false};
 
     // Automation tags of "Asuan" lines.
-    QString TagServer;
-    QString TagIdent;
-    QString TagRead;
-    QString TagWrite;
-    int QtdeTagLeitura = 31;
     // Read by the cycle while the user-interface thread may disconnect.
     std::atomic<int> myconnectionhandle{0};
     int mygrouphandle = 0;

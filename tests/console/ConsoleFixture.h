@@ -66,12 +66,12 @@ public:
     {
         if (falharNoProduto)
             throw std::runtime_error("conversão inválida no produto");
-        w.peso_minimo = 0;
-        w.peso_maximo = 1000;
-        w.peca_minima = 0;
-        w.peca_maxima = 99;
-        w.p_tara = 0.5;
-        w.numero_op = QStringLiteral("104");
+        w.produto.peso_minimo = 0;
+        w.produto.peso_maximo = 1000;
+        w.produto.peca_minima = 0;
+        w.produto.peca_maxima = 99;
+        w.produto.p_tara = 0.5;
+        w.caixa.numero_op = QStringLiteral("104");
     }
     double pecasRestantes(TThreadLeitura &) override { return 999; }
     void LoteSeparacao(TThreadLeitura &) override {}
@@ -81,17 +81,17 @@ public:
         db::Query seq;
         seq.setSql(QStringLiteral("select ZAVRA_PCP.sq_lote_entrada.nextval from dual"));
         seq.open();
-        w.vIdLoteEntrada = seq.field(0).asFloat();
-        w.numeroCaixaGerado = QStringLiteral("CX%1").arg(w.vIdLoteEntrada, 0, 'f', 0);
+        w.caixa.vIdLoteEntrada = seq.field(0).asFloat();
+        w.caixa.numeroCaixaGerado = QStringLiteral("CX%1").arg(w.caixa.vIdLoteEntrada, 0, 'f', 0);
         db::Query le;
         le.setSql(QStringList{
             QStringLiteral("insert into ZAVRA_PCP.lote_entrada (id_lote_entrada, numero_caixa,"),
             QStringLiteral("  sequencial_produto, peso, quantidade, tara_total, id_tabela_pcp)"),
             QStringLiteral("values (:id, :numero, 1, :peso, :pecas, 0.5, 104)")});
-        le.paramByName(QStringLiteral("id")).setAsFloat(w.vIdLoteEntrada);
-        le.paramByName(QStringLiteral("numero")).setAsString(w.numeroCaixaGerado);
-        le.paramByName(QStringLiteral("peso")).setAsFloat(w.Peso_Gravar);
-        le.paramByName(QStringLiteral("pecas")).setAsFloat(w.FPecas.toDouble());
+        le.paramByName(QStringLiteral("id")).setAsFloat(w.caixa.vIdLoteEntrada);
+        le.paramByName(QStringLiteral("numero")).setAsString(w.caixa.numeroCaixaGerado);
+        le.paramByName(QStringLiteral("peso")).setAsFloat(w.caixa.Peso_Gravar);
+        le.paramByName(QStringLiteral("pecas")).setAsFloat(w.caixa.FPecas.toDouble());
         le.execSql();
         db::Query pa;
         pa.setSql(QStringList{
@@ -101,17 +101,17 @@ public:
             QStringLiteral(
                 "values (ZAVRA_PCP.sq_producao_automatica.nextval, :linha, :pre, :lote,"),
             QStringLiteral("  sysdate, :string_plc, 'Gerado Lote Entrada')")});
-        pa.paramByName(QStringLiteral("linha")).setAsFloat(w.vLinhaProducao);
-        pa.paramByName(QStringLiteral("pre")).setAsFloat(w.FNumeroCaixa.toDouble());
-        pa.paramByName(QStringLiteral("lote")).setAsFloat(w.vIdLoteEntrada);
-        pa.paramByName(QStringLiteral("string_plc")).setAsString(w.FRetorno);
+        pa.paramByName(QStringLiteral("linha")).setAsFloat(w.produto.vLinhaProducao);
+        pa.paramByName(QStringLiteral("pre")).setAsFloat(w.caixa.FNumeroCaixa.toDouble());
+        pa.paramByName(QStringLiteral("lote")).setAsFloat(w.caixa.vIdLoteEntrada);
+        pa.paramByName(QStringLiteral("string_plc")).setAsString(w.caixa.FRetorno);
         pa.execSql();
         ++caixasGravadas;
     }
     void ImprimeEtiquetaCaixa(TThreadLeitura &w, int, const QString &) override
     {
         if (falhaNaEtiqueta)
-            w.vERRO = ErrosProducao::texto(9992);
+            w.caixa.vERRO = ErrosProducao::texto(9992);
     }
     void ImpressaoErro(TThreadLeitura &, int, const QString &, double) override
     {

@@ -227,6 +227,37 @@ TEST_F(TF_ProducaoAutomatizadaTest, StartAndStopWithTheButtonAndF10)
     EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(TF_ProducaoAutomatizadaTest, TheLineCannotChangeUnderItsRunningWorker)
+{
+    // The worker reads the console's statements of its line while it runs:
+    // a change of line, should one reach the console, is refused and the
+    // running line stays chosen, shown and in the statements.
+    abrirConsole();
+    iniciarLinhaLeitor();
+    auto *combo = w<QComboBox>("DBLookupComboBox1");
+    const int indiceLeitor = combo->currentIndex();
+    const int outra = combo->findData(double(kLinhaTorfresma));
+    ASSERT_GE(outra, 0);
+    combo->setCurrentIndex(outra);
+    EXPECT_EQ(combo->currentIndex(), indiceLeitor);
+    EXPECT_EQ(form->linhaEscolhida(), indiceLeitor);
+    EXPECT_EQ(form->linhaAtual(QStringLiteral("id_linha_producao")).toDouble(), kLinhaLeitor);
+    EXPECT_FALSE(form->selecionarLinhaPorId(kLinhaTorfresma));
+    EXPECT_EQ(form->consulta(ConsoleLinha::Consulta::Q_Processo)
+                  .paramByName(QStringLiteral("ID_LINHA_PRODUCAO"))
+                  .value()
+                  .toDouble(),
+              kLinhaLeitor);
+
+    // Once the line has stopped and its worker ended, the line may change.
+    clicar("btnInicio");
+    esperarParado();
+    combo->setCurrentIndex(outra);
+    EXPECT_EQ(form->linhaEscolhida(), outra);
+    EXPECT_EQ(form->linhaAtual(QStringLiteral("id_linha_producao")).toDouble(), kLinhaTorfresma);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(TF_ProducaoAutomatizadaTest, StartNeedsLineDateAndStation)
 {
     abrirConsole();

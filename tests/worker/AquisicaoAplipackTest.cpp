@@ -59,7 +59,7 @@ TEST_F(AplipackTest, AMessageBecomesTheBoxStringWithTheWeightInGrams)
     const auto segunda = w->proxima();
     ASSERT_TRUE(segunda);
     EXPECT_EQ(segunda->caixa, QStringLiteral("0000123450000001002R1003%12340g"));
-    EXPECT_EQ(w->vLinhaProducao, kLinhaAplipack);
+    EXPECT_EQ(w->produto.vLinhaProducao, kLinhaAplipack);
     EXPECT_EQ(console->vRetornossClientAutomatizacao.texto(),
               QStringLiteral("01PL01002 012345003 12.34"));
 }
@@ -164,7 +164,7 @@ TEST_F(AplipackTest, AnAbsentControllerIsToldAndTheLineStarts)
 TEST_F(AplipackTest, AllLinesConnectToTheAplipackController)
 {
     TrabalhoDeTeste *w = trabalho(0);
-    EXPECT_EQ(w->vEsteira, QStringLiteral("Aplipack"));
+    EXPECT_EQ(w->configuracao.vEsteira, QStringLiteral("Aplipack"));
     EXPECT_TRUE(controlador.aguardaLinha(QStringLiteral("connected")));
     w->start();
     envia(kMensagem);

@@ -260,7 +260,7 @@ TEST_F(AsuanTest, TheStandInControllersBoxGoesThroughTheCycle)
     TThreadLeitura *w = trabalhoCompleto(kLinhaAsuan, [] {
         return std::make_shared<tags::Library>(QStringLiteral(PRODUCAO_TAG_LIBRARY_PATH));
     });
-    EXPECT_EQ(w->vERRO, QString());
+    EXPECT_EQ(w->caixa.vERRO, QString());
     EXPECT_EQ(w->itensRegistrados.size(), 34);
     w->start();
     EXPECT_TRUE(controlador.aguardaLinha(QStringLiteral("presented 1: ") + kCaixa));

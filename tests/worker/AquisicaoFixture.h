@@ -86,18 +86,21 @@ public:
         return QString::fromLatin1(plantdb::DemoPlant::kWorkstation);
     }
     bool reiniciaAutomaticamente() const override { return false; }
-    db::Query &consulta(const QString &nome) override
+    db::Query &consulta(Consulta qual) override
     {
-        const QString n = nome.toUpper();
-        if (n == QLatin1String("Q_PARAMETROS"))
+        switch (qual) {
+        case Consulta::Q_Parametros:
             return m_parametros;
-        if (n == QLatin1String("Q_VALIDATODASLINHASAPLIPACK"))
+        case Consulta::Q_ValidaTodasLinhasAplipack:
             return m_todasAplipack;
-        if (n == QLatin1String("Q_PROCESSO"))
+        case Consulta::Q_Processo:
             return m_processo;
-        if (n == QLatin1String("Q_PARAMETROSPLC"))
+        case Consulta::Q_ParametrosPLC:
             return m_plc;
-        throw db::Error(QStringLiteral("no console statement ") + nome);
+        case Consulta::Q_ParametrosProducao:
+            break;
+        }
+        throw db::Error(QStringLiteral("no such console statement in this fixture"));
     }
     void status(const QString &texto) override
     {
@@ -157,21 +160,21 @@ public:
     {
         {
             const std::lock_guard trava(m_mutex);
-            m_produtos.append(w.FRetorno);
+            m_produtos.append(w.caixa.FRetorno);
         }
-        w.peca_minima = 0;
-        w.peca_maxima = 99;
-        w.peso_minimo = 0;
-        w.peso_maximo = 1000;
-        w.utilizaControlePC = false;
+        w.produto.peca_minima = 0;
+        w.produto.peca_maxima = 99;
+        w.produto.peso_minimo = 0;
+        w.produto.peso_maximo = 1000;
+        w.produto.utilizaControlePC = false;
     }
     double pecasRestantes(TThreadLeitura &) override { return 99; }
     void LoteSeparacao(TThreadLeitura &) override {}
     void GravaCaixa(TThreadLeitura &w) override
     {
         const std::lock_guard trava(m_mutex);
-        m_gravadas.append(w.FRetorno);
-        w.numeroCaixaGerado = QString::number(m_gravadas.size());
+        m_gravadas.append(w.caixa.FRetorno);
+        w.caixa.numeroCaixaGerado = QString::number(m_gravadas.size());
     }
     void ImprimeEtiquetaCaixa(TThreadLeitura &, int, const QString &) override {}
     void ImpressaoErro(TThreadLeitura &, int, const QString &, double) override {}
@@ -266,11 +269,11 @@ protected:
         for (int i = 0; i < caixas && !Terminated(); ++i) {
             LimpaDadosCaixa();
             m_lendo = true;
-            const QString caixa = m_aquisicao.LeCaixa(*this);
+            const QString lida = m_aquisicao.LeCaixa(*this);
             m_lendo = false;
             if (aposLeitura)
                 aposLeitura(*this);
-            leituras->anota({caixa, vERRO, Relogio::now()});
+            leituras->anota({lida, caixa.vERRO, Relogio::now()});
         }
         while (!Terminated())
             pausa(std::chrono::minutes(1));

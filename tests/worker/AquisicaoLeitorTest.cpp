@@ -171,9 +171,9 @@ TEST_F(LeitorTest, AGoodBoxGetsTheWeightOfItsWindow)
     ASSERT_TRUE(leitura);
     EXPECT_EQ(leitura->caixa, kCaixa);
     EXPECT_EQ(leitura->erro, QString());
-    EXPECT_EQ(w->vLinhaProducao, kLinhaLeitor);
-    EXPECT_EQ(w->vLimite, 300);
-    EXPECT_EQ(w->vImprimiEtiquetaErro, 1);
+    EXPECT_EQ(w->produto.vLinhaProducao, kLinhaLeitor);
+    EXPECT_EQ(w->configuracao.vLimite, 300);
+    EXPECT_EQ(w->configuracao.vImprimiEtiquetaErro, 1);
     EXPECT_FALSE(w->pesagemAtiva);
     EXPECT_TRUE(console->statusVistos().contains(QStringLiteral("Lendo Peso...")));
     EXPECT_EQ(avisos(), QStringList());

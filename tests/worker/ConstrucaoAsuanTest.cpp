@@ -97,7 +97,7 @@ TEST_F(ConstrucaoAsuanTest, RegistersTheHandshakeIdentifierAndReadTagsInOrder)
     controlador(AsuanSim::defaultMap(),
                 {QStringLiteral("--box"), QStringLiteral("0000234560000003011R1005%10500g")});
     QPointer<TThreadLeitura> w = new TThreadLeitura(*console, *etapas, biblioteca);
-    EXPECT_TRUE(w->vERRO.isEmpty()) << w->vERRO.toStdString();
+    EXPECT_TRUE(w->caixa.vERRO.isEmpty()) << w->caixa.vERRO.toStdString();
     EXPECT_FALSE(console->vErroThread);
     EXPECT_EQ(etapas->conexoes, 0) << "an Asuan line opens no serial port or socket";
     ASSERT_EQ(w->itensRegistrados.size(), 34);
@@ -105,7 +105,7 @@ TEST_F(ConstrucaoAsuanTest, RegistersTheHandshakeIdentifierAndReadTagsInOrder)
     EXPECT_EQ(w->itensRegistrados.at(1).item, 99);
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(w->itensRegistrados.at(i + 2).item, i);
-    EXPECT_EQ(w->TagWrite, QStringLiteral("ESTEIRA.LEITURA_OK"));
+    EXPECT_EQ(w->configuracao.TagWrite, QStringLiteral("ESTEIRA.LEITURA_OK"));
     EXPECT_EQ(eventos(), 0);
 
     // Waiting for the first box writes 1 to the handshake item: the
@@ -137,7 +137,7 @@ TEST_F(ConstrucaoAsuanTest, WithoutTheLibraryTheWorkerIsBuiltAndOneErrorIsRecord
                                  QStringLiteral("libproducao_tags.so not found"));
     };
     std::unique_ptr<TThreadLeitura> w(new TThreadLeitura(*console, *etapas, semBiblioteca));
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(9994));
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(9994));
     EXPECT_TRUE(console->vErroThread);
     EXPECT_FALSE(console->vReiniciaThread);
     EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(9994)});
@@ -152,7 +152,7 @@ TEST_F(ConstrucaoAsuanTest, AControllerThatRefusesStopsTheConsole)
     sim.stop();
     servidor(endereco);
     std::unique_ptr<TThreadLeitura> w(new TThreadLeitura(*console, *etapas, biblioteca));
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(9995));
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(9995));
     EXPECT_TRUE(console->vErroThread);
     EXPECT_EQ(console->paradas, 1);
     ASSERT_EQ(dialogos.asked.size(), 1);
@@ -207,7 +207,7 @@ TEST_P(MapaIncompletoTest, TheMissingTagsAreRecorded)
     QTemporaryDir dir;
     controlador(mapaSem(dir, c.tira));
     std::unique_ptr<TThreadLeitura> w(new TThreadLeitura(*console, *etapas, biblioteca));
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(c.codigo));
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(c.codigo));
     EXPECT_TRUE(console->vErroThread);
     EXPECT_EQ(mensagens(), QStringList{ErrosProducao::texto(c.codigo)});
     EXPECT_EQ(w->itensRegistrados.size(), c.registrados);

@@ -99,11 +99,11 @@ TEST_F(DespachoEtiquetaTest, BoxLabelReachesThePrinterWithTheItemLayoutAndTheBox
     layoutDoItem(num(10));
     caixaGravada();
 
-    despacho->ImprimeEtiquetaCaixa(*w, 1, w->numeroCaixaGerado);
+    despacho->ImprimeEtiquetaCaixa(*w, 1, w->caixa.numeroCaixaGerado);
 
     // The worker came back only once the job had ended.
     EXPECT_EQ(despacho->trabalhosPendentes(), 0);
-    EXPECT_TRUE(w->vERRO.isEmpty());
+    EXPECT_TRUE(w->caixa.vERRO.isEmpty());
     ASSERT_TRUE(impressora.waitForJobs(1));
     EXPECT_EQ(impressora.jobs(),
               QList<QByteArray>{"^XA^FDITEM 00000042007|12345|20,000|13/06/2024^FS^XZ\r\n"});
@@ -118,7 +118,7 @@ TEST_F(DespachoEtiquetaTest, BoxLabelReachesThePrinterWithTheItemLayoutAndTheBox
 TEST_F(DespachoEtiquetaTest, DemoBoxLabelCarriesTheRecordedBox)
 {
     caixaGravada();
-    despacho->ImprimeEtiquetaCaixa(*w, 1, w->numeroCaixaGerado);
+    despacho->ImprimeEtiquetaCaixa(*w, 1, w->caixa.numeroCaixaGerado);
     ASSERT_TRUE(impressora.waitForJobs(1));
     const QString zpl = QString::fromUtf8(impressora.jobs().at(0));
     for (const char *campo : {"Caixa 00000042007", "Produto: 12345", "SIF 1234",
@@ -129,18 +129,18 @@ TEST_F(DespachoEtiquetaTest, DemoBoxLabelCarriesTheRecordedBox)
 TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
 {
     caixaGravada();
-    w->utiliza_rendimento = core::Variant::fromString(QStringLiteral("1"));
-    w->vPesoPadraoReal = 19.7;
-    w->taraAgregada = 0.8;
-    w->utilizaControlePC = true;
-    w->validaPesoMinimoMaximo = true;
+    w->produto.utiliza_rendimento = core::Variant::fromString(QStringLiteral("1"));
+    w->caixa.vPesoPadraoReal = 19.7;
+    w->produto.taraAgregada = 0.8;
+    w->produto.utilizaControlePC = true;
+    w->produto.validaPesoMinimoMaximo = true;
 
     const TEtiqueta e = despacho->EtiquetaCaixa(*w, 2, QStringLiteral("00000042007"));
 
     EXPECT_FALSE(e.geraLoteEntrada || e.validaTesteira || e.usaSpoolImpressora ||
                  e.atualizaPrateleira || e.validaPeso || e.validaPesoMinimoMaximo ||
                  e.validaQtdMinima || e.validaQtdMaxima || e.validaTara);
-    EXPECT_FALSE(w->validaPesoMinimoMaximo);
+    EXPECT_FALSE(w->produto.validaPesoMinimoMaximo);
     EXPECT_TRUE(e.imprimeTesteira);
     EXPECT_EQ(e.qtdEtiquetas, 2);
     EXPECT_EQ(e.numeroCaixa, QStringLiteral("00000042007"));
@@ -187,8 +187,8 @@ TEST_F(DespachoEtiquetaTest, RecordCarriesTheBoxContext)
 
     // The worker's own language wins over the default; details without the
     // order columns leave them null.
-    w->idioma = 7;
-    w->detalhesProduto.remove(QStringLiteral("ID_ORDEM_VENDA"));
+    w->produto.idioma = 7;
+    w->caixa.detalhesProduto.remove(QStringLiteral("ID_ORDEM_VENDA"));
     const TEtiqueta outra = despacho->EtiquetaCaixa(*w, 1, QString());
     EXPECT_EQ(outra.idIdioma, core::Variant::fromDouble(7));
     EXPECT_TRUE(outra.idOrdemVenda.isNull());
@@ -230,11 +230,11 @@ TEST_F(DespachoEtiquetaTest, TareRoundsEachStepToThreeDecimals)
     caixaGravada();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.tara);
-        w->p_tara = c.tara;
-        w->p_pesoCarretilha = c.carretilha;
-        w->p_pesoGancheira = c.gancheira;
-        w->peso_embalagem_agregado = c.embalagemAgregada;
-        w->taraAgregada = c.agregada;
+        w->produto.p_tara = c.tara;
+        w->produto.p_pesoCarretilha = c.carretilha;
+        w->produto.p_pesoGancheira = c.gancheira;
+        w->produto.peso_embalagem_agregado = c.embalagemAgregada;
+        w->produto.taraAgregada = c.agregada;
         EXPECT_NEAR(static_cast<double>(despacho->EtiquetaCaixa(*w, 1, QString()).tara), c.esperada,
                     1e-9);
     }
@@ -268,11 +268,11 @@ TEST_F(DespachoEtiquetaTest, MovementFollowsReprocessingAndReclassification)
             parametroEmpresa(QStringLiteral("REPROCESSAMENTO"), core::Variant());
             parametroEmpresa(QStringLiteral("RECLASSIFICACAO"), core::Variant());
         }
-        w->reprocessa = c.reprocessa;
-        w->reclassifica = c.reclassifica;
-        w->operacao_lote = QLatin1String(c.operacaoLote);
-        w->v_especieReprocessamento = QLatin1String(c.especieRep);
-        w->v_especieReclassificacao.clear();
+        w->produto.reprocessa = c.reprocessa;
+        w->produto.reclassifica = c.reclassifica;
+        w->produto.operacao_lote = QLatin1String(c.operacaoLote);
+        w->produto.v_especieReprocessamento = QLatin1String(c.especieRep);
+        w->produto.v_especieReclassificacao.clear();
         const TEtiqueta e = despacho->EtiquetaCaixa(*w, 1, QString());
         EXPECT_EQ(e.tipoMovimento, c.tipo);
         EXPECT_EQ(e.especieMovimento, QLatin1String(c.especie));
@@ -308,13 +308,14 @@ TEST_F(DespachoEtiquetaTest, DatesFollowTheOperationAndTheDetails)
     caixaGravada();
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        w->Operacao = QLatin1String(c.operacao);
-        w->Origem = QLatin1String(c.origem);
-        w->detalhesProduto[QStringLiteral("DATA_VALIDADE")] = c.validade;
-        w->detalhesProduto[QStringLiteral("DIAS_VALIDADE")] = c.diasValidade;
-        w->detalhesProduto[QStringLiteral("DIAS_CONGELAMENTO")] = c.diasCongelamento;
-        w->detalhesProduto[QStringLiteral("DATA_ABATE")] = abate;
-        w->detalhesProduto[QStringLiteral("SEXO")] = core::Variant::fromString(QStringLiteral("M"));
+        w->produto.Operacao = QLatin1String(c.operacao);
+        w->produto.Origem = QLatin1String(c.origem);
+        w->caixa.detalhesProduto[QStringLiteral("DATA_VALIDADE")] = c.validade;
+        w->caixa.detalhesProduto[QStringLiteral("DIAS_VALIDADE")] = c.diasValidade;
+        w->caixa.detalhesProduto[QStringLiteral("DIAS_CONGELAMENTO")] = c.diasCongelamento;
+        w->caixa.detalhesProduto[QStringLiteral("DATA_ABATE")] = abate;
+        w->caixa.detalhesProduto[QStringLiteral("SEXO")] =
+            core::Variant::fromString(QStringLiteral("M"));
         const TEtiqueta e = despacho->EtiquetaCaixa(*w, 1, QString());
         EXPECT_EQ(e.dataValidade, c.esperadaValidade);
         if (c.comAbateECongelamento) {
@@ -364,30 +365,30 @@ TEST_F(DespachoEtiquetaTest, LayoutComesFromTheItemElseFromTheMaterial)
         execute({QStringLiteral("UPDATE ZAVRA_MAT.MATERIAL SET ID_LAYOUT_EXP = :layout"),
                  QStringLiteral(" WHERE CODIGO_MATERIAL = 501")},
                 {{QStringLiteral("layout"), c.layoutMaterial}});
-        w->Operacao = QLatin1String(c.operacao);
+        w->produto.Operacao = QLatin1String(c.operacao);
         EXPECT_EQ(despacho->BuscaLayoutEtiqueta(*w), c.esperado);
         EXPECT_EQ(despacho->EtiquetaCaixa(*w, 1, QString()).idLayoutImpressao, c.esperado);
     }
 
     // A layout chosen for the box already is kept.
-    w->layout_padrao = false;
-    w->layout_impressao = 77;
+    w->caixa.layout_padrao = false;
+    w->produto.layout_impressao = 77;
     EXPECT_EQ(despacho->BuscaLayoutEtiqueta(*w), 77);
     // Without a row of details there is nothing to look up.
-    w->layout_padrao = true;
-    w->Operacao = QStringLiteral("D");
+    w->caixa.layout_padrao = true;
+    w->produto.Operacao = QStringLiteral("D");
     layoutDoItem(num(10));
-    w->detalhesProduto.clear();
+    w->caixa.detalhesProduto.clear();
     EXPECT_EQ(despacho->BuscaLayoutEtiqueta(*w), 0);
 }
 
 TEST_F(DespachoEtiquetaTest, BlankProductPrintsNothing)
 {
     caixaGravada();
-    w->FCodigoProduto = QStringLiteral("   ");
-    despacho->ImprimeEtiquetaCaixa(*w, 1, w->numeroCaixaGerado);
+    w->caixa.FCodigoProduto = QStringLiteral("   ");
+    despacho->ImprimeEtiquetaCaixa(*w, 1, w->caixa.numeroCaixaGerado);
     EXPECT_TRUE(trabalhos.copia().empty());
-    EXPECT_TRUE(w->vERRO.isEmpty());
+    EXPECT_TRUE(w->caixa.vERRO.isEmpty());
     EXPECT_EQ(linhasProducao().size(), 1);
 }
 
@@ -413,9 +414,9 @@ TEST_F(DespachoEtiquetaTest, FailedHandOverSetsError9992AndTheBoxStays)
         if (c.semProcesso)
             console.Q_Processo.close();
 
-        despacho->ImprimeEtiquetaCaixa(*w, 1, w->numeroCaixaGerado);
+        despacho->ImprimeEtiquetaCaixa(*w, 1, w->caixa.numeroCaixaGerado);
 
-        EXPECT_EQ(w->vERRO, ErrosProducao::texto(9992));
+        EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(9992));
         EXPECT_EQ(linhasProducao(),
                   (QList<QPair<QString, double>>{{QStringLiteral("Gerado Lote Entrada"), 500},
                                                  {ErrosProducao::texto(9992), 500}}));
@@ -491,7 +492,7 @@ TEST_F(DespachoEtiquetaTest, ErrorPreLabelPrintsTheErrorRowWithTheLinesErrorLayo
     console.reabrir();
     execute({QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(1); END;")});
     caixaGravada();
-    w->vERRO = ErrosProducao::texto(8);
+    w->caixa.vERRO = ErrosProducao::texto(8);
     const double id = w->GravaErroProducao(TThreadLeitura::VarianteErro::CaixaRejeitada);
     const QString numero = core::moduleFormat().formatFloat(id);
 
@@ -566,7 +567,7 @@ TEST_F(DespachoEtiquetaTest, WaitForTheBoxLabelNeitherSpinsNorDeadlocksOnAMessag
     };
     linha = std::thread([&] {
         tid = static_cast<pid_t>(::syscall(SYS_gettid));
-        despacho->ImprimeEtiquetaCaixa(*w, 1, w->numeroCaixaGerado);
+        despacho->ImprimeEtiquetaCaixa(*w, 1, w->caixa.numeroCaixaGerado);
         voltouComMensagemAberta = mensagemAberta.load();
         voltou.set_value();
         QMetaObject::invokeMethod(&principal, &QEventLoop::quit, Qt::QueuedConnection);
@@ -584,7 +585,7 @@ TEST_F(DespachoEtiquetaTest, WaitForTheBoxLabelNeitherSpinsNorDeadlocksOnAMessag
     ASSERT_EQ(mensagens.mensagens().size(), 1);
     EXPECT_TRUE(mensagens.mensagens().at(0).texto.contains(QStringLiteral("LOTE")));
     EXPECT_FALSE(voltouComMensagemAberta);
-    EXPECT_TRUE(w->vERRO.isEmpty());
+    EXPECT_TRUE(w->caixa.vERRO.isEmpty());
     // While the message stood open the worker slept: it was not woken to
     // look again, nor did it burn the processor.
     ASSERT_GE(antes.trocasVoluntarias, 0);

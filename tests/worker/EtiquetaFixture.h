@@ -94,15 +94,15 @@ public:
     }
     QString estacao() const override { return QStringLiteral("DEMO"); }
     bool reiniciaAutomaticamente() const override { return false; }
-    db::Query &consulta(const QString &nome) override
+    db::Query &consulta(Consulta qual) override
     {
-        if (nome == QLatin1String("Q_Parametros"))
+        if (qual == Consulta::Q_Parametros)
             return Q_Parametros;
-        if (nome == QLatin1String("Q_ParametrosProducao"))
+        if (qual == Consulta::Q_ParametrosProducao)
             return Q_ParametrosProducao;
-        if (nome == QLatin1String("Q_Processo"))
+        if (qual == Consulta::Q_Processo)
             return Q_Processo;
-        throw db::Error(QStringLiteral("no console statement ") + nome);
+        throw db::Error(QStringLiteral("no such console statement in this fixture"));
     }
     void status(const QString &) override {}
     void atualizarGrade() override {}
@@ -120,32 +120,32 @@ public:
 // pieces: 20 kg net after the 1 kg tare.
 inline void preencherProduto(TThreadLeitura &w)
 {
-    w.Operacao = QStringLiteral("D");
-    w.v_origem = QStringLiteral("D");
-    w.Origem = QStringLiteral("P");
-    w.p_data = plantdb::test::testNow().wholeDay();
-    w.data_producao = core::Variant::fromDateTime(w.p_data);
-    w.data_impressa = w.data_producao;
-    w.generica = 0;
-    w.idioma = 0;
-    w.idioma_padrao = 14;
-    w.parametro_lote = 1;
-    w.numero_lote = QStringLiteral("1");
-    w.operacao_lote = QStringLiteral("PR");
-    w.peso_minimo = 5;
-    w.peso_maximo = 30;
-    w.peca_minima = 1;
-    w.peca_maxima = 20;
-    w.tipo_movimento = 1;
-    w.v_especieMovimento = QStringLiteral("PRD");
-    w.p_tara = 1;
-    w.tara_embalagem = 0.2;
-    w.peso_embalagem_externa = 0.8;
-    w.numero_op = QStringLiteral("000000102");
-    w.idTabelaPcp = core::Variant::fromInt(102);
-    w.idItemTabelaPcp = core::Variant::fromInt(1021);
-    w.FSequencialProduto = QStringLiteral("1");
-    w.detalhesProduto = {
+    w.produto.Operacao = QStringLiteral("D");
+    w.produto.v_origem = QStringLiteral("D");
+    w.produto.Origem = QStringLiteral("P");
+    w.produto.p_data = plantdb::test::testNow().wholeDay();
+    w.caixa.data_producao = core::Variant::fromDateTime(w.produto.p_data);
+    w.caixa.data_impressa = w.caixa.data_producao;
+    w.produto.generica = 0;
+    w.produto.idioma = 0;
+    w.produto.idioma_padrao = 14;
+    w.produto.parametro_lote = 1;
+    w.produto.numero_lote = QStringLiteral("1");
+    w.produto.operacao_lote = QStringLiteral("PR");
+    w.produto.peso_minimo = 5;
+    w.produto.peso_maximo = 30;
+    w.produto.peca_minima = 1;
+    w.produto.peca_maxima = 20;
+    w.produto.tipo_movimento = 1;
+    w.produto.v_especieMovimento = QStringLiteral("PRD");
+    w.produto.p_tara = 1;
+    w.produto.tara_embalagem = 0.2;
+    w.produto.peso_embalagem_externa = 0.8;
+    w.caixa.numero_op = QStringLiteral("000000102");
+    w.produto.idTabelaPcp = core::Variant::fromInt(102);
+    w.produto.idItemTabelaPcp = core::Variant::fromInt(1021);
+    w.caixa.FSequencialProduto = QStringLiteral("1");
+    w.caixa.detalhesProduto = {
         {QStringLiteral("SEQUENCIAL_PRODUTO"), core::Variant::fromInt(1)},
         {QStringLiteral("CODIGO_PRODUTO"), core::Variant::fromString(QStringLiteral("12345"))},
         {QStringLiteral("ID_TABELA_PCP"), core::Variant::fromInt(102)},
@@ -173,8 +173,8 @@ inline void gravarCaixa(TThreadLeitura &w, double idLoteEntrada, const QString &
         QStringLiteral("VALUES (:id, :numero, 1, :peso, 1, :linha)")});
     q.paramByName(QStringLiteral("id")).setAsFloat(idLoteEntrada);
     q.paramByName(QStringLiteral("numero")).setAsString(numeroCaixa);
-    q.paramByName(QStringLiteral("peso")).setAsFloat(w.Peso_Gravar);
-    q.paramByName(QStringLiteral("linha")).setAsFloat(w.vLinhaProducao);
+    q.paramByName(QStringLiteral("peso")).setAsFloat(w.caixa.Peso_Gravar);
+    q.paramByName(QStringLiteral("linha")).setAsFloat(w.produto.vLinhaProducao);
     q.execSql();
     db::Query s;
     s.setSql(QStringList{
@@ -183,13 +183,13 @@ inline void gravarCaixa(TThreadLeitura &w, double idLoteEntrada, const QString &
         QStringLiteral("  mensagem_erro)"),
         QStringLiteral("VALUES (ZAVRA_PCP.sq_producao_automatica.nextval, :linha, :pre, :id,"),
         QStringLiteral("  :string_plc, 'Gerado Lote Entrada')")});
-    s.paramByName(QStringLiteral("linha")).setAsFloat(w.vLinhaProducao);
-    s.paramByName(QStringLiteral("pre")).setAsFloat(w.FNumeroCaixa.toDouble());
+    s.paramByName(QStringLiteral("linha")).setAsFloat(w.produto.vLinhaProducao);
+    s.paramByName(QStringLiteral("pre")).setAsFloat(w.caixa.FNumeroCaixa.toDouble());
     s.paramByName(QStringLiteral("id")).setAsFloat(idLoteEntrada);
-    s.paramByName(QStringLiteral("string_plc")).setAsString(w.FRetorno);
+    s.paramByName(QStringLiteral("string_plc")).setAsString(w.caixa.FRetorno);
     s.execSql();
-    w.vIdLoteEntrada = idLoteEntrada;
-    w.numeroCaixaGerado = numeroCaixa;
+    w.caixa.vIdLoteEntrada = idLoteEntrada;
+    w.caixa.numeroCaixaGerado = numeroCaixa;
 }
 
 // Label jobs as the tests want them: recorded, then run by the label engine,
@@ -365,16 +365,16 @@ protected:
     void caixaGravada()
     {
         w->LimpaDadosCaixa();
-        w->vLinhaProducao = 2;
+        w->produto.vLinhaProducao = 2;
         w->Q_LinhaProducao.close();
         w->Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(2);
         w->Q_LinhaProducao.open();
         ASSERT_FALSE(w->Q_LinhaProducao.isEmpty());
-        w->FRetorno = QStringLiteral("0000123450000002001R1010%21000g");
-        w->FCodigoProduto = QStringLiteral("12345");
-        w->FNumeroCaixa = QStringLiteral("0000002001");
-        w->FPecas = QStringLiteral("10");
-        w->Peso_Gravar = 20;
+        w->caixa.FRetorno = QStringLiteral("0000123450000002001R1010%21000g");
+        w->caixa.FCodigoProduto = QStringLiteral("12345");
+        w->caixa.FNumeroCaixa = QStringLiteral("0000002001");
+        w->caixa.FPecas = QStringLiteral("10");
+        w->caixa.Peso_Gravar = 20;
         preencherProduto(*w);
         gravarCaixa(*w, 500, QStringLiteral("00000042007"));
     }

@@ -390,7 +390,7 @@ TEST_F(BalancaFalhaTest, ASerialScaleUnpluggedAndPluggedBack)
         return porta && porta->isOpen();
     };
     tomada.solta = [&] {
-        auto *porta = qobject_cast<serial::Device *>(aquisicao->ComPortBalanca());
+        auto *porta = qobject_cast<DispositivoSerial *>(aquisicao->ComPortBalanca());
         return porta && !porta->isOpen();
     };
     balancaSerialEm(nome);

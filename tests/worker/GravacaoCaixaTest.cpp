@@ -107,7 +107,7 @@ protected:
             }
             // The tare of a box of this product is 1 kg.
             gravada = grava(caixa(2001 + static_cast<double>(i), qRound((liquidos[i] + 1) * 1000)));
-            EXPECT_EQ(w->Peso_Gravar, liquidos[i])
+            EXPECT_EQ(w->caixa.Peso_Gravar, liquidos[i])
                 << "box " << i + 1 << ": a net weight off the limit";
         }
         return gravada;
@@ -146,15 +146,15 @@ TEST_F(GravacaoCaixaTest, EveryDemoLineRecordsItsSampleBox)
                       amostra.boxString.mid(25).chopped(1).toInt()};
         recebe(c);
         resolve();
-        w->codigo_almoxarifado = 20;
+        w->produto.codigo_almoxarifado = 20;
         gravacao.LoteSeparacao(*w);
-        ASSERT_EQ(w->vERRO, QString());
+        ASSERT_EQ(w->caixa.vERRO, QString());
         gravacao.GravaCaixa(*w);
         ++numero;
         const QString numeroCaixa =
             QStringLiteral("%1").arg(numero, 8, 10, QLatin1Char('0')) + QStringLiteral("007");
-        EXPECT_EQ(w->numeroCaixaGerado, numeroCaixa);
-        EXPECT_EQ(w->vIdLoteEntrada, numero);
+        EXPECT_EQ(w->caixa.numeroCaixaGerado, numeroCaixa);
+        EXPECT_EQ(w->caixa.vIdLoteEntrada, numero);
 
         const bool padrao = c.produto == QLatin1String("23456");
         const auto le = linha(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA"),
@@ -312,7 +312,7 @@ TEST_P(NumeroCaixaTest, BoxNumber)
 {
     const CasoNumero &caso = GetParam();
     trabalhador(2);
-    w->vLinhaProducao = 2;
+    w->produto.vLinhaProducao = 2;
     for (int i = 0; i < 41; ++i)
         ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_NUMERO_CAIXA"));
     if (caso.formato)
@@ -372,10 +372,10 @@ TEST_P(ConclusaoItemTest, TheBoxThatReachesTheQuantityConcludesTheItem)
         const bool gravada = grava(c);
         if (caso.concluidaNaCaixa != 0 && n > caso.concluidaNaCaixa) {
             EXPECT_FALSE(gravada);
-            EXPECT_EQ(w->vERRO, ErrosProducao::texto(6)) << "the concluded item takes no box";
+            EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(6)) << "the concluded item takes no box";
             break;
         }
-        ASSERT_TRUE(gravada) << w->vERRO.toStdString();
+        ASSERT_TRUE(gravada) << w->caixa.vERRO.toStdString();
         const QString situacao =
             scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\" WHERE "
                                   "ID_ITEM_TABELA_PCP = %1")
@@ -515,7 +515,7 @@ TEST_P(AmostragemTest, SamplingRules)
         const int erro = caso.erros[n];
         produzido += 20;
         EXPECT_EQ(gravada, erro == 0);
-        EXPECT_EQ(w->vERRO, erro == 0 ? QString() : ErrosProducao::texto(erro));
+        EXPECT_EQ(w->caixa.vERRO, erro == 0 ? QString() : ErrosProducao::texto(erro));
         const auto pe = preEtiqueta(id);
         EXPECT_FALSE(pe.value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
             << "in the lot either way";
@@ -550,7 +550,7 @@ TEST_F(GravacaoCaixaTest, LotsPerOrderHoldTheOrdersQuantity)
     EXPECT_EQ(lote(1).value(QStringLiteral("PESO_LIMITE_LOTE")).toDouble(), 30)
         << "the order's quantity";
     EXPECT_FALSE(grava(caixa(2002)));
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(21));
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(21));
     EXPECT_TRUE(preEtiqueta(2002).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull())
         << "nothing written";
     EXPECT_EQ(lote(1).value(QStringLiteral("PESO_PRODUZIDO")).toDouble(), 20);
@@ -566,7 +566,7 @@ TEST_F(GravacaoCaixaTest, LotsPerOrderHoldTheDestinationsLimitPerOrder)
         "CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 30, QTDE_CAIXA_COLETA_LOTE = 2"));
     ASSERT_TRUE(grava(caixa(2001)));
     EXPECT_FALSE(grava(caixa(2002)));
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(21));
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(21));
 }
 
 // Another order of the day for the product still has weight to fill.
@@ -575,14 +575,14 @@ TEST_F(GravacaoCaixaTest, LotsPerOrderLetTheDaysUnfinishedOrderGoFirst)
     destino(QStringLiteral("CONTROLE_LOTE_POR_OP = 1, QTDE_MAXIMA_KG_LOTE = 1254.5"));
     outraOrdem(20);
     EXPECT_FALSE(grava(caixa(2001)));
-    EXPECT_EQ(w->vERRO,
+    EXPECT_EQ(w->caixa.vERRO,
               QStringLiteral("ERROR_0022: Operação não permitida! A O.P ( 500 ), falta pesar "
                              "1.234,50 Kg, é necessário concluir a mesma!"));
     EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 0);
     // Once that order's last pre-label of its lot is in, it is done.
     execute({QStringLiteral("UPDATE ZAVRA_PCP.PRE_ETIQUETA SET ULTIMA_ETIQUETA_LOTE = 1 WHERE "
                             "ID_PRE_ETIQUETA = 2010")});
-    EXPECT_TRUE(grava(caixa(2001))) << w->vERRO.toStdString();
+    EXPECT_TRUE(grava(caixa(2001))) << w->caixa.vERRO.toStdString();
 }
 
 // The checks of lots kept per order, each at its limit and one step past
@@ -638,15 +638,15 @@ TEST_P(LotePorOrdemTest, LotsPerOrderAtEachLimitAndOneStepPast)
     const double ultima = antes.takeLast();
     // Each row is judged on its own: a failed row does not stop the table.
     if (!antes.isEmpty() && !gravaLiquidos(antes)) {
-        ADD_FAILURE() << "a box before the last was rejected: " << w->vERRO.toStdString();
+        ADD_FAILURE() << "a box before the last was rejected: " << w->caixa.vERRO.toStdString();
         return;
     }
     if (caso.outra >= 0)
         outraOrdem(caso.outra);
     const double id = 2001 + static_cast<double>(antes.size());
     const bool gravada = grava(caixa(id, qRound((ultima + 1) * 1000)));
-    EXPECT_EQ(w->Peso_Gravar, ultima) << "a net weight off the limit";
-    EXPECT_EQ(w->vERRO, caso.erro);
+    EXPECT_EQ(w->caixa.Peso_Gravar, ultima) << "a net weight off the limit";
+    EXPECT_EQ(w->caixa.vERRO, caso.erro);
     EXPECT_EQ(gravada, caso.erro.isEmpty());
     EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("ID_LOTE_SEPARACAO")).isNull(),
               !caso.erro.isEmpty())
@@ -715,7 +715,7 @@ TEST_P(LimiteLoteTest, TheLotsLimitsHoldAtTheLimitAndGiveWayOneStepPast)
     const CasoLimiteLote &caso = GetParam();
     destino(QLatin1String(caso.destino));
     if (!gravaLiquidos(caso.liquidos, caso.minutosParado)) {
-        ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
+        ADD_FAILURE() << "rejected: " << w->caixa.vERRO.toStdString();
         return;
     }
     const double id = 2000 + static_cast<double>(caso.liquidos.size());
@@ -801,7 +801,7 @@ TEST_P(AmostragemLimiteTest, SamplingRulesAtTheirLimitsAndOneStepPast)
     destino(QStringLiteral("UTILIZA_COLETA_LOTE = 1, %1").arg(QLatin1String(caso.regras)));
     item(caso.quantidade);
     const bool gravada = gravaLiquidos(caso.liquidos);
-    EXPECT_EQ(w->vERRO, caso.erro == 0 ? QString() : ErrosProducao::texto(caso.erro));
+    EXPECT_EQ(w->caixa.vERRO, caso.erro == 0 ? QString() : ErrosProducao::texto(caso.erro));
     EXPECT_EQ(gravada, caso.erro == 0);
     const double id = 2000 + static_cast<double>(caso.liquidos.size());
     EXPECT_EQ(preEtiqueta(id).value(QStringLiteral("AMOSTRA")).toString(),
@@ -849,7 +849,7 @@ TEST_P(QuantidadeOrdemTest, TheOrdersQuantityAtTheLimitAndOneStepShort)
     destino(QStringLiteral("QTDE_CAIXA_COLETA_LOTE = 2"));
     item(caso.quantidade, caso.unidade);
     if (!gravaLiquidos({20, 20})) {
-        ADD_FAILURE() << "rejected: " << w->vERRO.toStdString();
+        ADD_FAILURE() << "rejected: " << w->caixa.vERRO.toStdString();
         return;
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.ITEM_TABELA_PCP\""
@@ -878,8 +878,8 @@ TEST_F(GravacaoCaixaTest, AFailureInsideTheRecordingLeavesNoPartOfTheBox)
                 throw std::runtime_error("failure inside the recording");
         });
         EXPECT_THROW(grava(caixa(2001)), std::runtime_error);
-        EXPECT_EQ(w->vIdLoteEntrada, 0);
-        EXPECT_TRUE(w->numeroCaixaGerado.isEmpty());
+        EXPECT_EQ(w->caixa.vIdLoteEntrada, 0);
+        EXPECT_TRUE(w->caixa.numeroCaixaGerado.isEmpty());
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_ENTRADA")), 0);
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.PRODUCAO_AUTOMATICA")), 0);
         EXPECT_EQ(contagem(QStringLiteral("ZAVRA_PCP.LOTE_SEPARACAO")), 0);
@@ -890,8 +890,8 @@ TEST_F(GravacaoCaixaTest, AFailureInsideTheRecordingLeavesNoPartOfTheBox)
     }
     gravacao = GravacaoCaixa();
     ASSERT_TRUE(grava(caixa(2001)));
-    EXPECT_EQ(w->numeroCaixaGerado, QStringLiteral("00000001007")) << "no number was used up";
-    EXPECT_EQ(w->vIdLoteEntrada, 1);
+    EXPECT_EQ(w->caixa.numeroCaixaGerado, QStringLiteral("00000001007")) << "no number was used up";
+    EXPECT_EQ(w->caixa.vIdLoteEntrada, 1);
     EXPECT_EQ(usos(2001), 1);
     EXPECT_EQ(
         contagem(QStringLiteral("ZAVRA_PCP.ITEM_TABELA_PCP"), QStringLiteral("SITUACAO = 'C'")), 1);

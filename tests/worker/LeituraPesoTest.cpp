@@ -152,7 +152,7 @@ TEST_F(LeituraGenericaTest, GivesTheParsersCurrentWeightStableOrNot)
     EXPECT_EQ(LeituraPeso::LeituraGenerica(*w, QStringLiteral("S012345")),
               QStringLiteral("12,345"));
     EXPECT_TRUE(w->objBalanca.PesoEstavel());
-    EXPECT_DOUBLE_EQ(w->Peso_Gravar, 12.345);
+    EXPECT_DOUBLE_EQ(w->caixa.Peso_Gravar, 12.345);
     // A frame the parser refuses (wrong length) leaves the previous weight.
     EXPECT_EQ(LeituraPeso::LeituraGenerica(*w, QStringLiteral("S01234")), QStringLiteral("12,345"));
     EXPECT_EQ(LeituraPeso::LeituraGenerica(*w, QStringLiteral("S000500")), QStringLiteral("0,5"));

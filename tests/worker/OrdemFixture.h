@@ -84,13 +84,13 @@ public:
     }
     QString estacao() const override { return QStringLiteral("DEMO"); }
     bool reiniciaAutomaticamente() const override { return false; }
-    db::Query &consulta(const QString &nome) override
+    db::Query &consulta(Consulta qual) override
     {
-        if (nome == QLatin1String("Q_Parametros"))
+        if (qual == Consulta::Q_Parametros)
             return m_parametros;
-        if (nome == QLatin1String("Q_Processo"))
+        if (qual == Consulta::Q_Processo)
             return m_processo;
-        throw db::Error(QStringLiteral("no statement %1 in this console").arg(nome));
+        throw db::Error(QStringLiteral("no such console statement in this fixture"));
     }
     void status(const QString &) override {}
     void atualizarGrade() override {}
@@ -208,8 +208,8 @@ protected:
         if (fornecedor == QLatin1String("Asuan"))
             console->m_linha.insert(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT"), core::Variant());
         w = std::make_unique<TThreadLeitura>(*console, *etapas);
-        w->vEsteira = fornecedor;
-        w->esteira = EsteiraDoFornecedor(fornecedor);
+        w->configuracao.vEsteira = fornecedor;
+        w->configuracao.esteira = EsteiraDoFornecedor(fornecedor);
         return *w;
     }
 
@@ -220,31 +220,32 @@ protected:
         if (!w || console->linhaAtual(QStringLiteral("ID_LINHA_PRODUCAO")).toInt() != c.linha)
             trabalhador(c.linha);
         w->LimpaDadosCaixa();
-        w->FRetorno = c.texto();
-        w->FCodigoProduto = c.produto;
-        w->FNumeroCaixa = w->FRetorno.mid(9, 10);
-        w->FPecas = w->FRetorno.mid(22, 2);
-        w->Peso_Gravar = c.gramas / 1000.0;
-        w->vLinhaProducao = c.linha;
-        w->codigoEmpresaCaixa = core::Variant::fromDouble(1);
+        w->caixa.FRetorno = c.texto();
+        w->caixa.FCodigoProduto = c.produto;
+        w->caixa.FNumeroCaixa = w->caixa.FRetorno.mid(9, 10);
+        w->caixa.FPecas = w->caixa.FRetorno.mid(22, 2);
+        w->caixa.Peso_Gravar = c.gramas / 1000.0;
+        w->produto.vLinhaProducao = c.linha;
+        w->produto.codigoEmpresaCaixa = core::Variant::fromDouble(1);
         w->Q_LinhaProducao.close();
         w->Q_LinhaProducao.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(c.linha);
         w->Q_LinhaProducao.open();
-        w->Operacao = w->Q_LinhaProducao.fieldByName(QStringLiteral("tipo_processo")).asString();
-        w->v_origem = w->Operacao;
+        w->produto.Operacao =
+            w->Q_LinhaProducao.fieldByName(QStringLiteral("tipo_processo")).asString();
+        w->produto.v_origem = w->produto.Operacao;
         static const QHash<QString, QString> origens = {{QStringLiteral("D"), QStringLiteral("P")},
                                                         {QStringLiteral("E"), QStringLiteral("E")},
                                                         {QStringLiteral("M"), QStringLiteral("M")},
                                                         {QStringLiteral("I"), QStringLiteral("I")},
                                                         {QStringLiteral("T"), QStringLiteral("T")}};
-        w->Origem = origens.value(w->v_origem, w->Origem);
+        w->produto.Origem = origens.value(w->produto.v_origem, w->produto.Origem);
     }
 
     // The order and product of the received box, and its net weight.
     void resolve()
     {
-        resolucao.CarregaProduto(*w, w->FCodigoProduto);
-        w->Peso_Gravar -= w->p_tara;
+        resolucao.CarregaProduto(*w, w->caixa.FCodigoProduto);
+        w->caixa.Peso_Gravar -= w->produto.p_tara;
     }
 
     // A good box through the lot step and the recording; whether it was
@@ -253,9 +254,9 @@ protected:
     {
         recebe(c);
         resolve();
-        if (w->vERRO.isEmpty())
+        if (w->caixa.vERRO.isEmpty())
             gravacao.LoteSeparacao(*w);
-        if (!w->vERRO.isEmpty())
+        if (!w->caixa.vERRO.isEmpty())
             return false;
         gravacao.GravaCaixa(*w);
         return true;

@@ -58,30 +58,31 @@ TEST_F(ResolucaoOrdemTest, EveryDemoBoxFindsTheDaysOrderOfItsLine)
                       amostra.boxString.mid(25).chopped(1).toInt()};
         const bool padrao = c.produto == QLatin1String("23456");
         carrega(c);
-        EXPECT_EQ(w->vERRO, QString());
-        EXPECT_EQ(w->numero_op, QString::number(100 + c.linha));
-        EXPECT_EQ(w->idTabelaPcp.toDouble(), 100 + c.linha);
-        EXPECT_EQ(w->idItemTabelaPcp.toDouble(), (100 + c.linha) * 10 + (padrao ? 2 : 1));
-        EXPECT_EQ(w->FSequencialProduto, padrao ? QStringLiteral("2") : QStringLiteral("1"));
-        EXPECT_EQ(w->codigoAlmoxarifadoOrdem.toDouble(), 20);
-        EXPECT_EQ(w->vIdProcesso, 1);
-        EXPECT_EQ(w->idioma_padrao, 14);
-        EXPECT_EQ(w->parametro_lote, 1);
-        EXPECT_EQ(w->numero_lote, QStringLiteral("1"));
-        EXPECT_EQ(w->operacao_lote, QStringLiteral("PR"));
-        EXPECT_EQ(w->peso_minimo, 5);
-        EXPECT_EQ(w->peso_maximo, padrao ? 15 : 30);
-        EXPECT_EQ(w->peca_minima, 1);
-        EXPECT_EQ(w->peca_maxima, 20);
-        EXPECT_EQ(w->permitePesoPadrao, padrao ? 1 : 0);
-        EXPECT_EQ(w->pesoLiquidoPadrao, padrao ? 10 : 20);
-        EXPECT_EQ(w->tipo_movimento, 1);
-        EXPECT_EQ(w->data_producao.toDateTime(), hoje());
-        EXPECT_EQ(w->data_impressa.toDateTime(), hoje());
-        EXPECT_EQ(w->p_data, hoje());
-        EXPECT_EQ(w->data_Validade.toDateTime(), core::DateTime(hoje().days() + (padrao ? 60 : 90)));
-        EXPECT_NEAR(c.gramas / 1000.0 - w->p_tara, amostra.netWeight, 1e-9);
-        EXPECT_FALSE(w->utilizaControlePC);
+        EXPECT_EQ(w->caixa.vERRO, QString());
+        EXPECT_EQ(w->caixa.numero_op, QString::number(100 + c.linha));
+        EXPECT_EQ(w->produto.idTabelaPcp.toDouble(), 100 + c.linha);
+        EXPECT_EQ(w->produto.idItemTabelaPcp.toDouble(), (100 + c.linha) * 10 + (padrao ? 2 : 1));
+        EXPECT_EQ(w->caixa.FSequencialProduto, padrao ? QStringLiteral("2") : QStringLiteral("1"));
+        EXPECT_EQ(w->produto.codigoAlmoxarifadoOrdem.toDouble(), 20);
+        EXPECT_EQ(w->caixa.vIdProcesso, 1);
+        EXPECT_EQ(w->produto.idioma_padrao, 14);
+        EXPECT_EQ(w->produto.parametro_lote, 1);
+        EXPECT_EQ(w->produto.numero_lote, QStringLiteral("1"));
+        EXPECT_EQ(w->produto.operacao_lote, QStringLiteral("PR"));
+        EXPECT_EQ(w->produto.peso_minimo, 5);
+        EXPECT_EQ(w->produto.peso_maximo, padrao ? 15 : 30);
+        EXPECT_EQ(w->produto.peca_minima, 1);
+        EXPECT_EQ(w->produto.peca_maxima, 20);
+        EXPECT_EQ(w->produto.permitePesoPadrao, padrao ? 1 : 0);
+        EXPECT_EQ(w->produto.pesoLiquidoPadrao, padrao ? 10 : 20);
+        EXPECT_EQ(w->produto.tipo_movimento, 1);
+        EXPECT_EQ(w->caixa.data_producao.toDateTime(), hoje());
+        EXPECT_EQ(w->caixa.data_impressa.toDateTime(), hoje());
+        EXPECT_EQ(w->produto.p_data, hoje());
+        EXPECT_EQ(w->caixa.data_Validade.toDateTime(),
+                  core::DateTime(hoje().days() + (padrao ? 60 : 90)));
+        EXPECT_NEAR(c.gramas / 1000.0 - w->produto.p_tara, amostra.netWeight, 1e-9);
+        EXPECT_FALSE(w->produto.utilizaControlePC);
     }
 }
 
@@ -101,14 +102,14 @@ TEST_F(ResolucaoOrdemTest, DefaultOrderAndDaysOrderCompeteByPriority)
                     "UPDATE ZAVRA_PCP.TABELA_PCP SET PRIORIDADE = :p WHERE ID_TABELA_PCP = 300")},
                 {{QStringLiteral("p"), num(caso.prioridadePadrao)}});
         carrega(Caixa{});
-        EXPECT_EQ(w->vERRO, QString());
-        EXPECT_EQ(w->idTabelaPcp.toDouble(), caso.esperada);
+        EXPECT_EQ(w->caixa.vERRO, QString());
+        EXPECT_EQ(w->produto.idTabelaPcp.toDouble(), caso.esperada);
         const QList<QList<core::Variant>> lista = engine->queryNative(QStringLiteral(
             "SELECT NUMERO FROM \"ZAVRA.CLAUSULA_IN\" WHERE CHAVE = 9 ORDER BY NUMERO"));
         ASSERT_EQ(lista.size(), 2);
         EXPECT_EQ(lista[0][0].toDouble(), 102);
         EXPECT_EQ(lista[1][0].toDouble(), 300);
-        EXPECT_EQ(w->generica, 1) << "the default order has no programming date";
+        EXPECT_EQ(w->produto.generica, 1) << "the default order has no programming date";
     }
 }
 
@@ -127,8 +128,8 @@ TEST_F(ResolucaoOrdemTest, InstantLinesAlwaysTakeThePriorityList)
                                 "ID_LINHA_PRODUCAO = 2")},
                 {{QStringLiteral("t"), str(QString::fromLatin1(caso.tipoProcesso))}});
         carrega(Caixa{});
-        EXPECT_EQ(w->idTabelaPcp.toDouble(), caso.esperada);
-        EXPECT_EQ(w->generica, 0);
+        EXPECT_EQ(w->produto.idTabelaPcp.toDouble(), caso.esperada);
+        EXPECT_EQ(w->produto.generica, 0);
     }
 }
 
@@ -156,13 +157,13 @@ TEST_F(ResolucaoOrdemTest, TheProductionDayStartsAtTheCompanysHour)
                   inicio.isEmpty() ? core::Variant() : core::Variant::fromDouble(6.0 / 24)}});
         relogio(caso.hora, caso.minuto);
         carrega(Caixa{});
-        EXPECT_EQ(w->vERRO, QString());
+        EXPECT_EQ(w->caixa.vERRO, QString());
         const core::DateTime dia(hoje().days() - caso.diasAntes);
-        EXPECT_EQ(w->data_producao.toDateTime(), dia);
+        EXPECT_EQ(w->caixa.data_producao.toDateTime(), dia);
         EXPECT_EQ(ResolucaoOrdem::DiaProducao(*console), dia);
         // The day's list only holds today's order; yesterday's boxes still
         // find it through the priority list.
-        EXPECT_EQ(w->idTabelaPcp.toDouble(), 102);
+        EXPECT_EQ(w->produto.idTabelaPcp.toDouble(), 102);
     }
 }
 
@@ -184,8 +185,8 @@ TEST_F(ResolucaoOrdemTest, WeightLimitsFallBackOnTheGrossWeight)
                  {QStringLiteral("ma"), num(caso.maximo)},
                  {QStringLiteral("b"), num(caso.bruto)}});
         carrega(Caixa{});
-        EXPECT_DOUBLE_EQ(w->peso_minimo, caso.esperadoMinimo);
-        EXPECT_DOUBLE_EQ(w->peso_maximo, caso.esperadoMaximo);
+        EXPECT_DOUBLE_EQ(w->produto.peso_minimo, caso.esperadoMinimo);
+        EXPECT_DOUBLE_EQ(w->produto.peso_maximo, caso.esperadoMaximo);
     }
 }
 
@@ -238,9 +239,9 @@ TEST_F(ResolucaoOrdemTest, TareOfTheBox)
         Caixa c;
         c.pecas = caso.pecas;
         carrega(c);
-        EXPECT_NEAR(w->p_tara, caso.tara, 1e-9);
-        EXPECT_NEAR(w->p_pesoCarretilha, caso.carretilha, 1e-9);
-        EXPECT_NEAR(w->p_pesoGancheira, caso.gancheira, 1e-9);
+        EXPECT_NEAR(w->produto.p_tara, caso.tara, 1e-9);
+        EXPECT_NEAR(w->produto.p_pesoCarretilha, caso.carretilha, 1e-9);
+        EXPECT_NEAR(w->produto.p_pesoGancheira, caso.gancheira, 1e-9);
     }
 }
 
@@ -250,11 +251,11 @@ TEST_F(ResolucaoOrdemTest, ABoxWithoutPiecesKeepsThePreviousCountForTheTare)
     Caixa c;
     c.pecas = 5;
     carrega(c);
-    EXPECT_NEAR(w->p_tara, 0.9, 1e-9);
+    EXPECT_NEAR(w->produto.p_tara, 0.9, 1e-9);
     recebe(Caixa{});
-    w->FPecas.clear();
-    resolucao.CarregaProduto(*w, w->FCodigoProduto);
-    EXPECT_NEAR(w->p_tara, 0.9, 1e-9);
+    w->caixa.FPecas.clear();
+    resolucao.CarregaProduto(*w, w->caixa.FCodigoProduto);
+    EXPECT_NEAR(w->produto.p_tara, 0.9, 1e-9);
 }
 
 // Validity: the order's label or slaughter date plus the validity days, the
@@ -308,8 +309,8 @@ TEST_F(ResolucaoOrdemTest, ValidityDate)
                 {QStringLiteral("UPDATE ZAVRA_VEN.PRODUTO SET %1 WHERE CODIGO_PRODUTO = '12345'")
                      .arg(QLatin1String(caso.produto))});
         carrega(Caixa{});
-        ASSERT_EQ(w->vERRO, QString());
-        EXPECT_NEAR(dias(w->data_Validade), caso.esperada, 1e-9);
+        ASSERT_EQ(w->caixa.vERRO, QString());
+        EXPECT_NEAR(dias(w->caixa.data_Validade), caso.esperada, 1e-9);
     }
 }
 
@@ -317,16 +318,17 @@ TEST_F(ResolucaoOrdemTest, ValidityDate)
 TEST_F(ResolucaoOrdemTest, TheOrdersDatesComeFirst)
 {
     carrega(Caixa{});
-    EXPECT_EQ(w->data_abate.toDateTime(), plantdb::test::testNow()) << "no slaughter date: now";
+    EXPECT_EQ(w->caixa.data_abate.toDateTime(), plantdb::test::testNow())
+        << "no slaughter date: now";
     execute(
         {QStringLiteral("UPDATE ZAVRA_PCP.TABELA_PCP SET DATA_PRODUCAO = DATA_PROGRAMACAO - 1,"
                         " DATA_ETIQUETA = DATA_PROGRAMACAO + 1, DATA_ABATE = DATA_PROGRAMACAO - 2"
                         " WHERE ID_TABELA_PCP = 102")});
     carrega(Caixa{});
-    EXPECT_EQ(w->data_producao.toDateTime(), core::DateTime(hoje().days() - 1));
-    EXPECT_EQ(w->p_data, core::DateTime(hoje().days() - 1));
-    EXPECT_EQ(w->data_impressa.toDateTime(), core::DateTime(hoje().days() + 1));
-    EXPECT_EQ(w->data_abate.toDateTime(), core::DateTime(hoje().days() - 2));
+    EXPECT_EQ(w->caixa.data_producao.toDateTime(), core::DateTime(hoje().days() - 1));
+    EXPECT_EQ(w->produto.p_data, core::DateTime(hoje().days() - 1));
+    EXPECT_EQ(w->caixa.data_impressa.toDateTime(), core::DateTime(hoje().days() + 1));
+    EXPECT_EQ(w->caixa.data_abate.toDateTime(), core::DateTime(hoje().days() - 2));
 }
 
 // A product without an order on the line, or no order at all.
@@ -352,9 +354,9 @@ TEST_P(SemOrdemTest, TheBoxIsRejected)
     Caixa c;
     c.produto = QString::fromLatin1(caso.produto);
     carrega(c);
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(6));
-    EXPECT_EQ(w->idTabelaPcp.toDouble(), 0);
-    EXPECT_TRUE(w->FSequencialProduto.isEmpty());
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(6));
+    EXPECT_EQ(w->produto.idTabelaPcp.toDouble(), 0);
+    EXPECT_TRUE(w->caixa.FSequencialProduto.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,8 +387,8 @@ TEST_F(ResolucaoOrdemTest, ProductionControlTakesStartedOrders)
 {
     execute({QStringLiteral("UPDATE ZAVRA_PCP.PARAMETROS SET UTILIZA_CONTROLE_PRODUCAO = 1")});
     carrega(Caixa{});
-    EXPECT_EQ(w->vERRO, QString());
-    EXPECT_EQ(w->idTabelaPcp.toDouble(), 102);
+    EXPECT_EQ(w->caixa.vERRO, QString());
+    EXPECT_EQ(w->produto.idTabelaPcp.toDouble(), 102);
 }
 
 // On reprocessing lines the order of the previous box is kept; a concluded
@@ -395,28 +397,28 @@ TEST_F(ResolucaoOrdemTest, ReprocessingLinesKeepThePreviousBoxsOrder)
 {
     trabalhador(2);
     recebe(Caixa{});
-    w->Operacao = QStringLiteral("RE");
-    resolucao.CarregaProduto(*w, w->FCodigoProduto);
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(6)) << "first box of the line";
+    w->produto.Operacao = QStringLiteral("RE");
+    resolucao.CarregaProduto(*w, w->caixa.FCodigoProduto);
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(6)) << "first box of the line";
 
     recebe(Caixa{});
-    resolucao.CarregaProduto(*w, w->FCodigoProduto);
-    ASSERT_EQ(w->vERRO, QString());
+    resolucao.CarregaProduto(*w, w->caixa.FCodigoProduto);
+    ASSERT_EQ(w->caixa.vERRO, QString());
     execute({QStringLiteral(
         "UPDATE ZAVRA_PCP.TABELA_PCP SET SITUACAO = 'F' WHERE ID_TABELA_PCP = 102")});
     recebe(Caixa{});
-    w->Operacao = QStringLiteral("RE");
-    resolucao.CarregaProduto(*w, w->FCodigoProduto);
-    EXPECT_EQ(w->vERRO, QString()) << "the closed order is not looked up again";
-    EXPECT_EQ(w->idTabelaPcp.toDouble(), 102);
-    EXPECT_NEAR(w->data_Validade.toDouble(), hoje().days() + 90, 1e-9);
+    w->produto.Operacao = QStringLiteral("RE");
+    resolucao.CarregaProduto(*w, w->caixa.FCodigoProduto);
+    EXPECT_EQ(w->caixa.vERRO, QString()) << "the closed order is not looked up again";
+    EXPECT_EQ(w->produto.idTabelaPcp.toDouble(), 102);
+    EXPECT_NEAR(w->caixa.data_Validade.toDouble(), hoje().days() + 90, 1e-9);
 
     execute({QStringLiteral(
         "UPDATE ZAVRA_PCP.ITEM_TABELA_PCP SET SITUACAO = 'C' WHERE ID_ITEM_TABELA_PCP = 1021")});
     recebe(Caixa{});
-    w->Operacao = QStringLiteral("RE");
-    resolucao.CarregaProduto(*w, w->FCodigoProduto);
-    EXPECT_EQ(w->vERRO, ErrosProducao::texto(16));
+    w->produto.Operacao = QStringLiteral("RE");
+    resolucao.CarregaProduto(*w, w->caixa.FCodigoProduto);
+    EXPECT_EQ(w->caixa.vERRO, ErrosProducao::texto(16));
 }
 
 // The first item of the order in its priority, or any item on lines that
@@ -428,12 +430,12 @@ TEST_F(ResolucaoOrdemTest, TheOrdersFirstItemOfTheProductIsTaken)
         " SEQUENCIAL_PRODUTO, SITUACAO, PRIORIDADE_PRODUCAO, ID_PROCESSO,"
         " QUANTIDADE_PRODUZIR, TIPO_UNIDADE_MEDIDA) VALUES (1020, 102, 1, 'A', 0, 1, 50, 'P')")});
     carrega(Caixa{});
-    EXPECT_EQ(w->idItemTabelaPcp.toDouble(), 1020);
+    EXPECT_EQ(w->produto.idItemTabelaPcp.toDouble(), 1020);
     EXPECT_EQ(w->Q_OrdemProducao.recordCount(), 1);
     execute({QStringLiteral("UPDATE ZAVRA_PCP.LINHA_PRODUCAO SET PERMITE_SELECIONAR_OP = 1")});
     carrega(Caixa{});
     EXPECT_EQ(w->Q_OrdemProducao.recordCount(), 2);
-    EXPECT_EQ(w->idItemTabelaPcp.toDouble(), 1020);
+    EXPECT_EQ(w->produto.idItemTabelaPcp.toDouble(), 1020);
 }
 
 // Piece control follows the slaughter destination of the order's sales
@@ -469,8 +471,8 @@ TEST_F(ResolucaoOrdemTest, PieceControlOfTheDestination)
                                 " WHERE ID_ITEM_TABELA_PCP = 1021")},
                 {{QStringLiteral("v"), caso.semOrdemVenda ? core::Variant() : num(1)}});
         carrega(Caixa{});
-        ASSERT_EQ(w->vERRO, QString());
-        EXPECT_EQ(w->utilizaControlePC, caso.esperado);
+        ASSERT_EQ(w->caixa.vERRO, QString());
+        EXPECT_EQ(w->produto.utilizaControlePC, caso.esperado);
     }
 }
 
@@ -527,7 +529,7 @@ TEST_F(ResolucaoOrdemTest, PiecesTheRawMaterialStillAllows)
     // Without the demo plant's own weighings, so each step below is known.
     execute({QStringLiteral("DELETE ZAVRA_PEC.PESAGEM_DESOSSA")});
     carrega(Caixa{});
-    ASSERT_EQ(w->vERRO, QString());
+    ASSERT_EQ(w->caixa.vERRO, QString());
     EXPECT_EQ(resolucao.pecasRestantes(*w), 0) << "nothing entered yet";
 
     pesagem(1, 2, 0, 100, num(102));

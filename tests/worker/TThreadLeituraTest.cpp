@@ -346,9 +346,9 @@ TEST_F(CicloTest, ASourceFailureThatPersistsIsRecordedOnce)
     etapas->aoLer = [&](TThreadLeitura &w) {
         ++leituras;
         if (leituras <= 8)
-            w.vERRO = ErrosProducao::texto(9996);
+            w.caixa.vERRO = ErrosProducao::texto(9996);
         else if (leituras == 9)
-            w.vERRO = ErrosProducao::texto(9997);
+            w.caixa.vERRO = ErrosProducao::texto(9997);
         else if (leituras == 10)
             etapas->caixas = {caixa()};
     };
@@ -370,7 +370,7 @@ TEST_F(CicloTest, ATagThatFailsAfterPartOfABoxIsRecordedOnceWithItsLabelAndRetri
     int leituras = 0;
     etapas->aoLer = [&](TThreadLeitura &w) {
         if (++leituras <= 6)
-            w.vERRO = ErrosProducao::texto(9997);
+            w.caixa.vERRO = ErrosProducao::texto(9997);
         else if (leituras == 7)
             etapas->caixas = {caixa()};
     };
@@ -415,7 +415,7 @@ TEST_F(CicloTest, ASourceCutShortByTheStopRecordsNoError)
     // the tag connection, so the read fails after the worker was told to end.
     etapas->aoLer = [](TThreadLeitura &w) {
         w.Terminate();
-        w.vERRO = ErrosProducao::texto(9996);
+        w.caixa.vERRO = ErrosProducao::texto(9996);
     };
     ASSERT_TRUE(executa(new TThreadLeitura(*console, *etapas)));
     EXPECT_EQ(mensagens(), QStringList{});

@@ -39,9 +39,9 @@ public:
     }
     QString estacao() const override { return QStringLiteral("DEMO"); }
     bool reiniciaAutomaticamente() const override { return reinicia; }
-    db::Query &consulta(const QString &nome) override
+    db::Query &consulta(Consulta qual) override
     {
-        if (nome == QLatin1String("Q_Processo")) {
+        if (qual == Consulta::Q_Processo) {
             if (!m_processo.active()) {
                 m_processo.paramByName(QStringLiteral("ID_LINHA_PRODUCAO"))
                     .setValue(linha.value(QStringLiteral("ID_LINHA_PRODUCAO")));
@@ -49,9 +49,9 @@ public:
             }
             return m_processo;
         }
-        if (nome == QLatin1String("Q_ParametrosPLC"))
+        if (qual == Consulta::Q_ParametrosPLC)
             return m_plc;
-        throw db::Error(QStringLiteral("no statement ") + nome);
+        throw db::Error(QStringLiteral("no such console statement in this fixture"));
     }
     void status(const QString &texto) override { m_status.anota(texto); }
     void atualizarGrade() override { m_grade.anota(QStringLiteral("refresh")); }
@@ -116,7 +116,7 @@ public:
     {
         if (aoLer)
             aoLer(w);
-        if (!w.vERRO.isEmpty())
+        if (!w.caixa.vERRO.isEmpty())
             return lidoComErro;
         if (!caixas.isEmpty())
             return caixas.takeFirst();
@@ -130,28 +130,28 @@ public:
     }
     void CarregaProduto(TThreadLeitura &w, const QString &) override
     {
-        w.peso_minimo = pesoMinimo;
-        w.peso_maximo = pesoMaximo;
-        w.peca_minima = pecaMinima;
-        w.peca_maxima = pecaMaxima;
-        w.p_tara = tara;
-        w.numero_op = QStringLiteral("77");
+        w.produto.peso_minimo = pesoMinimo;
+        w.produto.peso_maximo = pesoMaximo;
+        w.produto.peca_minima = pecaMinima;
+        w.produto.peca_maxima = pecaMaxima;
+        w.produto.p_tara = tara;
+        w.caixa.numero_op = QStringLiteral("77");
         if (pesoPadrao) {
-            w.permitePesoPadrao = 1;
-            w.tipoPesoPadrao = QStringLiteral("V");
-            w.pesoLiquidoPadrao = 10;
-            w.variacaoPesoPadraoMinimo = 0.5;
-            w.variacaoPesoPadraoMaximo = 0.5;
+            w.produto.permitePesoPadrao = 1;
+            w.produto.tipoPesoPadrao = QStringLiteral("V");
+            w.produto.pesoLiquidoPadrao = 10;
+            w.produto.variacaoPesoPadraoMinimo = 0.5;
+            w.produto.variacaoPesoPadraoMaximo = 0.5;
         }
-        w.utilizaControlePC = true;
+        w.produto.utilizaControlePC = true;
         if (!erroCarga.isEmpty())
-            w.vERRO = erroCarga;
+            w.caixa.vERRO = erroCarga;
     }
     double pecasRestantes(TThreadLeitura &) override { return restantes; }
     void LoteSeparacao(TThreadLeitura &w) override
     {
         if (!erroLote.isEmpty())
-            w.vERRO = erroLote;
+            w.caixa.vERRO = erroLote;
     }
     void GravaCaixa(TThreadLeitura &w) override
     {
@@ -162,8 +162,8 @@ public:
             // SQLITE_BUSY: another writer holds the file past the time-out.
             throw db::Error(QStringLiteral("database is locked"), 5);
         }
-        gravadas.append(w.FRetorno);
-        w.numeroCaixaGerado = QStringLiteral("000%1").arg(gravadas.size());
+        gravadas.append(w.caixa.FRetorno);
+        w.caixa.numeroCaixaGerado = QStringLiteral("000%1").arg(gravadas.size());
     }
     void ImprimeEtiquetaCaixa(TThreadLeitura &, int quantidade, const QString &numero) override
     {
