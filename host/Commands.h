@@ -11,6 +11,7 @@ int sqlCommand(const QStringList &args);
 int consoleCommand(const QStringList &args);
 int runLineCommand(const QStringList &args);
 int demoCommand(const QStringList &args);
+int upgradeDbCommand(const QStringList &args);
 
 // Creates a plant database file (with the demo plant), taking the role
 // password from the settings or writing a new settings file where there is

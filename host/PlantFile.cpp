@@ -67,8 +67,34 @@ void check(const QString &file)
                                  "schema version %2%3")
                       .arg(*version)
                       .arg(ours)
-                      .arg(*version > ours ? QStringLiteral(" (the file is of a newer producao)")
-                                           : QString()));
+                      .arg(*version > ours
+                               ? QStringLiteral(" (the file is of a newer producao)")
+                               : QStringLiteral(" (run: producao upgrade-db %1)").arg(file)));
+}
+
+int schemaVersion(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        throw refused(file, QStringLiteral("no such database"));
+    std::optional<int> version;
+    try {
+        auto engine = plantdb::openReadOnly(file);
+        version = plantSchemaVersion(*engine);
+    } catch (const std::exception &e) {
+        throw refused(file,
+                      QStringLiteral("not a plant database (%1)").arg(QString::fromUtf8(e.what())));
+    }
+    if (!version)
+        throw refused(file, QStringLiteral("not a plant database"));
+    return *version;
+}
+
+std::shared_ptr<db::Engine> openForUpgrade(const QString &file)
+{
+    schemaVersion(file);
+    if (!writable(file))
+        throw refused(file, QStringLiteral("cannot be written (the file or its folder)"));
+    return plantdb::open(file);
 }
 
 std::shared_ptr<db::Engine> open(const QString &file)

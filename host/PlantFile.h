@@ -22,4 +22,10 @@ void check(const QString &file);
 // its folder (the write-ahead log lives beside it), read-only otherwise.
 std::shared_ptr<db::Engine> open(const QString &file);
 
+// The schema version of a plant database of any version; throws as check()
+// does for a missing file or one that is no plant database.
+int schemaVersion(const QString &file);
+// Opens a plant database of any version read-write, to upgrade it.
+std::shared_ptr<db::Engine> openForUpgrade(const QString &file);
+
 } // namespace PlantFile

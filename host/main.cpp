@@ -17,6 +17,7 @@ void usage(QTextStream &out)
            "\n"
            "Commands:\n"
            "  init-db FILE [--demo]          create a plant database (with the demo plant)\n"
+           "  upgrade-db FILE                bring a plant database to this schema version\n"
            "  sql --db FILE STATEMENT...     run statements on one connection, print results\n"
            "  console --db FILE [--modal]    open the production console through the module\n"
            "  run-line --db FILE --line ID   run one line without a screen, print its events\n"
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     QCoreApplication app(qargc, argv);
     if (command == QLatin1String("init-db"))
         return initDbCommand(args);
+    if (command == QLatin1String("upgrade-db"))
+        return upgradeDbCommand(args);
     if (command == QLatin1String("sql"))
         return sqlCommand(args);
     if (command == QLatin1String("run-line"))

@@ -1,8 +1,10 @@
 #include "Utilitarios.h"
 
 #include "NomeConexao.h"
+#include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QHostInfo>
 #include <QMutex>
@@ -214,7 +216,16 @@ void SetarDataUtilizacaoLayout(const QString &databaseName, double idLayoutExp)
                          QStringLiteral("   zavra_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "),
                          QStringLiteral(" end; ")});
     q.paramByName(QStringLiteral("ID_LAYOUT_EXP")).setAsFloat(idLayoutExp);
+    db::Database *database = db::Database::find(databaseName);
+    if (!database) {
+        q.execSql(); // reports the unknown database as every query does
+        return;
+    }
+    // A date of last use is bookkeeping: it goes to disk with the next box's
+    // durable commit rather than costing every label a sync of its own.
+    db::Transaction marca(database->engine(), db::Transaction::Kind::Unsynced);
     q.execSql();
+    marca.commit();
 }
 
 QString HexParaTexto(const QString &hex)

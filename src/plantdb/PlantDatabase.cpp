@@ -6,6 +6,7 @@
 
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
+#include "platform/db/Transaction.h"
 
 namespace plantdb {
 
@@ -18,6 +19,8 @@ std::shared_ptr<db::Engine> openWith(const db::Engine::Options &options)
     // (package variables, SYSDATE, USER); the file is the installation's own.
     engine->execNative(QStringLiteral("PRAGMA trusted_schema = ON"));
     ServerRoutines::install(*engine);
+    if (!options.readOnly && isPlantDatabase(*engine))
+        PlantSchema::createSessionTables(*engine);
     return engine;
 }
 
@@ -54,12 +57,22 @@ void create(db::Engine &engine, const QString &rolePassword, bool withDemo)
         if (withDemo)
             DemoPlant::create(engine);
     });
+    PlantSchema::createSessionTables(engine);
+}
+
+int upgrade(db::Engine &engine)
+{
+    db::Transaction transaction(engine);
+    const int found = PlantSchema::upgrade(engine);
+    transaction.commit();
+    if (found != PlantSchema::kVersion)
+        PlantSchema::createSessionTables(engine);
+    return found;
 }
 
 bool isPlantDatabase(db::Engine &engine)
 {
-    const auto version = engine.queryNative(QStringLiteral("PRAGMA user_version"));
-    if (version.isEmpty() || version.first().first().toInt() != PlantSchema::kVersion)
+    if (PlantSchema::storedVersion(engine) != PlantSchema::kVersion)
         return false;
     const auto tables = engine.queryNative(
         QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)"),

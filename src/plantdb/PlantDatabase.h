@@ -33,4 +33,9 @@ void create(db::Engine &engine, const QString &rolePassword, bool withDemo);
 // Whether the engine's database holds a plant database of this version.
 bool isPlantDatabase(db::Engine &engine);
 
+// Brings a plant database of an older schema version to this one in one
+// durable transaction (all steps or none) and returns the version found.
+// The caller makes the backup first.
+int upgrade(db::Engine &engine);
+
 } // namespace plantdb

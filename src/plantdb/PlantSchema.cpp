@@ -1,6 +1,7 @@
 #include "PlantSchema.h"
 
 #include "platform/db/Engine.h"
+#include "platform/db/Error.h"
 
 namespace plantdb {
 
@@ -684,18 +685,23 @@ const char *const kIndexes[] = {
     R"(CREATE INDEX "ZAVRA.ZAVRA_SESSION_NAME" ON "ZAVRA.ZAVRA_SESSION"(NAME))",
     R"(CREATE INDEX "ZAVRA_PCP.PRODUCAO_AUTOMATICA_PRE" ON "ZAVRA_PCP.PRODUCAO_AUTOMATICA"(ID_PRE_ETIQUETA))",
     R"(CREATE INDEX "ZAVRA_PCP.PRODUCAO_AUTOMATICA_DATA" ON "ZAVRA_PCP.PRODUCAO_AUTOMATICA"(DATA_CRIACAO))",
-    R"(CREATE INDEX "ZAVRA_PCP.LOTE_ENTRADA_ITEM" ON "ZAVRA_PCP.LOTE_ENTRADA"(ID_ITEM_TABELA_PCP))",
+    // Covers the item's produced quantity (boxes or kilograms): summed from
+    // the index alone.
+    R"(CREATE INDEX "ZAVRA_PCP.LOTE_ENTRADA_ITEM" ON "ZAVRA_PCP.LOTE_ENTRADA"(ID_ITEM_TABELA_PCP, PRODUCAO, PESO))",
     R"(CREATE INDEX "ZAVRA_PCP.LOTE_ENTRADA_CAIXA" ON "ZAVRA_PCP.LOTE_ENTRADA"(NUMERO_CAIXA))",
     R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_ALFA" ON "ZAVRA_PCP.PRE_ETIQUETA"(ID_ALFA))",
-    R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_LOTE" ON "ZAVRA_PCP.PRE_ETIQUETA"(ID_LOTE_SEPARACAO))",
+    // A lot's pre-labels newest first, and their totals.
+    R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_LOTE" ON "ZAVRA_PCP.PRE_ETIQUETA"(ID_LOTE_SEPARACAO, SEQUENCIA_ETIQUETA))",
     R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_CRIACAO" ON "ZAVRA_PCP.PRE_ETIQUETA"(DATA_CRIACAO))",
-    R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_ORDEM" ON "ZAVRA_PCP.PRE_ETIQUETA"(ID_TABELA_PCP))",
+    // Covers the weight an order has in lots.
+    R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_ORDEM" ON "ZAVRA_PCP.PRE_ETIQUETA"(ID_TABELA_PCP, ID_LOTE_SEPARACAO, PESO_LIQUIDO))",
     R"(CREATE INDEX "ZAVRA_PCP.LOTE_ENTRADA_ORDEM" ON "ZAVRA_PCP.LOTE_ENTRADA"(ID_TABELA_PCP))",
     R"(CREATE INDEX "ZAVRA_PCP.TABELA_PCP_LINHA" ON "ZAVRA_PCP.TABELA_PCP"(ID_LINHA_PRODUCAO, SITUACAO))",
     R"(CREATE INDEX "ZAVRA_PEC.PESAGEM_DESOSSA_LINHA" ON "ZAVRA_PEC.PESAGEM_DESOSSA"(ID_LINHA_PRODUCAO, DATA_PESAGEM))",
     R"(CREATE INDEX "ZAVRA_PCP.TABELA_PCP_PROGRAMACAO" ON "ZAVRA_PCP.TABELA_PCP"(DATA_PROGRAMACAO))",
     R"(CREATE INDEX "ZAVRA_PCP.ITEM_TABELA_PCP_ORDEM" ON "ZAVRA_PCP.ITEM_TABELA_PCP"(ID_TABELA_PCP))",
-    R"(CREATE INDEX "ZAVRA_PCP.LOTE_SEPARACAO_DATA" ON "ZAVRA_PCP.LOTE_SEPARACAO"(DATA_LOTE, SEQUENCIAL_PRODUTO))",
+    // The day's lots of a product, newest first.
+    R"(CREATE INDEX "ZAVRA_PCP.LOTE_SEPARACAO_DATA" ON "ZAVRA_PCP.LOTE_SEPARACAO"(DATA_LOTE, SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, ID_LOTE_SEPARACAO))",
     R"(CREATE INDEX "ZAVRA_PCP.HISTORICO_HORAS_ORDEM" ON "ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP"(ID_TABELA_PCP, DATA_HORA))",
     R"(CREATE INDEX "ZAVRA_PCP.CONTA_CORRENTE_LOTE_CAIXA" ON "ZAVRA_PCP.CONTA_CORRENTE_LOTE"(ID_LOTE_ENTRADA))",
 };
@@ -799,6 +805,80 @@ void seedReferenceRows(db::Engine &engine)
 }
 
 } // namespace
+
+namespace {
+
+// The scratch lists each session keeps to itself, and their triggers.
+const char *const kSessionTables[] = {"ZAVRA.CLAUSULA_IN"};
+
+// Upgrade steps: the statements that take a plant database from the version
+// before to the version named. Written as they were when the version was
+// made, so that later changes to the definitions above do not alter them.
+struct UpgradeStep {
+    int to;
+    QList<const char *> statements;
+};
+
+const UpgradeStep kUpgrades[] = {
+    // Version 2: the box's look-ups read their rows through indexes that
+    // cover them (a lot's pre-labels newest first, the day's lots of a
+    // product, an order item's quantity, an order's weight in lots).
+    {2,
+     {R"(DROP INDEX IF EXISTS "ZAVRA_PCP.LOTE_ENTRADA_ITEM")",
+      R"(CREATE INDEX "ZAVRA_PCP.LOTE_ENTRADA_ITEM" ON "ZAVRA_PCP.LOTE_ENTRADA"(ID_ITEM_TABELA_PCP, PRODUCAO, PESO))",
+      R"(DROP INDEX IF EXISTS "ZAVRA_PCP.PRE_ETIQUETA_LOTE")",
+      R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_LOTE" ON "ZAVRA_PCP.PRE_ETIQUETA"(ID_LOTE_SEPARACAO, SEQUENCIA_ETIQUETA))",
+      R"(DROP INDEX IF EXISTS "ZAVRA_PCP.PRE_ETIQUETA_ORDEM")",
+      R"(CREATE INDEX "ZAVRA_PCP.PRE_ETIQUETA_ORDEM" ON "ZAVRA_PCP.PRE_ETIQUETA"(ID_TABELA_PCP, ID_LOTE_SEPARACAO, PESO_LIQUIDO))",
+      R"(DROP INDEX IF EXISTS "ZAVRA_PCP.LOTE_SEPARACAO_DATA")",
+      R"(CREATE INDEX "ZAVRA_PCP.LOTE_SEPARACAO_DATA" ON "ZAVRA_PCP.LOTE_SEPARACAO"(DATA_LOTE, SEQUENCIAL_PRODUTO, SEQUENCIA_LOTE, ID_LOTE_SEPARACAO))"}},
+};
+
+} // namespace
+
+int PlantSchema::storedVersion(db::Engine &engine)
+{
+    const auto version = engine.queryNative(QStringLiteral("PRAGMA user_version"));
+    return version.isEmpty() ? 0 : version.first().first().toInt();
+}
+
+int PlantSchema::upgrade(db::Engine &engine)
+{
+    const int found = storedVersion(engine);
+    if (found < 1 || found > kVersion)
+        throw db::Error(QStringLiteral("No upgrade from schema version %1 to %2").arg(found).arg(kVersion));
+    for (const UpgradeStep &step : kUpgrades) {
+        if (step.to <= found)
+            continue;
+        for (const char *sql : step.statements)
+            engine.execNative(QString::fromUtf8(sql));
+        engine.execNative(QStringLiteral("PRAGMA user_version = %1").arg(step.to));
+    }
+    return found;
+}
+
+void PlantSchema::createSessionTables(db::Engine &engine)
+{
+    for (const char *name : kSessionTables) {
+        for (const TableDef &t : kTables)
+            if (qstrcmp(t.name, name) == 0)
+                engine.execNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" (%2)")
+                                      .arg(QLatin1String(t.name), QString::fromUtf8(t.columns)));
+        // Its indexes and triggers bind to the temporary table, which is
+        // found first.
+        const QString on = QStringLiteral("ON \"%1\"").arg(QLatin1String(name));
+        const QString createIndex = QStringLiteral("CREATE INDEX ");
+        for (const char *index : kIndexes) {
+            QString sql = QString::fromUtf8(index);
+            if (sql.startsWith(createIndex) && sql.contains(on))
+                engine.execNative(sql.insert(createIndex.size(), QStringLiteral("IF NOT EXISTS temp.")));
+        }
+        for (const NamedSql &t : kTriggers)
+            if (QString::fromUtf8(t.sql).contains(on))
+                engine.execNative(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"%1\" %2")
+                                      .arg(QLatin1String(t.name), QString::fromUtf8(t.sql)));
+    }
+}
 
 void PlantSchema::create(db::Engine &engine)
 {

@@ -89,8 +89,7 @@ void installSession(Engine &engine)
         const Variant raw = arg(a, 0);
         if (raw.isNull())
             return Variant();
-        const auto rows = e.queryNative(
-            QStringLiteral("SELECT MENSAGEM FROM \"ZAVRA.TRADUCAO_ERRO\" "
+        const auto rows = e.queryNative(Engine::NativeSql("SELECT MENSAGEM FROM \"ZAVRA.TRADUCAO_ERRO\" "
                            "WHERE instr(UPPER(?1), UPPER(TRECHO)) > 0 "
                            "ORDER BY ORDEM, ID_TRADUCAO_ERRO LIMIT 1"),
             {text(raw.toString())});
@@ -123,7 +122,7 @@ void installAccounting(Engine &engine)
         [state](Engine &e, const Args &) {
             std::lock_guard lock(state->mutex);
             for (const Args &row : std::as_const(state->pending))
-                e.queryNative(QStringLiteral("INSERT INTO \"ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" "
+                e.queryNative(Engine::NativeSql("INSERT INTO \"ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\" "
                                              "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
                                              "VALUES (?, ?, ?, ?, ?, ?)"),
                               row);
@@ -145,7 +144,7 @@ void installLayouts(Engine &engine)
     engine.registerRoutine(
         QStringLiteral("ZAVRA_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO"), 1, 1, [](Engine &e, const Args &a) {
             if (!arg(a, 0).isNull())
-                e.queryNative(QStringLiteral("UPDATE \"ZAVRA_VEN.LAYOUT_EXP\" SET DATA_UTILIZACAO = ?, "
+                e.queryNative(Engine::NativeSql("UPDATE \"ZAVRA_VEN.LAYOUT_EXP\" SET DATA_UTILIZACAO = ?, "
                                              "QTDE_UTILIZACAO = COALESCE(QTDE_UTILIZACAO, 0) + 1 "
                                              "WHERE ID_LAYOUT_EXP = ?"),
                               {now(e), number(arg(a, 0))});
@@ -162,8 +161,7 @@ void installProduction(Engine &engine)
         [](Engine &e, const Args &a) {
             if (arg(a, 0).isNull())
                 return Variant();
-            const auto rows = e.queryNative(
-                QStringLiteral("SELECT SITUACAO FROM \"ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP\" "
+            const auto rows = e.queryNative(Engine::NativeSql("SELECT SITUACAO FROM \"ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP\" "
                                "WHERE ID_TABELA_PCP = ? ORDER BY DATA_HORA DESC, "
                                "ID_HISTORICO_HORAS_TABELA_PCP DESC LIMIT 1"),
                 {number(arg(a, 0))});
@@ -185,8 +183,7 @@ void installProduction(Engine &engine)
         QStringLiteral("ZAVRA_PCP.PKG_LINHA_PRODUCAO.VISUALIZAOPTURNO"), 2, 3, [](Engine &e, const Args &a) {
             if (arg(a, 0).isNull())
                 return Variant();
-            const auto rows = e.queryNative(
-                QStringLiteral("SELECT COALESCE(T.ID_TURNO, L.ID_TURNO) FROM \"ZAVRA_PCP.TABELA_PCP\" T "
+            const auto rows = e.queryNative(Engine::NativeSql("SELECT COALESCE(T.ID_TURNO, L.ID_TURNO) FROM \"ZAVRA_PCP.TABELA_PCP\" T "
                                "LEFT JOIN \"ZAVRA_PCP.LINHA_PRODUCAO\" L ON L.ID_LINHA_PRODUCAO = ? "
                                "WHERE T.ID_TABELA_PCP = ?"),
                 {number(arg(a, 1)), number(arg(a, 0))});
@@ -196,8 +193,7 @@ void installProduction(Engine &engine)
             const Variant shift = rows.first().first();
             if (kind != QLatin1String("I") || shift.isNull())
                 return Variant::fromInt(1);
-            const auto hours = e.queryNative(
-                QStringLiteral("SELECT HORA_INICIO, HORA_FIM FROM \"ZAVRA_PCP.TURNO\" WHERE ID_TURNO = ?"),
+            const auto hours = e.queryNative(Engine::NativeSql("SELECT HORA_INICIO, HORA_FIM FROM \"ZAVRA_PCP.TURNO\" WHERE ID_TURNO = ?"),
                 {shift});
             if (hours.isEmpty() || hours.first()[0].isNull() || hours.first()[1].isNull())
                 return Variant::fromInt(1);
@@ -217,8 +213,7 @@ void installProduction(Engine &engine)
     engine.registerRoutine(QStringLiteral("ZAVRA_VEN.PESO_BRUTO_PRODUTO"), 1, 2, [](Engine &e, const Args &a) {
         if (arg(a, 0).isNull())
             return Variant();
-        const auto rows = e.queryNative(
-            QStringLiteral("SELECT COALESCE(E.PESO, 0), COALESCE(P.TARA_PECA, 0) "
+        const auto rows = e.queryNative(Engine::NativeSql("SELECT COALESCE(E.PESO, 0), COALESCE(P.TARA_PECA, 0) "
                            "FROM \"ZAVRA_VEN.PRODUTO\" P "
                            "LEFT JOIN \"ZAVRA_VEN.EMBALAGEM\" E ON E.ID_EMBALAGEM = P.ID_EMBALAGEM "
                            "WHERE P.CODIGO_PRODUTO = ?"),
@@ -236,7 +231,7 @@ void installProduction(Engine &engine)
         [](Engine &e, const Args &a) {
             const QString port = arg(a, 1).toString().trimmed();
             if (!port.isEmpty() && !arg(a, 0).isNull())
-                e.queryNative(QStringLiteral("UPDATE \"ZAVRA_PCP.PARAMETRO_BALANCA_ITEM\" SET PORTA = ? "
+                e.queryNative(Engine::NativeSql("UPDATE \"ZAVRA_PCP.PARAMETRO_BALANCA_ITEM\" SET PORTA = ? "
                                              "WHERE ID_PARAMETRO_BALANCA_ITEM = ?"),
                               {text(port), number(arg(a, 0))});
             return Variant();
@@ -260,7 +255,7 @@ void installProduction(Engine &engine)
                 values.append(arg(a, i));
             values.append(now(e));
             values.append(text(e.user()));
-            e.queryNative(QStringLiteral(
+            e.queryNative(Engine::NativeSql(
                               "INSERT INTO \"ZAVRA_PCP.CONTA_CORRENTE_LOTE\" (ID_CONTA_CORRENTE_LOTE, "
                               "ID_LOTE_ENTRADA, ID_LOTE_ABATE, ID_PALLET, ID_ORDEM_VENDA, ID_NOTA_FISCAL, "
                               "ID_RECEPCAO, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, NUMERO_CAIXA, "

@@ -45,13 +45,14 @@ QStringList Q_LoteSeparacao()
     };
 }
 
-// The day's newest pre-label in a lot (of the product, the pre-label or the
-// order asked for; 0 asks for any) with the totals of its whole lot. The
-// worker reads that one row only, so the statement returns no other: the
-// day's pre-labels are sorted without their lots' totals, which are summed
-// for the one lot found, and a box costs no more late in the day than early.
-// The day is a range on the creation date so that only the day's
-// pre-labels are read.
+// The product's newest pre-label of the day in a lot (of the order asked
+// for; 0 asks for any) with the totals of its whole lot. The worker reads
+// that one row only. A pre-label sits in a lot of its product and production
+// day, which the line made for it, so the day's lots of the product are
+// walked newest first through their index, and each lot's pre-labels newest
+// first through theirs: the first one that fits is the row, and neither the
+// day's pre-labels nor its lots are read in full or sorted. The lot's id
+// breaks ties of its sequence so that the order comes from the indexes.
 QStringList Q_PreEtiqueta()
 {
     const QString total = QStringLiteral("       (SELECT %1 FROM ZAVRA_PCP.PRE_ETIQUETA X"
@@ -76,19 +77,36 @@ QStringList Q_PreEtiqueta()
         QStringLiteral("               P.AMOSTRA_AUTOMATICA, P.DATA_SEPARACAO_AMOSTRA,"),
         QStringLiteral("               P.USER_SEPARACAO_AMOSTRA, P.ultima_etiqueta_lote,"),
         QStringLiteral("               P.id_tabela_pcp, L.DATA_LOTE, L.sequencia_lote"),
-        QStringLiteral("          FROM ZAVRA_PCP.PRE_ETIQUETA P"),
-        QStringLiteral("          JOIN ZAVRA_PCP.LOTE_SEPARACAO L"),
-        QStringLiteral("            ON L.id_lote_separacao = P.id_lote_separacao"),
-        QStringLiteral("         WHERE (:SEQUENCIAL_PRODUTO = 0"),
-        QStringLiteral("                OR P.sequencial_produto = :SEQUENCIAL_PRODUTO)"),
-        QStringLiteral(
-            "           AND (:ID_PRE_ETIQUETA = 0 OR P.id_pre_etiqueta = :ID_PRE_ETIQUETA)"),
+        QStringLiteral("          FROM ZAVRA_PCP.LOTE_SEPARACAO L"),
+        QStringLiteral("          JOIN ZAVRA_PCP.PRE_ETIQUETA P"),
+        QStringLiteral("            ON P.id_lote_separacao = L.id_lote_separacao"),
+        QStringLiteral("         WHERE L.data_lote = :DATA_PRODUCAO"),
+        QStringLiteral("           AND L.sequencial_produto = :SEQUENCIAL_PRODUTO"),
+        QStringLiteral("           AND P.sequencial_produto = :SEQUENCIAL_PRODUTO"),
         QStringLiteral("           AND (:ID_TABELA_PCP = 0 OR P.id_tabela_pcp = :ID_TABELA_PCP)"),
         QStringLiteral("           AND P.data_criacao >= :DATA_PRODUCAO"),
         QStringLiteral("           AND P.data_criacao < :DATA_PRODUCAO + 1"),
-        QStringLiteral("           AND P.id_lote_separacao IS NOT NULL"),
-        QStringLiteral("         ORDER BY L.sequencia_lote DESC, P.sequencia_etiqueta DESC) T"),
+        QStringLiteral("         ORDER BY L.sequencia_lote DESC, L.id_lote_separacao DESC,"),
+        QStringLiteral("                  P.sequencia_etiqueta DESC) T"),
         QStringLiteral(" WHERE ROWNUM = 1"),
+    };
+}
+
+// A pre-label's sample marks, when the line put it in a lot of the product
+// on the production day.
+QStringList Q_PreEtiquetaEmLote()
+{
+    return {
+        QStringLiteral("SELECT /*PRG# 4902*/ P.AMOSTRA_AUTOMATICA, P.DATA_SEPARACAO_AMOSTRA,"),
+        QStringLiteral("       P.USER_SEPARACAO_AMOSTRA"),
+        QStringLiteral("  FROM ZAVRA_PCP.PRE_ETIQUETA P"),
+        QStringLiteral("  JOIN ZAVRA_PCP.LOTE_SEPARACAO L"),
+        QStringLiteral("    ON L.id_lote_separacao = P.id_lote_separacao"),
+        QStringLiteral(" WHERE P.id_pre_etiqueta = :ID_PRE_ETIQUETA"),
+        QStringLiteral("   AND (:SEQUENCIAL_PRODUTO = 0"),
+        QStringLiteral("        OR P.sequencial_produto = :SEQUENCIAL_PRODUTO)"),
+        QStringLiteral("   AND P.data_criacao >= :DATA_PRODUCAO"),
+        QStringLiteral("   AND P.data_criacao < :DATA_PRODUCAO + 1"),
     };
 }
 

@@ -11,9 +11,11 @@ namespace ConsultasGravacao {
 QStringList Q_DestinoOP();
 // A lot by id, or (id 0) the newest lot of the product on the day.
 QStringList Q_LoteSeparacao();
-// Pre-labels in lots created on the day, newest lot and label first, with
-// the totals of their lot.
+// The product's newest pre-label of the day in a lot (of an order, or of
+// any), with the totals of its lot.
 QStringList Q_PreEtiqueta();
+// A pre-label's sample marks while it sits in a lot of the day.
+QStringList Q_PreEtiquetaEmLote();
 QStringList Q_PreEtiquetaQtdAmostra();
 // The day's orders of the product, line and destination whose lots are not
 // finished, with the weight they still have to fill.

@@ -33,22 +33,25 @@ double proximoValor(db::Query &aux, const QStringList &sql)
     return aux.field(0).asFloat();
 }
 
-// The writes of the lot step, decided before any of them is made.
+// The writes of the lot step, decided before any of them is made. A new
+// lot's id is taken when the writes are made, inside their transaction.
 struct PlanoLote {
     double loteAFechar = 0;
     bool novoLote = false;
-    // The new lot's columns, by parameter name.
+    // The new lot's columns but its id, by parameter name.
     QList<std::pair<QString, core::Variant>> novo;
     double loteAtualizado = 0;
     double pesoAcrescido = 0;
     QString situacao;
-    // The pre-label's columns, by parameter name.
+    // The pre-label's columns but its lot, by parameter name.
     QList<std::pair<QString, core::Variant>> preEtiqueta;
 };
 
 void aplica(TThreadLeitura &w, const PlanoLote &plano)
 {
+    double idLote = plano.loteAtualizado;
     if (plano.novoLote) {
+        idLote = ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_LOTE_SEPARACAO"));
         if (plano.loteAFechar != 0) {
             w.Q_Aux.close();
             w.Q_Aux.setSql(ConsultasGravacao::FechaLoteSeparacao());
@@ -57,6 +60,7 @@ void aplica(TThreadLeitura &w, const PlanoLote &plano)
         }
         for (const auto &[nome, valor] : plano.novo)
             w.Q_InsereLoteSeparacao.paramByName(nome).setValue(valor);
+        w.Q_InsereLoteSeparacao.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(idLote);
         w.Q_InsereLoteSeparacao.execSql();
     } else {
         w.Q_Aux.close();
@@ -68,6 +72,7 @@ void aplica(TThreadLeitura &w, const PlanoLote &plano)
     }
     for (const auto &[nome, valor] : plano.preEtiqueta)
         w.Q_AlteraPreEtiqueta.paramByName(nome).setValue(valor);
+    w.Q_AlteraPreEtiqueta.paramByName(QStringLiteral("id_lote_separacao")).setAsFloat(idLote);
     w.Q_AlteraPreEtiqueta.execSql();
 }
 
@@ -89,6 +94,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     prepara(w.Q_DestinoOP, ConsultasGravacao::Q_DestinoOP());
     prepara(w.Q_LoteSeparacao, ConsultasGravacao::Q_LoteSeparacao());
     prepara(w.Q_PreEtiqueta, ConsultasGravacao::Q_PreEtiqueta());
+    prepara(w.Q_PreEtiquetaEmLote, ConsultasGravacao::Q_PreEtiquetaEmLote());
     prepara(w.Q_PreEtiquetaQtdAmostra, ConsultasGravacao::Q_PreEtiquetaQtdAmostra());
     prepara(w.Q_BuscaOPAtiva, ConsultasGravacao::Q_BuscaOPAtiva());
     prepara(w.Q_InsereLoteSeparacao, ConsultasGravacao::Q_InsereLoteSeparacao());
@@ -142,15 +148,11 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     atual.amostrasColetadas = numero(amostras, QStringLiteral("qtd_amostras"));
 
     db::Query &preEtiquetas = w.Q_PreEtiqueta;
-    auto abrePreEtiquetas = [&](double idPreEtiqueta, double idOrdem) {
-        preEtiquetas.close();
-        preEtiquetas.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO")).setValue(produto);
-        preEtiquetas.paramByName(QStringLiteral("ID_PRE_ETIQUETA")).setAsFloat(idPreEtiqueta);
-        preEtiquetas.paramByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(idOrdem);
-        preEtiquetas.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(dia);
-        preEtiquetas.open();
-    };
-    abrePreEtiquetas(0, ordem);
+    preEtiquetas.close();
+    preEtiquetas.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO")).setValue(produto);
+    preEtiquetas.paramByName(QStringLiteral("ID_TABELA_PCP")).setAsFloat(ordem);
+    preEtiquetas.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(dia);
+    preEtiquetas.open();
     DecisaoLote::PreEtiquetasOrdem daOrdem;
     daOrdem.mediaPeso = numero(preEtiquetas, QStringLiteral("MEDIA_PESO_LIQUIDO"));
     daOrdem.totalPeso = numero(preEtiquetas, QStringLiteral("TOTAL_PESO_LIQUIDO"));
@@ -205,9 +207,7 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
     const DecisaoLote::Decisao decisao = DecisaoLote::decide(peso, regras, atual, daOrdem);
 
     PlanoLote plano;
-    double idLote = 0;
     if (!decisao.novoLote) {
-        idLote = atual.id;
         plano.loteAtualizado = atual.id;
         plano.pesoAcrescido = peso;
         plano.situacao = decisao.fechaLote ? QStringLiteral("F") : QStringLiteral("A");
@@ -217,11 +217,9 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         w.Q_Aux.paramByName(QStringLiteral("data_lote")).setAsDateTime(dia);
         w.Q_Aux.open();
         const double ultimaDoDia = w.Q_Aux.field(0).asFloat();
-        idLote = ProximoSequencial(QStringLiteral("ZAVRA_PCP.SQ_LOTE_SEPARACAO"));
         plano.novoLote = true;
         plano.loteAFechar = atual.id;
         plano.novo = {
-            {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
             {QStringLiteral("codigo_empresa"), numeroOuNulo(w.produto.codigoEmpresaCaixa)},
             {QStringLiteral("data_lote"), core::Variant::fromDateTime(dia)},
             {QStringLiteral("sequencial_produto"), produto},
@@ -237,11 +235,16 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
 
     // The pre-label keeps its sample marks unless this box becomes one.
     const double idPreEtiqueta = textoComoNumero(w.caixa.FNumeroCaixa);
-    abrePreEtiquetas(idPreEtiqueta, 0);
+    db::Query &daCaixa = w.Q_PreEtiquetaEmLote;
+    daCaixa.close();
+    daCaixa.paramByName(QStringLiteral("ID_PRE_ETIQUETA")).setAsFloat(idPreEtiqueta);
+    daCaixa.paramByName(QStringLiteral("SEQUENCIAL_PRODUTO")).setValue(produto);
+    daCaixa.paramByName(QStringLiteral("DATA_PRODUCAO")).setAsDateTime(dia);
+    daCaixa.open();
     core::Variant amostra = core::Variant::fromString(QStringLiteral("N"));
-    core::Variant amostraAutomatica = campo(preEtiquetas, QStringLiteral("AMOSTRA_AUTOMATICA"));
-    core::Variant dataSeparacao = campo(preEtiquetas, QStringLiteral("DATA_SEPARACAO_AMOSTRA"));
-    core::Variant usuarioSeparacao = campo(preEtiquetas, QStringLiteral("USER_SEPARACAO_AMOSTRA"));
+    core::Variant amostraAutomatica = campo(daCaixa, QStringLiteral("AMOSTRA_AUTOMATICA"));
+    core::Variant dataSeparacao = campo(daCaixa, QStringLiteral("DATA_SEPARACAO_AMOSTRA"));
+    core::Variant usuarioSeparacao = campo(daCaixa, QStringLiteral("USER_SEPARACAO_AMOSTRA"));
     if (decisao.amostra == DecisaoLote::Amostra::Coletada) {
         amostra = core::Variant::fromString(QStringLiteral("S"));
         amostraAutomatica = core::Variant::fromDouble(1);
@@ -256,7 +259,6 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         {QStringLiteral("peso_liquido"), core::Variant::fromDouble(peso)},
         {QStringLiteral("tara"), core::Variant::fromDouble(w.produto.p_tara)},
         {QStringLiteral("pecas"), core::Variant::fromDouble(textoComoNumero(w.caixa.FPecas))},
-        {QStringLiteral("id_lote_separacao"), core::Variant::fromDouble(idLote)},
         {QStringLiteral("data_criacao"), core::Variant::fromDateTime(DataHoraServidor())},
         {QStringLiteral("sequencia_etiqueta"), core::Variant::fromDouble(decisao.sequencia)},
         {QStringLiteral("amostra"), amostra},
@@ -269,23 +271,18 @@ void GravacaoCaixa::LoteSeparacao(TThreadLeitura &w)
         {QStringLiteral("id_pre_etiqueta"), core::Variant::fromDouble(idPreEtiqueta)},
     };
 
-    if (w.caixa.vERRO.isEmpty()) {
-        // A good box: its lot is written together with the box itself.
-        w.gravacaoLotePendente = [&w, plano] { aplica(w, plano); };
-        return;
-    }
-    // A sample: the box counts in its lot and its pre-label sits there,
-    // though it is not recorded.
-    db::Transaction transacao(motor());
-    aplica(w, plano);
-    transacao.commit();
+    // A good box's lot is written together with the box itself; a sample's
+    // (the box counts in its lot and its pre-label sits there, though the
+    // box is not recorded) together with its error row.
+    w.gravacaoLotePendente = [&w, plano] { aplica(w, plano); };
 }
 
 void GravacaoCaixa::GravaCaixa(TThreadLeitura &w)
 {
-    const std::function<void()> lotePendente = std::exchange(w.gravacaoLotePendente, {});
+    // A rejected box's lot writes go in with its error row.
     if (!w.caixa.vERRO.isEmpty())
         return;
+    const std::function<void()> lotePendente = std::exchange(w.gravacaoLotePendente, {});
     prepara(w.Q_InsereLoteEntrada, ConsultasGravacao::Q_InsereLoteEntrada());
 
     // Everything that comes from the console or that may fail on the box's

@@ -5,7 +5,9 @@
 #include "ConsultasLinha.h"
 #include "ErrosProducao.h"
 #include "TThreadLeitura.h"
+#include "ApoioConsultas.h"
 #include "platform/db/Error.h"
+#include "platform/db/Transaction.h"
 
 #include <QLoggingCategory>
 
@@ -72,27 +74,44 @@ double TThreadLeitura::GravaErroProducao(VarianteErro variante, const core::Vari
     for (const db::Param &p : q.params())
         if (p.name().compare(kIdProducao, Qt::CaseInsensitive) != 0)
             valores.append({p.name(), p.value()});
-    if (m_bancoRecusou) {
-        RetemErro(valores, QStringLiteral("o banco de dados recusou a caixa"));
-        return 0;
-    }
+    // What the lot rules wrote before rejecting the box (a sample taken out
+    // of its lot) goes in with its row, in one commit.
+    const std::function<void()> lote = variante == VarianteErro::CaixaRejeitada
+                                           ? std::exchange(gravacaoLotePendente, {})
+                                           : std::function<void()>();
+    // Held, the row could not take the lot's writes along: the box counts
+    // as one the database refused, as it would had the lot been written
+    // on its own.
+    auto retem = [&](const QString &motivo) {
+        if (lote && !m_bancoRecusou) {
+            BancoRecusouCaixa(motivo);
+            for (auto &[nome, v] : valores)
+                if (nome.compare(QStringLiteral("mensagem_erro"), Qt::CaseInsensitive) == 0)
+                    v = core::Variant::fromString(caixa.vERRO);
+        }
+        RetemErro(valores, motivo);
+        return 0.0;
+    };
+    if (m_bancoRecusou)
+        return retem(QStringLiteral("o banco de dados recusou a caixa"));
     // Rows held earlier go first, so the line's events keep their order.
-    if (!GravaErrosRetidos()) {
-        RetemErro(valores, QStringLiteral("registros anteriores ainda retidos"));
-        return 0;
-    }
+    if (!GravaErrosRetidos())
+        return retem(QStringLiteral("registros anteriores ainda retidos"));
     try {
-        return InsereErro(valores);
+        return InsereErro(valores, lote);
     } catch (const db::Error &falha) {
         if (!falha.storageFault())
             throw;
-        RetemErro(valores, falha.message());
-        return 0;
+        return retem(falha.message());
     }
 }
 
-double TThreadLeitura::InsereErro(const ValoresErro &valores)
+double TThreadLeitura::InsereErro(const ValoresErro &valores, const std::function<void()> &antes)
 {
+    // The row and the sequence value it takes are one commit.
+    db::Transaction transacao(ApoioConsultas::motor());
+    if (antes)
+        antes();
     Q_Aux.close();
     Q_Aux.setSql(ConsultasLinha::ProximaProducaoAutomatica());
     Q_Aux.open();
@@ -102,6 +121,7 @@ double TThreadLeitura::InsereErro(const ValoresErro &valores)
         q.paramByName(nome).setValue(v);
     q.paramByName(kIdProducao).setAsFloat(id);
     q.execSql();
+    transacao.commit();
     return id;
 }
 

@@ -212,8 +212,10 @@ void ResolucaoOrdem::BuscaOrdemProducao(TThreadLeitura &w, const QString &codigo
     }
 
     // The list and the look-up that reads it are one unit: another line's
-    // worker sharing the connection cannot swap the list in between.
-    db::Transaction transacao(motor());
+    // worker sharing the connection cannot swap the list in between. The
+    // list is the session's own scratch table, so this writes nothing to
+    // the database and needs no commit to disk.
+    db::Transaction transacao(motor(), db::Transaction::Kind::Scratch);
     LimpaClausulaIn(kChaveOrdens);
     for (candidatas->first(); !candidatas->eof(); candidatas->next()) {
         const core::Variant id = campo(*candidatas, QStringLiteral("id_tabela_pcp"));

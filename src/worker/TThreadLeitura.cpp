@@ -78,6 +78,7 @@ void TThreadLeitura::LimpaDadosCaixa()
     m_console.vRetornoComPortLeitor.limpar();
     m_console.vRetornoComPortBalanca.limpar();
     caixa = CaixaEmAndamento{};
+    gravacaoLotePendente = {};
 }
 
 void TThreadLeitura::DesconectarThread()

@@ -108,6 +108,7 @@ public:
     db::Query Q_DestinoOP;
     db::Query Q_LoteSeparacao;
     db::Query Q_PreEtiqueta;
+    db::Query Q_PreEtiquetaEmLote;
     db::Query Q_PreEtiquetaQtdAmostra;
     db::Query Q_BuscaOPAtiva;
     db::Query Q_InsereLoteSeparacao;
@@ -159,7 +160,8 @@ private:
     void BancoRecusouCaixa(const QString &motivo);
     // The values of one error row, by parameter name (its id excepted).
     using ValoresErro = QList<std::pair<QString, core::Variant>>;
-    double InsereErro(const ValoresErro &valores);
+    // Writes an event row; antes runs first, in the same transaction.
+    double InsereErro(const ValoresErro &valores, const std::function<void()> &antes = {});
     void RetemErro(const ValoresErro &valores, const QString &motivo);
     // Writes the held error rows, oldest first; false while the database
     // still refuses them.

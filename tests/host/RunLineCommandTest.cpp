@@ -2,6 +2,8 @@
 // reasons a line does not start, and the boxes it counts.
 
 #include "HostFixture.h"
+
+#include "plantdb/PlantSchema.h"
 #include "support/Esperas.h"
 
 #include "plantdb/PlantDatabase.h"
@@ -146,7 +148,9 @@ TEST_F(RunLineCommandTest, RefusesWhatIsNotAPlantDatabaseAsSqlDoesAndLeavesItAlo
     {
         Saida init = run({QStringLiteral("init-db"), outraVersao});
         ASSERT_EQ(init.codigo, 0) << init.err.toStdString();
-        plantdb::open(outraVersao)->execNative(QStringLiteral("PRAGMA user_version = 2"));
+        plantdb::open(outraVersao)
+            ->execNative(QStringLiteral("PRAGMA user_version = %1")
+                             .arg(plantdb::PlantSchema::kVersion + 1));
     }
     const QString ausente = m_dir.filePath(QStringLiteral("nao-existe.db"));
 
@@ -158,8 +162,10 @@ TEST_F(RunLineCommandTest, RefusesWhatIsNotAPlantDatabaseAsSqlDoesAndLeavesItAlo
         {texto, QStringLiteral("not a plant database")},
         {alheioDiario, QStringLiteral("not a plant database")},
         {alheioWal, QStringLiteral("not a plant database")},
-        {outraVersao, QStringLiteral("plant database of schema version 2; this producao works on "
-                                     "schema version 1")},
+        {outraVersao, QStringLiteral("plant database of schema version %1; this producao works on "
+                                     "schema version %2 (the file is of a newer producao)")
+                          .arg(plantdb::PlantSchema::kVersion + 1)
+                          .arg(plantdb::PlantSchema::kVersion)},
         {ausente, QStringLiteral("no such database")},
     };
     for (const auto &c : casos) {

@@ -32,6 +32,7 @@ TEST_F(ConsultasIndexadas, NoStatementOfABoxScansTheHistory)
         {"Q_DestinoOP", ConsultasGravacao::Q_DestinoOP()},
         {"Q_LoteSeparacao", ConsultasGravacao::Q_LoteSeparacao()},
         {"Q_PreEtiqueta", ConsultasGravacao::Q_PreEtiqueta()},
+        {"Q_PreEtiquetaEmLote", ConsultasGravacao::Q_PreEtiquetaEmLote()},
         {"Q_PreEtiquetaQtdAmostra", ConsultasGravacao::Q_PreEtiquetaQtdAmostra()},
         {"Q_BuscaOPAtiva", ConsultasGravacao::Q_BuscaOPAtiva()},
         {"UltimaSequenciaLoteDoDia", ConsultasGravacao::UltimaSequenciaLoteDoDia()},
@@ -41,9 +42,12 @@ TEST_F(ConsultasIndexadas, NoStatementOfABoxScansTheHistory)
         {"PreEtiquetaUtilizada", ConsultasLinha::PreEtiquetaUtilizada()},
     };
     // Full reads allowed: the raw materials of the families (a small
-    // reference table) and the one row the pre-label statement keeps of the
-    // day's pre-labels.
+    // reference table) and the rows the pre-label statement hands on, read
+    // one lot at a time until the first fits.
     const QStringList permitidas = {QStringLiteral("SCAN fo"), QStringLiteral("SCAN T")};
+    // The indexes that read a whole day of pre-labels or events.
+    const QStringList doDia = {QStringLiteral("PRE_ETIQUETA_CRIACAO"),
+                               QStringLiteral("PRODUCAO_AUTOMATICA_DATA")};
     for (const auto &[nome, sql] : consultas) {
         SCOPED_TRACE(nome);
         const db::Translation traducao = adaptador.translate(sql.join(QLatin1Char('\n')));
@@ -55,6 +59,14 @@ TEST_F(ConsultasIndexadas, NoStatementOfABoxScansTheHistory)
             const QString detalhe = passo.value(3).toString();
             if (detalhe.startsWith(QLatin1String("SCAN "))) {
                 EXPECT_TRUE(permitidas.contains(detalhe)) << detalhe.toStdString();
+            }
+            for (const QString &indice : doDia)
+                EXPECT_FALSE(detalhe.contains(indice)) << detalhe.toStdString();
+            // The newest pre-label comes in the indexes' order: at most one
+            // lot's pre-labels are put in order, never the day's.
+            if (qstrcmp(nome, "Q_PreEtiqueta") == 0) {
+                EXPECT_FALSE(detalhe.startsWith(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+                    << detalhe.toStdString();
             }
         }
     }

@@ -256,8 +256,13 @@ protected:
         resolve();
         if (w->caixa.vERRO.isEmpty())
             gravacao.LoteSeparacao(*w);
-        if (!w->caixa.vERRO.isEmpty())
+        if (!w->caixa.vERRO.isEmpty()) {
+            // As the cycle does: what the lot rules wrote before rejecting
+            // the box goes in with its error row.
+            if (w->gravacaoLotePendente)
+                w->GravaErroProducao(TThreadLeitura::VarianteErro::CaixaRejeitada);
             return false;
+        }
         gravacao.GravaCaixa(*w);
         return true;
     }

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<VfsFalha::Modo> g_modo{VfsFalha::Modo::Nenhuma};
 std::atomic<int> g_recusas{0};
+std::atomic<int> g_sincronizacoes{0};
 sqlite3_vfs *g_base = nullptr;
 sqlite3_vfs g_vfs;
 sqlite3_io_methods g_metodos;
@@ -55,6 +56,7 @@ int xSync(sqlite3_file *f, int flags)
         ++g_recusas;
         return SQLITE_IOERR_FSYNC;
     }
+    ++g_sincronizacoes;
     return real(f)->pMethods->xSync(real(f), flags);
 }
 int xFileSize(sqlite3_file *f, sqlite3_int64 *size)
@@ -165,4 +167,9 @@ void VfsFalha::falhar(Modo modo)
 int VfsFalha::recusas()
 {
     return g_recusas.load();
+}
+
+int VfsFalha::sincronizacoes()
+{
+    return g_sincronizacoes.load();
 }

@@ -17,4 +17,8 @@ public:
     static void falhar(Modo modo);
     // Writes and syncs refused since the start.
     static int recusas();
+    // Syncs made (not refused) since the start, of every file opened
+    // through the VFS: one per durable commit in WAL mode, more for a
+    // checkpoint.
+    static int sincronizacoes();
 };

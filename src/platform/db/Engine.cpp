@@ -7,6 +7,7 @@
 #include "Statement.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -86,6 +87,9 @@ Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_option
                 "CREATE TABLE IF NOT EXISTS ORACLE_ROLE("
                 " NAME TEXT PRIMARY KEY COLLATE NOCASE, SALT BLOB NOT NULL, DIGEST BLOB NOT NULL);"));
         installFunctions();
+        const auto level = queryNative(QStringLiteral("PRAGMA synchronous"));
+        if (!level.isEmpty())
+            m_synchronous = level.first().first().toInt();
     } catch (...) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -98,6 +102,7 @@ Engine::~Engine()
 {
     std::lock_guard lock(m_mutex);
     m_cache.clear();
+    finalizeCached();
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -271,10 +276,9 @@ qint64 Engine::nextValue(const QString &name)
 {
     std::lock_guard lock(m_mutex);
     const QString key = name.trimmed().toUpper();
-    const auto rows = queryNative(
-        QStringLiteral("UPDATE ORACLE_SEQUENCE SET LAST_NUMBER = LAST_NUMBER + INCREMENT_BY "
-                       "WHERE NAME = ? RETURNING LAST_NUMBER"),
-        {core::Variant::fromString(key)});
+    const auto rows = queryNative(NativeSql("UPDATE ORACLE_SEQUENCE SET LAST_NUMBER = LAST_NUMBER + "
+                                            "INCREMENT_BY WHERE NAME = ? RETURNING LAST_NUMBER"),
+                                  {core::Variant::fromString(key)});
     if (rows.isEmpty())
         throw Error(QStringLiteral("sequence %1 does not exist").arg(key));
     const qint64 value = rows.first().first().toInt64();
@@ -342,16 +346,19 @@ void Engine::execNative(const QString &sql)
     }
 }
 
-QList<QList<core::Variant>> Engine::queryNative(const QString &sql, const QList<core::Variant> &args)
+namespace {
+
+// Binds args, reads every row and leaves the statement reset for its next run.
+QList<QList<core::Variant>> runNative(sqlite3 *db, sqlite3_stmt *st, const QList<core::Variant> &args)
 {
-    std::lock_guard lock(m_mutex);
-    sqlite3_stmt *st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (const int rc =
-            sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
-        rc != SQLITE_OK)
-        throw Error(lastError(m_db), rc);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+    struct Reset {
+        sqlite3_stmt *s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{st};
     for (int i = 0; i < args.size(); ++i)
         bindValue(st, i + 1, args[i]);
     QList<QList<core::Variant>> rows;
@@ -360,7 +367,7 @@ QList<QList<core::Variant>> Engine::queryNative(const QString &sql, const QList<
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw Error(lastError(m_db), rc);
+            throw Error(lastError(db), rc);
         QList<core::Variant> row;
         const int n = sqlite3_column_count(st);
         row.reserve(n);
@@ -371,25 +378,204 @@ QList<QList<core::Variant>> Engine::queryNative(const QString &sql, const QList<
     return rows;
 }
 
+const Engine::NativeSql kControl[] = {
+    {"BEGIN"},
+    {"BEGIN IMMEDIATE"},
+    {"COMMIT"},
+    {"ROLLBACK"},
+};
+
+const Engine::NativeSql kSynchronous[] = {
+    {"PRAGMA synchronous=OFF"},
+    {"PRAGMA synchronous=NORMAL"},
+    {"PRAGMA synchronous=FULL"},
+    {"PRAGMA synchronous=EXTRA"},
+};
+
+} // namespace
+
+QList<QList<core::Variant>> Engine::queryNative(const QString &sql, const QList<core::Variant> &args)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (const int rc =
+            sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, nullptr);
+        rc != SQLITE_OK)
+        throw Error(lastError(m_db), rc);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+    return runNative(m_db, st, args);
+}
+
+sqlite3_stmt *Engine::cached(const NativeSql &sql)
+{
+    if (const auto it = m_native.constFind(sql.text); it != m_native.cend())
+        return *it;
+    sqlite3_stmt *st = nullptr;
+    if (const int rc = sqlite3_prepare_v3(m_db, sql.text, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        rc != SQLITE_OK)
+        throw Error(lastError(m_db), rc);
+    m_native.insert(sql.text, st);
+    return st;
+}
+
+QList<QList<core::Variant>> Engine::queryNative(const NativeSql &sql, const QList<core::Variant> &args)
+{
+    std::lock_guard lock(m_mutex);
+    sqlite3_stmt *st = cached(sql);
+    // A routine whose SQL ends up calling the same routine again: the inner
+    // run gets a statement of its own.
+    if (sqlite3_stmt_busy(st))
+        return queryNative(QString::fromUtf8(sql.text), args);
+    return runNative(m_db, st, args);
+}
+
+void Engine::step(sqlite3_stmt *st)
+{
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw Error(lastError(m_db), rc);
+}
+
+void Engine::run(Control control)
+{
+    std::lock_guard lock(m_mutex);
+    step(cached(kControl[static_cast<int>(control)]));
+}
+
+void Engine::setSynchronousLevel(int level)
+{
+    std::lock_guard lock(m_mutex);
+    if (level < 0 || level > 3)
+        throw Error(QStringLiteral("No synchronous level %1").arg(level));
+    step(cached(kSynchronous[level]));
+    m_synchronous = level;
+}
+
+int Engine::synchronousLevel() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_synchronous;
+}
+
+const Engine::SavepointStatements &Engine::savepoint(int depth)
+{
+    while (m_savepoints.size() < depth)
+        m_savepoints.append(SavepointStatements{});
+    SavepointStatements &s = m_savepoints[depth - 1];
+    if (!s.begin) {
+        auto prepare = [this](const QString &sql) {
+            sqlite3_stmt *st = nullptr;
+            const QByteArray text = sql.toUtf8();
+            if (const int rc = sqlite3_prepare_v3(m_db, text.constData(), -1,
+                                                  SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+                rc != SQLITE_OK)
+                throw Error(lastError(m_db), rc);
+            return st;
+        };
+        const QString name = QStringLiteral("tx%1").arg(depth);
+        SavepointStatements made;
+        try {
+            made.begin = prepare(QStringLiteral("SAVEPOINT ") + name);
+            made.release = prepare(QStringLiteral("RELEASE ") + name);
+            made.rollbackTo = prepare(QStringLiteral("ROLLBACK TO ") + name);
+        } catch (...) {
+            sqlite3_finalize(made.begin);
+            sqlite3_finalize(made.release);
+            throw;
+        }
+        s = made;
+    }
+    return s;
+}
+
+int Engine::beginSavepoint()
+{
+    std::lock_guard lock(m_mutex);
+    const int depth = m_savepointDepth + 1;
+    step(savepoint(depth).begin);
+    m_savepointDepth = depth;
+    return depth;
+}
+
+void Engine::releaseSavepoint(int depth)
+{
+    std::lock_guard lock(m_mutex);
+    step(savepoint(depth).release);
+    m_savepointDepth = depth - 1;
+}
+
+void Engine::rollbackSavepoint(int depth)
+{
+    std::lock_guard lock(m_mutex);
+    m_savepointDepth = depth - 1;
+    const SavepointStatements &s = savepoint(depth);
+    step(s.rollbackTo);
+    step(s.release);
+}
+
+void Engine::finalizeCached()
+{
+    for (sqlite3_stmt *st : std::as_const(m_native))
+        sqlite3_finalize(st);
+    m_native.clear();
+    for (const SavepointStatements &s : std::as_const(m_savepoints)) {
+        sqlite3_finalize(s.begin);
+        sqlite3_finalize(s.release);
+        sqlite3_finalize(s.rollbackTo);
+    }
+    m_savepoints.clear();
+}
+
 void Engine::transaction(const std::function<void()> &fn)
 {
     std::lock_guard lock(m_mutex);
-    const QString name = QStringLiteral("tx%1").arg(++m_savepointDepth);
-    struct Depth {
-        int &d;
-        ~Depth() { --d; }
-    } depth{m_savepointDepth};
-    execNative(QStringLiteral("SAVEPOINT ") + name);
+    const int depth = beginSavepoint();
     try {
         fn();
     } catch (...) {
         try {
-            execNative(QStringLiteral("ROLLBACK TO ") + name + QStringLiteral("; RELEASE ") + name);
+            rollbackSavepoint(depth);
         } catch (...) {
         }
         throw;
     }
-    execNative(QStringLiteral("RELEASE ") + name);
+    releaseSavepoint(depth);
+}
+
+void Engine::backupTo(const QString &file)
+{
+    if (QFileInfo::exists(file))
+        throw Error(QStringLiteral("%1 already exists").arg(file));
+    sqlite3 *copy = nullptr;
+    const QByteArray path = file.toUtf8();
+    std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeCopy(nullptr, sqlite3_close_v2);
+    if (const int rc = sqlite3_open_v2(path.constData(), &copy,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        rc != SQLITE_OK) {
+        const QString msg = copy ? lastError(copy) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(copy);
+        throw Error(QStringLiteral("Cannot create %1: %2").arg(file, msg), rc);
+    }
+    closeCopy.reset(copy);
+    try {
+        std::lock_guard lock(m_mutex);
+        sqlite3_backup *backup = sqlite3_backup_init(copy, "main", m_db, "main");
+        if (!backup)
+            throw Error(QStringLiteral("Cannot back up to %1: %2").arg(file, lastError(copy)));
+        // All pages in one step: one read transaction, so one consistent moment.
+        const int stepped = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+            throw Error(QStringLiteral("Cannot back up to %1: %2").arg(file, lastError(copy)),
+                        stepped != SQLITE_DONE ? stepped : finished);
+    } catch (...) {
+        // No half copy is left to be taken for a backup.
+        closeCopy.reset();
+        QFile::remove(file);
+        throw;
+    }
 }
 
 std::shared_ptr<Statement> Engine::prepare(const QString &oracleSql)

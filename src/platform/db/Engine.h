@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -87,8 +89,48 @@ public:
     // Native SQLite access for the plant database's own set-up and routines.
     void execNative(const QString &sql);
     QList<QList<core::Variant>> queryNative(const QString &sql, const QList<core::Variant> &args = {});
+
+    // A native statement the program runs again and again (a server
+    // routine's SQL, a sequence step): prepared once per connection and found
+    // again by the address of its text, so a run neither parses nor hashes
+    // it. Made only from a string literal, whose address never changes.
+    struct NativeSql {
+        template <std::size_t N>
+        consteval NativeSql(const char (&literal)[N]) : text(literal)
+        {
+        }
+        const char *text;
+    };
+    QList<QList<core::Variant>> queryNative(const NativeSql &sql,
+                                            const QList<core::Variant> &args = {});
+
+    // The statements that begin and end transactions, prepared once.
+    enum class Control {
+        Begin,          // deferred: no lock until the first read or write
+        BeginImmediate, // takes the write lock now
+        Commit,
+        Rollback,
+    };
+    void run(Control control);
+    // SQLite's synchronous level of the connection (0 off, 1 normal, 2 full,
+    // 3 extra). Set only through setSynchronousLevel(), outside a transaction.
+    int synchronousLevel() const;
+    void setSynchronousLevel(int level);
+
+    // Savepoints nest by depth; each depth's statements are prepared once.
+    // beginSavepoint() returns the depth to release or roll back.
+    int beginSavepoint();
+    void releaseSavepoint(int depth);
+    // Undoes the savepoint's work and ends it.
+    void rollbackSavepoint(int depth);
+
     // Runs fn inside one transaction (a savepoint), rolled back when it throws.
     void transaction(const std::function<void()> &fn);
+
+    // Copies the database as it stands at one moment into a new file (SQLite's
+    // online backup, so writers elsewhere may go on). An existing file is
+    // refused.
+    void backupTo(const QString &file);
 
     // A translated statement for the given Oracle text, prepared once and
     // cached by text.
@@ -108,6 +150,15 @@ private:
     explicit Engine(Options options);
     void installFunctions();
     void installCatalog();
+    sqlite3_stmt *cached(const NativeSql &sql);
+    void step(sqlite3_stmt *st);
+    struct SavepointStatements {
+        sqlite3_stmt *begin = nullptr;
+        sqlite3_stmt *release = nullptr;
+        sqlite3_stmt *rollbackTo = nullptr;
+    };
+    const SavepointStatements &savepoint(int depth);
+    void finalizeCached();
 
     Options m_options;
     sqlite3 *m_db = nullptr;
@@ -125,7 +176,10 @@ private:
     QHash<QString, qint64> m_currval;
     QStringList m_enabledRoles;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
+    QHash<const char *, sqlite3_stmt *> m_native;
+    QList<SavepointStatements> m_savepoints; // by depth - 1
     int m_savepointDepth = 0;
+    int m_synchronous = 2;
     // Statements running now (a routine may run one inside another), the
     // instant their SYSDATE reads and the binds of the innermost.
     int m_running = 0;

@@ -5,43 +5,38 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
-
 namespace db {
 
 namespace {
 
-// SQLite's synchronous level at which every commit is synced (in WAL mode
-// the log is synced at each commit).
+// SQLite's synchronous levels: at FULL every commit is synced (in WAL mode
+// the log is synced at each commit); at NORMAL only checkpoints are.
+constexpr int kSynchronousNormal = 1;
 constexpr int kSynchronousFull = 2;
-
-QString nextSavepointName()
-{
-    static std::atomic<quint64> counter{0};
-    return QStringLiteral("db_transaction_%1").arg(++counter);
-}
 
 } // namespace
 
-Transaction::Transaction(Engine &engine) : m_engine(engine), m_lock(engine.mutex())
+Transaction::Transaction(Engine &engine, Kind kind) : m_engine(engine), m_lock(engine.mutex())
 {
     if (sqlite3_get_autocommit(m_engine.handle()) == 0) {
         // The thread holding the lock is already inside a transaction.
-        m_savepoint = nextSavepointName();
-        m_engine.execNative(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        m_savepoint = m_engine.beginSavepoint();
         return;
     }
     // The level can only change outside a transaction.
-    const auto level = m_engine.queryNative(QStringLiteral("PRAGMA synchronous"));
-    const int current = level.isEmpty() ? kSynchronousFull : level.first().first().toInt();
-    if (current < kSynchronousFull) {
-        m_engine.execNative(QStringLiteral("PRAGMA synchronous=FULL"));
-        m_previousSynchronous = current;
+    const int level = m_engine.synchronousLevel();
+    int wanted = level;
+    if (kind == Kind::Durable && level < kSynchronousFull)
+        wanted = kSynchronousFull;
+    else if (kind == Kind::Unsynced && level > kSynchronousNormal)
+        wanted = kSynchronousNormal;
+    if (wanted != level) {
+        m_engine.setSynchronousLevel(wanted);
+        m_previousLevel = level;
     }
     try {
-        // IMMEDIATE takes the write lock now: another connection to the same
-        // file cannot make the commit fail half-way through the work.
-        m_engine.execNative(QStringLiteral("BEGIN IMMEDIATE"));
+        m_engine.run(kind == Kind::Scratch ? Engine::Control::Begin
+                                           : Engine::Control::BeginImmediate);
     } catch (...) {
         restoreSynchronous();
         throw;
@@ -64,12 +59,12 @@ void Transaction::commit()
 {
     if (m_finished)
         throw Error(QStringLiteral("Transaction already finished"));
-    if (!m_savepoint.isEmpty()) {
-        m_engine.execNative(QStringLiteral("RELEASE ") + m_savepoint);
+    if (m_savepoint > 0) {
+        m_engine.releaseSavepoint(m_savepoint);
         m_finished = true;
         return;
     }
-    m_engine.execNative(QStringLiteral("COMMIT"));
+    m_engine.run(Engine::Control::Commit);
     m_finished = true;
     restoreSynchronous();
 }
@@ -79,24 +74,23 @@ void Transaction::rollback()
     if (m_finished)
         return;
     m_finished = true;
-    if (!m_savepoint.isEmpty()) {
-        m_engine.execNative(QStringLiteral("ROLLBACK TO ") + m_savepoint +
-                            QStringLiteral("; RELEASE ") + m_savepoint);
+    if (m_savepoint > 0) {
+        m_engine.rollbackSavepoint(m_savepoint);
         return;
     }
     // A failed statement may already have ended the transaction.
     if (sqlite3_get_autocommit(m_engine.handle()) == 0)
-        m_engine.execNative(QStringLiteral("ROLLBACK"));
+        m_engine.run(Engine::Control::Rollback);
     restoreSynchronous();
 }
 
 void Transaction::restoreSynchronous()
 {
-    if (m_previousSynchronous < 0)
+    if (m_previousLevel < 0)
         return;
-    const int level = m_previousSynchronous;
-    m_previousSynchronous = -1;
-    m_engine.execNative(QStringLiteral("PRAGMA synchronous=%1").arg(level));
+    const int level = m_previousLevel;
+    m_previousLevel = -1;
+    m_engine.setSynchronousLevel(level);
 }
 
 } // namespace db

@@ -158,7 +158,7 @@ TEST_F(TransactionFixture, CommitIsSyncedWhateverTheConnectionsSetting)
     open(dir.filePath(QStringLiteral("plant.db")));
     EXPECT_EQ(engine->queryNative(QStringLiteral("PRAGMA journal_mode")).first().first().toString(),
               QStringLiteral("wal"));
-    engine->execNative(QStringLiteral("PRAGMA synchronous=OFF"));
+    engine->setSynchronousLevel(0);
     for (const bool commit : {true, false}) {
         db::Transaction t(*engine);
         EXPECT_EQ(synchronous(), 2);
@@ -172,13 +172,70 @@ TEST_F(TransactionFixture, CommitIsSyncedWhateverTheConnectionsSetting)
     EXPECT_EQ(ids(), QList<int>{1});
 
     // A connection that syncs by itself keeps its own level.
-    engine->execNative(QStringLiteral("PRAGMA synchronous=EXTRA"));
+    engine->setSynchronousLevel(3);
     {
         db::Transaction t(*engine);
         EXPECT_EQ(synchronous(), 3);
         t.commit();
     }
     EXPECT_EQ(synchronous(), 3);
+}
+
+// Bookkeeping that must not cost a sync: written at NORMAL, which syncs only
+// at checkpoints, and the connection's own level is back afterwards, after a
+// commit as after a rollback. Inside a durable transaction it is part of it.
+TEST_F(TransactionFixture, AnUnsyncedCommitIsWrittenWithoutASyncOfItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    open(dir.filePath(QStringLiteral("plant.db")));
+    for (const bool commit : {true, false}) {
+        db::Transaction t(*engine, db::Transaction::Kind::Unsynced);
+        EXPECT_EQ(synchronous(), 1);
+        insert(commit ? 1 : 2, QStringLiteral("label"));
+        if (commit)
+            t.commit();
+        EXPECT_EQ(engine->synchronousLevel(), commit ? 2 : 1);
+    }
+    EXPECT_EQ(synchronous(), 2);
+    EXPECT_EQ(ids(), QList<int>{1});
+    {
+        db::Transaction caixa(*engine);
+        {
+            db::Transaction marca(*engine, db::Transaction::Kind::Unsynced);
+            EXPECT_EQ(synchronous(), 2) << "the outer transaction's durability holds";
+            insert(3, QStringLiteral("label"));
+            marca.commit();
+        }
+        caixa.commit();
+    }
+    // Read by another connection: in the file's log, not only in memory.
+    std::shared_ptr<db::Engine> outro = db::Engine::open({dir.filePath(QStringLiteral("plant.db"))});
+    EXPECT_EQ(outro->queryNative(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA.T\"")).first().first().toInt(),
+              2);
+}
+
+// A scratch list of the session: its transaction neither takes the
+// database's write lock (another connection writes meanwhile) nor leaves
+// anything another connection sees.
+TEST_F(TransactionFixture, AScratchTransactionLeavesTheDatabaseToOtherWriters)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    open(dir.filePath(QStringLiteral("plant.db")));
+    engine->execNative(QStringLiteral("CREATE TEMP TABLE LISTA(V INTEGER)"));
+    std::shared_ptr<db::Engine> outro = db::Engine::open({dir.filePath(QStringLiteral("plant.db"))});
+    outro->execNative(QStringLiteral("PRAGMA busy_timeout=0"));
+    {
+        db::Transaction lista(*engine, db::Transaction::Kind::Scratch);
+        engine->execNative(QStringLiteral("INSERT INTO temp.LISTA VALUES (1), (2)"));
+        EXPECT_EQ(ids(), QList<int>{});
+        EXPECT_NO_THROW(outro->execNative(
+            QStringLiteral("INSERT INTO \"ZAVRA.T\" (ID, ORIGEM) VALUES (7, 'outra estacao')")));
+        lista.commit();
+    }
+    EXPECT_EQ(engine->queryNative(QStringLiteral("SELECT COUNT(*) FROM temp.LISTA")).first().first().toInt(), 2);
+    EXPECT_EQ(ids(), QList<int>{7});
 }
 
 // Another writer on the same file: what cannot get the write lock within
