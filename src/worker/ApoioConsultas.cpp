@@ -7,7 +7,7 @@
 
 namespace ApoioConsultas {
 
-void prepara(db::Query &q, const QStringList &sql)
+void prepara(db::Query &q, const db::SqlText &sql)
 {
     if (q.sql().isEmpty())
         q.setSql(sql);

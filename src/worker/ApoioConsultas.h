@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/db/SqlText.h"
+
 namespace db {
 class Engine;
 }
@@ -16,7 +18,7 @@ namespace ApoioConsultas {
 
 // Gives a statement its SQL the first time it is used; later uses keep it
 // prepared.
-void prepara(db::Query &q, const QStringList &sql);
+void prepara(db::Query &q, const db::SqlText &sql);
 
 core::Variant campo(const db::Query &q, const QString &nome);
 

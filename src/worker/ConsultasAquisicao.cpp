@@ -16,14 +16,20 @@ QStringList preEtiqueta(const QString &filtro)
 
 } // namespace
 
-QStringList PreEtiquetaPorId()
+const db::SqlText &PreEtiquetaPorId()
 {
-    return preEtiqueta(QStringLiteral("where  pe.id_pre_etiqueta    = :id_pre_etiqueta"));
+    static const db::SqlText sql([]() -> QStringList {
+        return preEtiqueta(QStringLiteral("where  pe.id_pre_etiqueta    = :id_pre_etiqueta"));
+    }());
+    return sql;
 }
 
-QStringList PreEtiquetaPorIdAlfa()
+const db::SqlText &PreEtiquetaPorIdAlfa()
 {
-    return preEtiqueta(QStringLiteral("where  pe.id_alfa    = :vIdAlfanumerico"));
+    static const db::SqlText sql([]() -> QStringList {
+        return preEtiqueta(QStringLiteral("where  pe.id_alfa    = :vIdAlfanumerico"));
+    }());
+    return sql;
 }
 
 } // namespace ConsultasAquisicao

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QStringList>
+#include "platform/db/SqlText.h"
 
 // The text of the line worker's own statements.
 namespace ConsultasLinha {
 
 // The box's line, when it is one of the user's active automated lines.
-QStringList Q_LinhaProducao();
+const db::SqlText &Q_LinhaProducao();
 // One event row of the line.
-QStringList Q_InsereProducao_Automatica();
+const db::SqlText &Q_InsereProducao_Automatica();
 // Whether a pre-label was already recorded as a box.
-QStringList PreEtiquetaUtilizada();
+const db::SqlText &PreEtiquetaUtilizada();
 // The pre-label with its line and company.
-QStringList PreEtiqueta();
-QStringList ProximaProducaoAutomatica();
+const db::SqlText &PreEtiqueta();
+const db::SqlText &ProximaProducaoAutomatica();
 
 } // namespace ConsultasLinha

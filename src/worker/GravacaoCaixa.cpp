@@ -25,7 +25,7 @@ core::Variant numeroOuNulo(const core::Variant &v)
     return v.isNull() ? core::Variant() : core::Variant::fromDouble(v.toDouble());
 }
 
-double proximoValor(db::Query &aux, const QStringList &sql)
+double proximoValor(db::Query &aux, const db::SqlText &sql)
 {
     aux.close();
     aux.setSql(sql);

@@ -21,25 +21,25 @@ TEST_F(ConsultasIndexadas, NoStatementOfABoxScansTheHistory)
         {[this](const QString &n) { return engine->isRoutine(n); },
          [this](const QString &n) { return engine->isPackageVariable(n); },
          {}});
-    const QList<std::pair<const char *, QStringList>> consultas = {
-        {"Q_OrdemProducaoDefault", ConsultasOrdem::Q_OrdemProducaoDefault()},
-        {"Q_Prioridade_OP", ConsultasOrdem::Q_Prioridade_OP()},
-        {"Q_OrdemProducao", ConsultasOrdem::Q_OrdemProducao()},
-        {"Q_DetalhesProduto", ConsultasOrdem::Q_DetalhesProduto()},
-        {"Q_Tara", ConsultasOrdem::Q_Tara()},
-        {"Q_ValidarEtiqueta", ConsultasOrdem::Q_ValidarEtiqueta()},
-        {"SituacaoItem", ConsultasOrdem::SituacaoItem()},
-        {"Q_DestinoOP", ConsultasGravacao::Q_DestinoOP()},
-        {"Q_LoteSeparacao", ConsultasGravacao::Q_LoteSeparacao()},
-        {"Q_PreEtiqueta", ConsultasGravacao::Q_PreEtiqueta()},
-        {"Q_PreEtiquetaEmLote", ConsultasGravacao::Q_PreEtiquetaEmLote()},
-        {"Q_PreEtiquetaQtdAmostra", ConsultasGravacao::Q_PreEtiquetaQtdAmostra()},
-        {"Q_BuscaOPAtiva", ConsultasGravacao::Q_BuscaOPAtiva()},
-        {"UltimaSequenciaLoteDoDia", ConsultasGravacao::UltimaSequenciaLoteDoDia()},
-        {"AtualizaLoteSeparacao", ConsultasGravacao::AtualizaLoteSeparacao()},
-        {"QuantidadeProduzida", ConsultasGravacao::QuantidadeProduzida()},
-        {"ConcluiItem", ConsultasGravacao::ConcluiItem()},
-        {"PreEtiquetaUtilizada", ConsultasLinha::PreEtiquetaUtilizada()},
+    const QList<std::pair<const char *, const db::SqlText *>> consultas = {
+        {"Q_OrdemProducaoDefault", &ConsultasOrdem::Q_OrdemProducaoDefault()},
+        {"Q_Prioridade_OP", &ConsultasOrdem::Q_Prioridade_OP()},
+        {"Q_OrdemProducao", &ConsultasOrdem::Q_OrdemProducao()},
+        {"Q_DetalhesProduto", &ConsultasOrdem::Q_DetalhesProduto()},
+        {"Q_Tara", &ConsultasOrdem::Q_Tara()},
+        {"Q_ValidarEtiqueta", &ConsultasOrdem::Q_ValidarEtiqueta()},
+        {"SituacaoItem", &ConsultasOrdem::SituacaoItem()},
+        {"Q_DestinoOP", &ConsultasGravacao::Q_DestinoOP()},
+        {"Q_LoteSeparacao", &ConsultasGravacao::Q_LoteSeparacao()},
+        {"Q_PreEtiqueta", &ConsultasGravacao::Q_PreEtiqueta()},
+        {"Q_PreEtiquetaEmLote", &ConsultasGravacao::Q_PreEtiquetaEmLote()},
+        {"Q_PreEtiquetaQtdAmostra", &ConsultasGravacao::Q_PreEtiquetaQtdAmostra()},
+        {"Q_BuscaOPAtiva", &ConsultasGravacao::Q_BuscaOPAtiva()},
+        {"UltimaSequenciaLoteDoDia", &ConsultasGravacao::UltimaSequenciaLoteDoDia()},
+        {"AtualizaLoteSeparacao", &ConsultasGravacao::AtualizaLoteSeparacao()},
+        {"QuantidadeProduzida", &ConsultasGravacao::QuantidadeProduzida()},
+        {"ConcluiItem", &ConsultasGravacao::ConcluiItem()},
+        {"PreEtiquetaUtilizada", &ConsultasLinha::PreEtiquetaUtilizada()},
     };
     // Full reads allowed: the raw materials of the families (a small
     // reference table) and the rows the pre-label statement hands on, read
@@ -50,7 +50,7 @@ TEST_F(ConsultasIndexadas, NoStatementOfABoxScansTheHistory)
                                QStringLiteral("PRODUCAO_AUTOMATICA_DATA")};
     for (const auto &[nome, sql] : consultas) {
         SCOPED_TRACE(nome);
-        const db::Translation traducao = adaptador.translate(sql.join(QLatin1Char('\n')));
+        const db::Translation traducao = adaptador.translate(sql->text());
         ASSERT_EQ(traducao.steps.size(), 1);
         const auto plano =
             engine->queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + traducao.steps.first().sql);

@@ -4,6 +4,7 @@
 #include "OracleAdapter.h"
 #include "SqlFunctions.h"
 #include "SqliteValues.h"
+#include "SqlText.h"
 #include "Statement.h"
 
 #include <QCryptographicHash>
@@ -102,6 +103,7 @@ Engine::~Engine()
 {
     std::lock_guard lock(m_mutex);
     m_cache.clear();
+    m_byKey.clear();
     finalizeCached();
     if (m_db)
         sqlite3_close_v2(m_db);
@@ -213,6 +215,7 @@ void Engine::registerRoutine(const QString &name, int minArgs, int maxArgs, Rout
     if (rc != SQLITE_OK)
         throw Error(QStringLiteral("Cannot register routine %1: %2").arg(key, lastError(m_db)));
     m_cache.clear(); // translations depend on the catalog
+    m_byKey.clear();
 }
 
 bool Engine::isRoutine(const QString &name) const
@@ -226,6 +229,7 @@ void Engine::declarePackageVariable(const QString &name, const core::Variant &in
     std::lock_guard lock(m_mutex);
     m_packageVariables.insert(name.toUpper(), initial);
     m_cache.clear();
+    m_byKey.clear();
 }
 
 bool Engine::isPackageVariable(const QString &name) const
@@ -592,6 +596,19 @@ std::shared_ptr<Statement> Engine::prepare(const QString &oracleSql)
     if (m_cache.size() > 2000)
         m_cache.clear();
     m_cache.insert(oracleSql, statement);
+    return statement;
+}
+
+std::shared_ptr<Statement> Engine::prepare(const SqlText &text)
+{
+    std::lock_guard lock(m_mutex);
+    const std::size_t key = text.key();
+    if (key < m_byKey.size() && m_byKey[key])
+        return m_byKey[key];
+    std::shared_ptr<Statement> statement = prepare(text.text());
+    if (m_byKey.size() <= key)
+        m_byKey.resize(key + 1);
+    m_byKey[key] = statement;
     return statement;
 }
 

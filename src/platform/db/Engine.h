@@ -13,12 +13,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
 
+class SqlText;
 class Statement;
 struct ResultSet;
 
@@ -135,6 +137,8 @@ public:
     // A translated statement for the given Oracle text, prepared once and
     // cached by text.
     std::shared_ptr<Statement> prepare(const QString &oracleSql);
+    // The same for a text of the program's own, found again by its key.
+    std::shared_ptr<Statement> prepare(const SqlText &text);
 
     // Declared column types of a table or view, by upper-case column name.
     QHash<QString, SqlType> columnTypes(const QString &storedTable);
@@ -176,6 +180,7 @@ private:
     QHash<QString, qint64> m_currval;
     QStringList m_enabledRoles;
     QHash<QString, std::shared_ptr<Statement>> m_cache;
+    std::vector<std::shared_ptr<Statement>> m_byKey; // by SqlText::key()
     QHash<const char *, sqlite3_stmt *> m_native;
     QList<SavepointStatements> m_savepoints; // by depth - 1
     int m_savepointDepth = 0;

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "Error.h"
 #include "OracleAdapter.h"
+#include "SqlText.h"
 
 namespace db {
 
@@ -38,6 +39,19 @@ void Query::setSql(const QStringList &lines)
     reparseParams();
 }
 
+void Query::setSql(const SqlText &text)
+{
+    if (m_sqlText == &text)
+        return close();
+    close();
+    m_sql = text.lines();
+    m_statement.reset();
+    m_lookupMemo.fill({});
+    m_paramMemo.fill({});
+    setParams(text.bindNames());
+    m_sqlText = &text;
+}
+
 void Query::addSql(const QString &line)
 {
     close();
@@ -54,6 +68,7 @@ void Query::clearSql()
 
 void Query::reparseParams()
 {
+    m_sqlText = nullptr;
     m_statement.reset();
     m_lookupMemo.fill({});
     m_paramMemo.fill({});
@@ -64,6 +79,12 @@ void Query::reparseParams()
         // Incomplete text while lines are being added; the error shows on open.
         return;
     }
+    setParams(names);
+}
+
+// The parameters for these bind names; one of the same name keeps its value.
+void Query::setParams(const QStringList &names)
+{
     QList<Param> fresh;
     for (const QString &n : names) {
         Param p(n);
@@ -135,7 +156,7 @@ void Query::prepareStatement()
     Engine &engine = database().engine();
     if (m_statement && m_statementEngine == &engine)
         return;
-    m_statement = engine.prepare(sqlText());
+    m_statement = m_sqlText ? engine.prepare(*m_sqlText) : engine.prepare(sqlText());
     m_statementEngine = &engine;
     m_lookupMemo.fill({});
     m_bindToParam.clear();

@@ -15,6 +15,7 @@
 namespace db {
 
 class Query;
+class SqlText;
 
 // A named parameter of a query. A name that appears several times in the
 // statement is one parameter with one value.
@@ -96,6 +97,8 @@ public:
     const QStringList &sql() const { return m_sql; }
     void setSql(const QStringList &lines);
     void setSql(const QString &text) { setSql(QStringList{text}); }
+    // A kept text of the program's own: neither parsed nor hashed again.
+    void setSql(const SqlText &text);
     void addSql(const QString &line);
     void clearSql();
     QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
@@ -135,11 +138,13 @@ private:
     void detach();
     class Database &database();
     void prepareStatement();
+    void setParams(const QStringList &names);
     void reparseParams();
     int columnIndex(const QString &name, bool *exact = nullptr) const;
 
     QString m_databaseName;
     QStringList m_sql;
+    const SqlText *m_sqlText = nullptr; // when m_sql is that kept text
     QList<Param> m_params;
     std::shared_ptr<Statement> m_statement;
     class Engine *m_statementEngine = nullptr;

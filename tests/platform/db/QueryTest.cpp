@@ -3,6 +3,7 @@
 #include "platform/db/Error.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 
 #include "support/QtPrinters.h"
 
@@ -105,6 +106,41 @@ TEST_F(QueryFixture, ReopeningReusesThePreparedStatement)
         q.open();
         EXPECT_EQ(q.fieldByName(QStringLiteral("C")).asInteger(), 0);
     }
+}
+
+// A kept text: one statement per engine found by its key, and a query that
+// goes from one kept text to another and back binds and reads as with plain
+// texts, keeping the values of parameters of the same name.
+TEST_F(QueryFixture, AKeptTextIsPreparedOnceAndSwitchedToFreely)
+{
+    static const db::SqlText insere(
+        {QStringLiteral("INSERT INTO ZAVRA.T (ID, NOME)"), QStringLiteral("VALUES (:ID, :NOME)")});
+    static const db::SqlText conta(
+        {QStringLiteral("SELECT COUNT(*) C FROM ZAVRA.T WHERE ID = :ID")});
+    EXPECT_EQ(insere.bindNames(), (QStringList{QStringLiteral("ID"), QStringLiteral("NOME")}));
+    EXPECT_NE(insere.key(), conta.key());
+    EXPECT_EQ(engine->prepare(conta).get(), engine->prepare(conta).get());
+
+    db::Query q;
+    for (int i = 1; i <= 3; ++i) {
+        q.setSql(insere);
+        q.paramByName(QStringLiteral("ID")).setAsInteger(i);
+        q.paramByName(QStringLiteral("NOME")).setAsString(QStringLiteral("caixa"));
+        q.execSql();
+        q.setSql(conta);
+        EXPECT_EQ(q.params().size(), 1);
+        q.open();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("C")).asInteger(), 1) << "the ID is kept: " << i;
+    }
+    // The same query back on a plain text parses it as before.
+    q.setSql(QStringLiteral("SELECT NOME FROM ZAVRA.T WHERE ID = :ID"));
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("caixa"));
+
+    // A change of the catalog translates the kept text anew.
+    const std::shared_ptr<db::Statement> antes = engine->prepare(conta);
+    engine->declarePackageVariable(QStringLiteral("ZAVRA.PKG_T.V"), core::Variant());
+    EXPECT_NE(engine->prepare(conta), antes);
 }
 
 TEST_F(QueryFixture, ThreadsShareTheConnectionSafely)

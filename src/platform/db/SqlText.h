@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+
+namespace db {
+
+// A statement text of the program's own, made once and kept (a static
+// object). Its bind names are read once, and every engine keeps the
+// translated statement under the text's key, so a query that switches to it
+// neither parses nor hashes the text again.
+class SqlText {
+public:
+    explicit SqlText(QStringList lines);
+    SqlText(const SqlText &) = delete;
+    SqlText &operator=(const SqlText &) = delete;
+
+    const QStringList &lines() const { return m_lines; }
+    const QString &text() const { return m_text; }
+    const QStringList &bindNames() const { return m_bindNames; }
+    // Small and dense: engines index their statements by it.
+    std::size_t key() const { return m_key; }
+
+private:
+    QStringList m_lines;
+    QString m_text;
+    QStringList m_bindNames;
+    std::size_t m_key;
+};
+
+} // namespace db
