@@ -4,10 +4,17 @@
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 
 #include <QHostInfo>
 #include <QMutex>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -80,12 +87,50 @@ QString NomeEstacao()
     return (useComputer ? computer : value).toUpper();
 }
 
+namespace {
+
+// The look-up's text for its names. Names given as literals, as callers
+// usually do, find the text kept for them by their addresses (checked
+// against their contents), so a look-up made box after box is neither
+// parsed nor hashed again.
+const db::SqlText *textoMantido(const QStringList &nomes, const std::function<QStringList()> &monta)
+{
+    for (const QString &n : nomes)
+        if (n.data_ptr().isMutable())
+            return nullptr;
+    struct Mantido {
+        QStringList nomes;
+        std::unique_ptr<db::SqlText> texto;
+    };
+    static std::mutex mutex;
+    static std::map<std::vector<const QChar *>, std::vector<Mantido>> mantidos;
+    std::vector<const QChar *> chave;
+    for (const QString &n : nomes)
+        chave.push_back(n.constData());
+    std::lock_guard lock(mutex);
+    std::vector<Mantido> &mesmos = mantidos[chave];
+    for (const Mantido &m : mesmos)
+        if (m.nomes == nomes)
+            return m.texto.get();
+    mesmos.push_back({nomes, std::make_unique<db::SqlText>(monta())});
+    return mesmos.back().texto.get();
+}
+
+} // namespace
+
 double ProximoSequencial(const QString &sequencia)
 {
     const QString name = sequencia.trimmed();
     try {
         db::Query q(kDataBase);
-        q.setSql(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        auto monta = [&name] {
+            return QStringList{QStringLiteral("SELECT ") + name +
+                               QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL")};
+        };
+        if (const db::SqlText *texto = textoMantido({sequencia}, monta))
+            q.setSql(*texto);
+        else
+            q.setSql(monta());
         q.open();
         return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
     } catch (const db::Error &e) {
@@ -103,11 +148,17 @@ core::Variant BuscaCampo(const QString &tabela, const QString &campo, const QStr
                        const QString &condicaoExtra, const core::Variant &valorChave)
 {
     db::Query q(kDataBase);
-    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela
-                    + QStringLiteral(" WHERE ") + campoChave + QStringLiteral(" = :1")};
-    if (!condicaoExtra.isEmpty())
-        sql.append(QStringLiteral("AND (") + condicaoExtra + QStringLiteral(")"));
-    q.setSql(sql);
+    auto monta = [&] {
+        QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela
+                        + QStringLiteral(" WHERE ") + campoChave + QStringLiteral(" = :1")};
+        if (!condicaoExtra.isEmpty())
+            sql.append(QStringLiteral("AND (") + condicaoExtra + QStringLiteral(")"));
+        return sql;
+    };
+    if (const db::SqlText *texto = textoMantido({tabela, campo, campoChave, condicaoExtra}, monta))
+        q.setSql(*texto);
+    else
+        q.setSql(monta());
     q.paramByName(QStringLiteral("1")).setAsString(valorChave.toString(FormatoServidor()));
     q.open();
     if (q.isEmpty())

@@ -34,6 +34,15 @@ void Query::setDatabaseName(const QString &name)
 
 void Query::setSql(const QStringList &lines)
 {
+    // A text made of literals, as most are, is kept and found again.
+    SqlText const *kept = nullptr;
+    try {
+        kept = SqlText::kept(lines);
+    } catch (const Error &) {
+        // Text the adapter cannot read: the error shows on open, as below.
+    }
+    if (kept)
+        return setSql(*kept);
     close();
     m_sql = lines;
     reparseParams();

@@ -23,6 +23,12 @@ public:
     // Small and dense: engines index their statements by it.
     std::size_t key() const { return m_key; }
 
+    // The kept text for lines that are all string literals (QStringLiteral),
+    // found by the literals' addresses and checked against their contents,
+    // so a text given again is neither parsed nor hashed; nullptr when a
+    // line was built at run time. Kept for the life of the program.
+    static const SqlText *kept(const QStringList &lines);
+
 private:
     QStringList m_lines;
     QString m_text;

@@ -143,6 +143,27 @@ TEST_F(QueryFixture, AKeptTextIsPreparedOnceAndSwitchedToFreely)
     EXPECT_NE(engine->prepare(conta), antes);
 }
 
+// Texts made of literals are kept and found again by the literals'
+// addresses; a text built at run time is not, and both run alike.
+TEST_F(QueryFixture, LiteralTextsAreKeptAndFoundAgain)
+{
+    const QStringList literal{QStringLiteral("SELECT COUNT(*) C FROM ZAVRA.T"),
+                              QStringLiteral(" WHERE ID = :ID")};
+    const db::SqlText *kept = db::SqlText::kept(literal);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(db::SqlText::kept(literal), kept);
+    EXPECT_EQ(kept->lines(), literal);
+    const QString built = literal.first() + literal.last();
+    EXPECT_EQ(db::SqlText::kept({built}), nullptr);
+    for (const QStringList &text : {literal, QStringList{built}}) {
+        db::Query q;
+        q.setSql(text);
+        q.paramByName(QStringLiteral("ID")).setAsInteger(1);
+        q.open();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("C")).asInteger(), 0);
+    }
+}
+
 TEST_F(QueryFixture, ThreadsShareTheConnectionSafely)
 {
     constexpr int kPerThread = 200;
