@@ -1,8 +1,10 @@
 // The console grid on a busy day: 100 000 events of the day among a year of
-// history. Opening reads the day's ids and the first page; a refresh with
-// nothing new, and one with a new box on top, reread no more than needed.
-// Target: each well under a second (the operator waits on the first, the
-// line on the others after every box); none grows with the history.
+// history. Opening reads the day's ids and the first page; a refresh reads
+// only the events written since the last one (nothing new, a new box on top,
+// or a box committed after a newer one) and the rows shown.
+// Target: opening well under a second (the operator waits on it); a refresh
+// at most 2 ms (the line waits on it after every box, on the connection it
+// needs itself), whatever the day holds; none grows with the history.
 
 #include "console/ConsoleStatements.h"
 #include "console/ModeloMainTable.h"
@@ -78,6 +80,11 @@ int main(int argc, char **argv)
     const double semNovidade = ms([&] { modelo.abrir(dia, 4); });
     encher(*engine, primeiroDoDia + kDoDia, 1, hoje);
     const double comUmaCaixa = ms([&] { modelo.abrir(dia, 4); });
+    // Another station took the next id but commits after this one's box.
+    encher(*engine, primeiroDoDia + kDoDia + 2, 1, hoje);
+    modelo.abrir(dia, 4);
+    encher(*engine, primeiroDoDia + kDoDia + 1, 1, hoje);
+    const double comCaixaTardia = ms([&] { modelo.abrir(dia, 4); });
     const double pagina = ms([&] { modelo.fetchMore({}); });
     const double outroDia = ms([&] { modelo.abrir(core::DateTime(hoje - 1), 4); });
 
@@ -87,9 +94,10 @@ int main(int argc, char **argv)
                 static_cast<long long>(doDia));
     std::printf("refresh, no change   %8.1f ms\n", semNovidade);
     std::printf("refresh, one new box %8.1f ms\n", comUmaCaixa);
+    std::printf("refresh, a late box  %8.1f ms\n", comCaixaTardia);
     std::printf("next page            %8.1f ms\n", pagina);
     std::printf("open a history day   %8.1f ms\n", outroDia);
-    const bool ok = abrir < 1000 && semNovidade < 1000 && comUmaCaixa < 1000;
+    const bool ok = abrir < 1000 && semNovidade <= 2 && comUmaCaixa <= 2 && comCaixaTardia <= 2;
     std::printf("%s\n", ok ? "(within target)" : "(ABOVE target)");
     return 0;
 }

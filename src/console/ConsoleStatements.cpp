@@ -129,6 +129,18 @@ QStringList Q_ParametrosPLC()
 
 namespace {
 
+// Which events are the grid's records: those without a pre-label, and the
+// automatic ones whose pre-label and product are known.
+const QStringList kRegistroDaGrade{
+    QStringLiteral("(pa.id_pre_etiqueta IS NULL"),
+    QStringLiteral("        OR (pa.origem_automatica = 1"),
+    QStringLiteral("            AND EXISTS (SELECT 1"),
+    QStringLiteral("                          FROM ZAVRA_PCP.pre_etiqueta pe"),
+    QStringLiteral("                          JOIN ZAVRA_VEN.produto pr"),
+    QStringLiteral("                            ON pr.sequencial_produto = pe.sequencial_produto"),
+    QStringLiteral("                         WHERE pe.id_pre_etiqueta = pa.id_pre_etiqueta)))"),
+};
+
 // The day and line of the grid. The day is a range on data_criacao rather
 // than trunc(data_criacao), so that the index on the creation date keeps the
 // cost to one day's rows however long the history grows.
@@ -188,17 +200,47 @@ QStringList MainTableChaves()
     QStringList sql{
         QStringLiteral("SELECT pa.id_producao_automatica"),
         QStringLiteral("  FROM ZAVRA_PCP.producao_automatica pa"),
-        QStringLiteral(" WHERE (pa.id_pre_etiqueta IS NULL"),
-        QStringLiteral("        OR (pa.origem_automatica = 1"),
-        QStringLiteral("            AND EXISTS (SELECT 1"),
-        QStringLiteral("                          FROM ZAVRA_PCP.pre_etiqueta pe"),
-        QStringLiteral("                          JOIN ZAVRA_VEN.produto pr"),
-        QStringLiteral(
-            "                            ON pr.sequencial_produto = pe.sequencial_produto"),
-        QStringLiteral("                         WHERE pe.id_pre_etiqueta = pa.id_pre_etiqueta)))"),
     };
+    sql += QStringLiteral(" WHERE ") + kRegistroDaGrade.first();
+    sql += kRegistroDaGrade.mid(1);
     sql += kFiltroDiaLinha;
     sql += QStringLiteral(" ORDER BY pa.id_producao_automatica DESC");
+    return sql;
+}
+
+// The position of an event is its ROWID. The table's key is a NUMBER, not an
+// INTEGER PRIMARY KEY, so the embedded engine keeps the rowid apart from it
+// and gives each new row one more than the highest in the table. Writers of
+// a database file take turns (one write transaction at a time, on every
+// connection), so rows take rowids in the order they commit, whatever ids
+// they took from the sequence: a row that commits after a reading has a
+// higher rowid than every row that reading saw. Only deleting the rows with
+// the highest rowids (or a VACUUM renumbering them) lets rowids be given
+// again, which the event remembered at the mark reveals. These two
+// statements are all that rely on it.
+QStringList MainTableMarca()
+{
+    return {
+        QStringLiteral("SELECT pa.ROWID marca, pa.id_producao_automatica"),
+        QStringLiteral("  FROM ZAVRA_PCP.producao_automatica pa"),
+        QStringLiteral(" WHERE pa.ROWID = (SELECT MAX(ROWID) FROM ZAVRA_PCP.producao_automatica)"),
+    };
+}
+
+QStringList MainTableDesde()
+{
+    QStringList sql{
+        QStringLiteral("SELECT pa.ROWID marca, pa.id_producao_automatica,"),
+    };
+    sql += QStringLiteral("       CASE WHEN ") + kRegistroDaGrade.first();
+    sql += kRegistroDaGrade.mid(1);
+    sql += kFiltroDiaLinha;
+    sql += QStringList{
+        QStringLiteral("            THEN 1 ELSE 0 END da_grade"),
+        QStringLiteral("  FROM ZAVRA_PCP.producao_automatica pa"),
+        QStringLiteral(" WHERE pa.ROWID >= :marca"),
+        QStringLiteral(" ORDER BY pa.ROWID"),
+    };
     return sql;
 }
 

@@ -32,6 +32,18 @@ QStringList MainTable();
 // (:id_linha_producao, 0 for every line), newest first.
 QStringList MainTableChaves();
 
+// Where the event table ends now: the position (MARCA) and id of the event
+// written last; no row when the table is empty.
+QStringList MainTableMarca();
+
+// Every event from the position :marca on (that event included), in the
+// order they were written: position (MARCA), id and whether it is one of the
+// grid's records of the day and line of MainTableChaves (DA_GRADE, 1 or 0).
+// Together with MainTableMarca, what a refresh of the grid reads to learn
+// what was written since the last one, however the ids of concurrent
+// writers interleave.
+QStringList MainTableDesde();
+
 // One event row (:id_producao_automatica).
 QStringList RegistroProducao();
 

@@ -7,7 +7,10 @@
 #include "worker/ErrosProducao.h"
 
 #include <QScopeGuard>
-#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -54,10 +57,27 @@ template <typename F> void ModeloMainTable::notificar(F &&mudanca)
 
 ModeloMainTable::ModeloMainTable(db::Query &mainTable, QObject *parent)
     : QAbstractTableModel(parent), m_mainTable(mainTable),
-      m_consultaChaves(mainTable.databaseName())
+      m_consultaChaves(mainTable.databaseName()), m_consultaMarca(mainTable.databaseName()),
+      m_consultaDesde(mainTable.databaseName())
 {
     setObjectName(QStringLiteral("DS_MainTable"));
     m_consultaChaves.setSql(ConsoleStatements::MainTableChaves());
+    m_consultaMarca.setSql(ConsoleStatements::MainTableMarca());
+    m_consultaDesde.setSql(ConsoleStatements::MainTableDesde());
+}
+
+ModeloMainTable::Marca ModeloMainTable::consultarMarca()
+{
+    db::Query &q = m_consultaMarca;
+    q.close();
+    q.open();
+    Marca marca;
+    if (!q.isEmpty()) {
+        q.first();
+        marca = {q.field(0).asLargeInt(), q.field(1).asFloat()};
+    }
+    q.close();
+    return marca;
 }
 
 QList<double> ModeloMainTable::consultarChaves(core::DateTime dia, double idLinha)
@@ -73,6 +93,54 @@ QList<double> ModeloMainTable::consultarChaves(core::DateTime dia, double idLinh
         chaves.append(q.field(0).asFloat());
     q.close();
     return chaves;
+}
+
+bool ModeloMainTable::conhecido(double id) const
+{
+    const auto antesDe = [](const Registro &r, double outro) { return r.id > outro; };
+    const auto r = std::lower_bound(m_registros.cbegin(), m_registros.cend(), id, antesDe);
+    return (r != m_registros.cend() && r->id == id) ||
+           std::binary_search(m_pendentes.cbegin(), m_pendentes.cend(), id, std::greater<double>());
+}
+
+QList<double> ModeloMainTable::todasAsChaves() const
+{
+    QList<double> ids;
+    ids.reserve(totalDeRegistros());
+    for (const Registro &r : m_registros)
+        ids.append(r.id);
+    ids += m_pendentes;
+    return ids;
+}
+
+std::optional<ModeloMainTable::Novidades> ModeloMainTable::consultarNovidades()
+{
+    db::Query &q = m_consultaDesde;
+    q.close();
+    q.paramByName(QStringLiteral("data_criacao")).setAsDateTime(m_dia);
+    q.paramByName(QStringLiteral("id_linha_producao")).setAsFloat(m_idLinha);
+    q.paramByName(QStringLiteral("marca")).setAsInteger(m_marca.posicao);
+    q.open();
+    const auto fecha = qScopeGuard([&q] { q.close(); });
+    Novidades novidades{m_marca, {}};
+    // With no event at the last reading there is nothing to check.
+    bool marcaIntacta = m_marca.posicao == 0;
+    for (q.first(); !q.eof(); q.next()) {
+        const Marca evento{q.field(0).asLargeInt(), q.field(1).asFloat()};
+        if (evento.posicao == m_marca.posicao) {
+            if (evento.id != m_marca.id)
+                return std::nullopt;
+            marcaIntacta = true;
+        }
+        novidades.marca = evento;
+        // Events read by the last full reading after its mark come again.
+        if (q.field(2).asInteger() == 1 && !conhecido(evento.id))
+            novidades.ids.append(evento.id);
+    }
+    if (!marcaIntacta)
+        return std::nullopt;
+    std::sort(novidades.ids.begin(), novidades.ids.end(), std::greater<double>());
+    return novidades;
 }
 
 QList<ModeloMainTable::Registro> ModeloMainTable::ler(const QList<double> &ids)
@@ -108,70 +176,62 @@ void ModeloMainTable::abrir(core::DateTime dia, double idLinha)
 {
     dia = dia.wholeDay();
     const bool mesmaConsulta = m_aberto && dia == m_dia && idLinha == m_idLinha;
+    if (mesmaConsulta && atualizar())
+        return;
+    reabrir(dia, idLinha, mesmaConsulta);
+}
+
+bool ModeloMainTable::atualizar()
+{
+    std::optional<Novidades> novidades = consultarNovidades();
+    if (!novidades)
+        return false;
+    if (novidades->ids.isEmpty()) {
+        // A loaded record that vanished makes it start over.
+        if (!recarregarCarregados())
+            return false;
+    } else if (!inserir(novidades->ids)) {
+        const QList<double> conhecidas = todasAsChaves();
+        QList<double> todas;
+        todas.reserve(conhecidas.size() + novidades->ids.size());
+        std::merge(conhecidas.cbegin(), conhecidas.cend(), novidades->ids.cbegin(),
+                   novidades->ids.cend(), std::back_inserter(todas), std::greater<double>());
+        recomecar(std::move(todas));
+    }
+    m_marca = novidades->marca;
+    return true;
+}
+
+void ModeloMainTable::reabrir(core::DateTime dia, double idLinha, bool mesmaConsulta)
+{
     const core::DateTime diaAnterior = m_dia;
     const double linhaAnterior = m_idLinha;
     m_dia = dia;
     m_idLinha = idLinha;
     try {
+        // The mark before the ids: what is written in between comes in both,
+        // and the next refresh knows it.
+        const Marca marca = consultarMarca();
         QList<double> chaves = consultarChaves(dia, idLinha);
-        if (mesmaConsulta && chaves == m_chaves) {
+        const QList<double> anteriores = mesmaConsulta ? todasAsChaves() : QList<double>();
+        if (mesmaConsulta && chaves == anteriores) {
             // Same records: refresh what is loaded without disturbing the view.
-            bool completo = true;
-            for (qsizetype de = 0; completo && de < m_registros.size(); de += kPagina) {
-                const qsizetype n = qMin<qsizetype>(kPagina, m_registros.size() - de);
-                const QList<Registro> lidos = ler(m_chaves.mid(de, n));
-                completo = lidos.size() == n;
-                for (qsizetype i = 0; completo && i < n; ++i) {
-                    if (lidos[i] == m_registros[de + i])
-                        continue;
-                    m_registros[de + i] = lidos[i];
-                    notificar([&] {
-                        emit dataChanged(index(int(de + i), 0), index(int(de + i), kColunas - 1));
-                    });
-                }
-            }
-            // A record that vanished meanwhile makes it start over below.
-            if (completo)
+            if (recarregarCarregados()) {
+                m_marca = marca;
                 return;
+            }
         } else if (mesmaConsulta) {
             // Records that arrived since go on top of those already shown.
-            const qsizetype novos = chaves.size() - m_chaves.size();
-            if (novos > 0 && novos <= kPagina && chaves.mid(novos) == m_chaves) {
-                const QList<Registro> lidos = ler(chaves.first(novos));
-                if (lidos.size() == novos) {
-                    notificar([&] {
-                        beginInsertRows({}, 0, int(novos - 1));
-                        m_chaves = std::move(chaves);
-                        m_registros = lidos + m_registros;
-                        endInsertRows();
-                    });
-                    return;
-                }
+            const qsizetype novos = chaves.size() - anteriores.size();
+            if (novos > 0 && novos <= kPagina && chaves.mid(novos) == anteriores &&
+                inserir(chaves.first(novos))) {
+                m_marca = marca;
+                return;
             }
         }
         // Anything else starts over with the first page.
-        QList<Registro> primeira = ler(chaves.first(qMin<qsizetype>(kPagina, chaves.size())));
-        notificar([&] {
-            beginResetModel();
-            m_aberto = true;
-            m_chaves = std::move(chaves);
-            m_registros.clear();
-            if (primeira.size() == qMin<qsizetype>(kPagina, m_chaves.size())) {
-                m_registros = std::move(primeira);
-            } else {
-                // Records deleted between the two reads: drop their ids, then
-                // load the page again from what is left.
-                QSet<double> presentes;
-                for (const Registro &r : std::as_const(primeira))
-                    presentes.insert(r.id);
-                const qsizetype lidosAte = qMin<qsizetype>(kPagina, m_chaves.size());
-                for (qsizetype i = lidosAte - 1; i >= 0; --i)
-                    if (!presentes.contains(m_chaves[i]))
-                        m_chaves.removeAt(i);
-                m_registros = std::move(primeira);
-            }
-            endResetModel();
-        });
+        recomecar(std::move(chaves));
+        m_marca = marca;
     } catch (...) {
         m_dia = diaAnterior;
         m_idLinha = linhaAnterior;
@@ -179,33 +239,105 @@ void ModeloMainTable::abrir(core::DateTime dia, double idLinha)
     }
 }
 
+bool ModeloMainTable::recarregarCarregados()
+{
+    for (qsizetype de = 0; de < m_registros.size(); de += kPagina) {
+        const qsizetype n = qMin<qsizetype>(kPagina, m_registros.size() - de);
+        QList<double> ids;
+        ids.reserve(n);
+        for (qsizetype i = de; i < de + n; ++i)
+            ids.append(m_registros[i].id);
+        const QList<Registro> lidos = ler(ids);
+        if (lidos.size() != n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (lidos[i] == m_registros[de + i])
+                continue;
+            m_registros[de + i] = lidos[i];
+            notificar(
+                [&] { emit dataChanged(index(int(de + i), 0), index(int(de + i), kColunas - 1)); });
+        }
+    }
+    return true;
+}
+
+bool ModeloMainTable::inserir(const QList<double> &novos)
+{
+    // With nothing loaded while ids wait, the list is starting over anyway.
+    if (m_registros.isEmpty() && !m_pendentes.isEmpty())
+        return false;
+    // Newer than the last loaded record: shown now. Older: its page shows it.
+    qsizetype mostrados = novos.size();
+    if (!m_registros.isEmpty())
+        mostrados = std::upper_bound(novos.cbegin(), novos.cend(), m_registros.last().id,
+                                     std::greater<double>()) -
+                    novos.cbegin();
+    if (mostrados > kPagina)
+        return false;
+    const QList<Registro> lidos = ler(novos.first(mostrados));
+    auto antesDe = [](const Registro &r, double id) { return r.id > id; };
+    notificar([&] {
+        // Runs of new records that fall between the same two rows go in at once.
+        for (qsizetype i = 0; i < lidos.size();) {
+            const qsizetype lugar =
+                std::lower_bound(m_registros.cbegin(), m_registros.cend(), lidos[i].id, antesDe) -
+                m_registros.cbegin();
+            qsizetype fim = i + 1;
+            while (fim < lidos.size() &&
+                   (lugar == m_registros.size() || lidos[fim].id > m_registros[lugar].id))
+                ++fim;
+            beginInsertRows({}, int(lugar), int(lugar + fim - i - 1));
+            for (qsizetype k = i; k < fim; ++k)
+                m_registros.insert(lugar + k - i, lidos[k]);
+            endInsertRows();
+            i = fim;
+        }
+    });
+    // Older ones wait with the ids of their page.
+    for (qsizetype i = mostrados; i < novos.size(); ++i)
+        m_pendentes.insert(std::lower_bound(m_pendentes.cbegin(), m_pendentes.cend(), novos[i],
+                                            std::greater<double>()),
+                           novos[i]);
+    return true;
+}
+
+void ModeloMainTable::recomecar(QList<double> chaves)
+{
+    const qsizetype pagina = qMin<qsizetype>(kPagina, chaves.size());
+    QList<Registro> primeira = ler(chaves.first(pagina));
+    notificar([&] {
+        beginResetModel();
+        m_aberto = true;
+        // Ids of the page whose record was deleted between the two reads go
+        // with it.
+        m_registros = std::move(primeira);
+        m_pendentes = std::move(chaves);
+        m_pendentes.remove(0, pagina);
+        endResetModel();
+    });
+}
+
 void ModeloMainTable::fechar()
 {
     notificar([this] {
         beginResetModel();
         m_aberto = false;
-        m_chaves.clear();
         m_registros.clear();
+        m_pendentes.clear();
         endResetModel();
     });
 }
 
 void ModeloMainTable::carregarPagina()
 {
-    while (m_registros.size() < m_chaves.size()) {
-        const qsizetype de = m_registros.size();
-        const QList<double> ids = m_chaves.mid(de, kPagina);
-        QList<Registro> lidos = ler(ids);
-        if (lidos.size() != ids.size()) {
-            QSet<double> presentes;
-            for (const Registro &r : std::as_const(lidos))
-                presentes.insert(r.id);
-            for (qsizetype i = de + ids.size() - 1; i >= de; --i)
-                if (!presentes.contains(m_chaves[i]))
-                    m_chaves.removeAt(i);
-        }
+    while (!m_pendentes.isEmpty()) {
+        const qsizetype n = qMin<qsizetype>(kPagina, m_pendentes.size());
+        const QList<Registro> lidos = ler(m_pendentes.first(n));
+        // Ids whose record is gone leave with the page.
+        m_pendentes.remove(0, n);
         if (lidos.isEmpty())
             continue;
+        const qsizetype de = m_registros.size();
         notificar([&] {
             beginInsertRows({}, int(de), int(de + lidos.size() - 1));
             m_registros += lidos;
@@ -288,7 +420,7 @@ Qt::ItemFlags ModeloMainTable::flags(const QModelIndex &index) const
 
 bool ModeloMainTable::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_registros.size() < m_chaves.size();
+    return !parent.isValid() && !m_pendentes.isEmpty();
 }
 
 void ModeloMainTable::fetchMore(const QModelIndex &parent)

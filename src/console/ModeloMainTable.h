@@ -8,15 +8,19 @@
 #include <QList>
 
 #include <array>
+#include <optional>
 
 // The console grid's records (MainTable) for one day and line, newest first.
 //
 // A day may hold a hundred thousand events, so opening reads only their ids
 // and the first page of rows; further pages are read as the view scrolls
-// (canFetchMore/fetchMore). Reopening with the same day and line keeps the
-// rows already shown when they did not change, and puts rows that arrived
-// since at the top, so the operator's place in the list survives the
-// refresh that follows every box.
+// (canFetchMore/fetchMore). Reopening with the same day and line is the
+// refresh that follows every box: it reads only the events written since the
+// last reading (MainTableDesde), puts the new records in their place among
+// those already shown (at the top, or lower when a writer that took its id
+// earlier committed later) and redraws the shown records that changed, so
+// the operator's place in the list survives and the cost does not grow with
+// the day.
 //
 // Lives on the user-interface thread.
 class ModeloMainTable : public QAbstractTableModel {
@@ -64,7 +68,7 @@ public:
     void fechar();
 
     // Records of the day and line, loaded or not.
-    qsizetype totalDeRegistros() const { return m_chaves.size(); }
+    qsizetype totalDeRegistros() const { return m_registros.size() + m_pendentes.size(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -81,11 +85,45 @@ private:
         std::array<core::Variant, kColunas> valores;
         friend bool operator==(const Registro &, const Registro &) = default;
     };
+    // A point in the order events were written: the position and id of the
+    // last event written then (position 0 when there was none).
+    struct Marca {
+        qint64 posicao = 0;
+        double id = 0;
+    };
+    struct Novidades {
+        Marca marca;       // where this reading ended
+        QList<double> ids; // records of the day and line not known yet, newest first
+    };
 
+    Marca consultarMarca();
     QList<double> consultarChaves(core::DateTime dia, double idLinha);
+    // What was written since m_marca; nothing when the event at the mark is
+    // gone or another took its position, so that rows may have been written
+    // at positions already passed.
+    std::optional<Novidades> consultarNovidades();
     // The records of the given ids (newest first), in that order; ids whose
     // row is gone are left out.
     QList<Registro> ler(const QList<double> &ids);
+    bool conhecido(double id) const;
+    // Every id of the day and line that the model holds, newest first.
+    QList<double> todasAsChaves() const;
+
+    // Refreshes the same day and line from what was written since the last
+    // reading; false when it must start over from every id of the day.
+    bool atualizar();
+    // Reads every id of the day and line and shows them.
+    void reabrir(core::DateTime dia, double idLinha, bool mesmaConsulta);
+    // Reads the loaded records again and redraws those that changed; false
+    // when one of them is gone.
+    bool recarregarCarregados();
+    // Puts records of the day and line that were not known (newest first)
+    // in their places: read and shown when they are newer than the last
+    // loaded row, otherwise kept for their page. False when more than a page
+    // would be shown at once, so that the view starts over instead.
+    bool inserir(const QList<double> &novos);
+    // Shows the first page of the given ids as a new list.
+    void recomecar(QList<double> chaves);
     void carregarPagina();
     QString texto(const Registro &r, int coluna) const;
     // Structural changes and their signals run inside this, so that a
@@ -94,13 +132,19 @@ private:
 
     db::Query &m_mainTable;
     db::Query m_consultaChaves;
+    db::Query m_consultaMarca;
+    db::Query m_consultaDesde;
     bool m_aberto = false;
     core::DateTime m_dia;
     double m_idLinha = 0;
-    // Ids of every record of the day and line; the first m_registros.size()
-    // of them are loaded.
-    QList<double> m_chaves;
+    // Where the last reading of the events ended: every event written up to
+    // it that is a record of the day and line is loaded or pending.
+    Marca m_marca;
+    // The records of the day and line loaded (the rows), newest first, and
+    // the ids of the others, all older, newest first. Kept apart so that a
+    // new record on top touches the rows only, however long the day.
     QList<Registro> m_registros;
+    QList<double> m_pendentes;
     int m_notificando = 0;
     bool m_cargaAdiada = false;
 };

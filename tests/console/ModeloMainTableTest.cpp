@@ -5,12 +5,16 @@
 
 #include "console/ConsoleStatements.h"
 #include "console/ModeloMainTable.h"
+#include "plantdb/PlantDatabase.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -27,6 +31,31 @@ void capturarAvisos(QtMsgType tipo, const QMessageLogContext &contexto, const QS
     else if (g_tratadorAnterior)
         g_tratadorAnterior(tipo, contexto, mensagem);
 }
+
+// Counts the rows that the statements of a connection hand back while it
+// lives.
+class LinhasDevolvidas {
+public:
+    explicit LinhasDevolvidas(db::Engine &engine) : m_conexao(engine.handle())
+    {
+        sqlite3_trace_v2(m_conexao, SQLITE_TRACE_ROW, &contar, this);
+    }
+    ~LinhasDevolvidas() { sqlite3_trace_v2(m_conexao, 0, nullptr, nullptr); }
+    LinhasDevolvidas(const LinhasDevolvidas &) = delete;
+    LinhasDevolvidas &operator=(const LinhasDevolvidas &) = delete;
+
+    int total() const { return m_total; }
+
+private:
+    static int contar(unsigned, void *contexto, void *, void *)
+    {
+        ++static_cast<LinhasDevolvidas *>(contexto)->m_total;
+        return 0;
+    }
+
+    sqlite3 *m_conexao;
+    int m_total = 0;
+};
 
 class ModeloMainTableTest : public ConsoleFixture {
 protected:
@@ -64,6 +93,20 @@ protected:
         return modelo->data(modelo->index(linha, coluna)).toString();
     }
     QString mensagem(int linha) const { return celula(linha, ModeloMainTable::colunaMensagem()); }
+    static QStringList mensagens(const ModeloMainTable &m)
+    {
+        QStringList texto;
+        for (int r = 0; r < m.rowCount(); ++r)
+            texto.append(m.data(m.index(r, ModeloMainTable::colunaMensagem())).toString());
+        return texto;
+    }
+    static QStringList eventos(std::initializer_list<int> ids)
+    {
+        QStringList texto;
+        for (int id : ids)
+            texto.append(QStringLiteral("evento %1").arg(id));
+        return texto;
+    }
 
     QStringList avisos;
     db::Query mainTable;
@@ -142,6 +185,151 @@ TEST_F(ModeloMainTableTest, RecordsThatArriveGoOnTopOfThoseShown)
     EXPECT_EQ(mensagem(0), QStringLiteral("evento 152"));
     EXPECT_EQ(mensagem(2), QStringLiteral("evento 150"));
     EXPECT_EQ(modelo->totalDeRegistros(), 152);
+}
+
+TEST_F(ModeloMainTableTest, ARefreshReadsWhatWasWrittenSinceAndNotTheWholeDay)
+{
+    registrarVarios(1, 400);
+    modelo->abrir(hoje(), kLinhaLeitor);
+    modelo->abrir(hoje(), kLinhaLeitor); // every statement of a refresh prepared
+    ASSERT_EQ(modelo->rowCount(), ModeloMainTable::kPagina);
+    registrarVarios(401, 402);
+    registrar(403, num(1), {}, QStringLiteral("outra linha"));
+    {
+        LinhasDevolvidas linhas(*engine);
+        modelo->abrir(hoje(), kLinhaLeitor);
+        // The events from the last one read on (400 to 403) and the two new
+        // records: none of the 400 before.
+        EXPECT_LE(linhas.total(), 4 + 2);
+    }
+    EXPECT_EQ(mensagens(*modelo).first(3), eventos({402, 401, 400}));
+    EXPECT_EQ(modelo->totalDeRegistros(), 402);
+    {
+        LinhasDevolvidas linhas(*engine);
+        modelo->abrir(hoje(), kLinhaLeitor);
+        // Nothing new: the last event read, and the loaded records read again
+        // for changes.
+        EXPECT_LE(linhas.total(), 1 + modelo->rowCount());
+    }
+}
+
+// Two stations on one plant file: the box that took its id first is
+// committed last.
+TEST_F(ModeloMainTableTest, ARecordCommittedAfterANewerOneStillComesInItsPlace)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("planta.db"));
+    const auto estaEstacao = plantdb::open(arquivo);
+    estaEstacao->setClock(testNow);
+    plantdb::create(*estaEstacao, plantdb::test::testRolePassword(), false);
+    const auto outraEstacao = plantdb::open(arquivo);
+    const QString esta = QStringLiteral("Esta_Estacao");
+    const QString outra = QStringLiteral("Outra_Estacao");
+    db::Database bancoDesta(esta);
+    bancoDesta.setHandle(estaEstacao.get());
+    db::Database bancoDaOutra(outra);
+    bancoDaOutra.setHandle(outraEstacao.get());
+    auto proximoId = [](const QString &banco) {
+        db::Query q(banco);
+        q.setSql(QStringLiteral("select ZAVRA_PCP.sq_producao_automatica.nextval from dual"));
+        q.open();
+        return q.field(0).asInteger();
+    };
+    auto gravar = [](const QString &banco, int id) {
+        db::Query q(banco);
+        q.setSql(QStringList{
+            QStringLiteral("insert into ZAVRA_PCP.producao_automatica (id_producao_automatica,"),
+            QStringLiteral("  id_linha_producao, data_criacao, string_plc, mensagem_erro)"),
+            QStringLiteral("values (:id, 4, :quando, 'CAIXA', :mensagem)")});
+        q.paramByName(QStringLiteral("id")).setAsInteger(id);
+        q.paramByName(QStringLiteral("quando")).setAsDateTime(testNow());
+        q.paramByName(QStringLiteral("mensagem")).setAsString(QStringLiteral("evento %1").arg(id));
+        q.execSql();
+    };
+
+    db::Query mainTableDesta(esta);
+    mainTableDesta.setSql(ConsoleStatements::MainTable());
+    ModeloMainTable grade(mainTableDesta);
+    QAbstractItemModelTester testadorDaGrade(
+        &grade, QAbstractItemModelTester::FailureReportingMode::Warning);
+    const int a = proximoId(esta);
+    gravar(esta, a);
+    const int b = proximoId(outra);
+    gravar(outra, b);
+    grade.abrir(hoje(), kLinhaLeitor);
+    ASSERT_EQ(mensagens(grade), eventos({b, a}));
+
+    const int tardio = proximoId(esta); // this station's box takes its id...
+    const int c = proximoId(outra);     // ...the other takes the next and commits first
+    gravar(outra, c);
+    grade.abrir(hoje(), kLinhaLeitor);
+    ASSERT_EQ(mensagens(grade), eventos({c, b, a}));
+
+    QSignalSpy recomecos(&grade, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy insercoes(&grade, &QAbstractItemModel::rowsInserted);
+    gravar(esta, tardio);
+    grade.abrir(hoje(), kLinhaLeitor);
+    EXPECT_EQ(mensagens(grade), eventos({c, tardio, b, a}));
+    EXPECT_EQ(recomecos.count(), 0);
+    ASSERT_EQ(insercoes.count(), 1);
+    EXPECT_EQ(insercoes.first().at(1).toInt(), 1);
+    EXPECT_EQ(insercoes.first().at(2).toInt(), 1);
+
+    grade.abrir(hoje(), kLinhaLeitor);
+    EXPECT_EQ(mensagens(grade), eventos({c, tardio, b, a}));
+    EXPECT_EQ(grade.totalDeRegistros(), 4);
+}
+
+TEST_F(ModeloMainTableTest, ALateRecordGoesAmongTheRowsShownOrWaitsForItsPage)
+{
+    for (int id = 1; id <= 150; ++id)
+        if (id != 20 && id != 120)
+            registrarVarios(id, id);
+    modelo->abrir(hoje(), kLinhaLeitor);
+    ASSERT_EQ(modelo->rowCount(), ModeloMainTable::kPagina); // 150 to 52
+
+    QSignalSpy recomecos(modelo.get(), &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy insercoes(modelo.get(), &QAbstractItemModel::rowsInserted);
+    registrarVarios(120, 120);
+    registrarVarios(20, 20);
+    registrarVarios(151, 151);
+    modelo->abrir(hoje(), kLinhaLeitor);
+    EXPECT_EQ(recomecos.count(), 0);
+    ASSERT_EQ(insercoes.count(), 2); // 151 on top, 120 among the rows shown
+    EXPECT_EQ(modelo->rowCount(), ModeloMainTable::kPagina + 2);
+    EXPECT_EQ(modelo->totalDeRegistros(), 151);
+    EXPECT_EQ(mensagens(*modelo).first(33), [] {
+        QStringList texto;
+        for (int id = 151; id >= 119; --id)
+            texto.append(QStringLiteral("evento %1").arg(id));
+        return texto;
+    }());
+
+    while (modelo->canFetchMore({}))
+        modelo->fetchMore({});
+    ASSERT_EQ(modelo->rowCount(), 151);
+    for (int r = 0; r < 151; ++r)
+        ASSERT_EQ(mensagem(r), QStringLiteral("evento %1").arg(151 - r)) << "row " << r;
+}
+
+TEST_F(ModeloMainTableTest, RecordsWrittenAfterTheNewestWereDeletedAreNotMissed)
+{
+    // The newest events' positions in the table are given again to the next
+    // ones written once those events are deleted.
+    registrarVarios(1, 5);
+    modelo->abrir(hoje(), kLinhaLeitor);
+    execute({QStringLiteral(
+        "delete from ZAVRA_PCP.producao_automatica where id_producao_automatica >= 4")});
+    registrarVarios(6, 6);
+    modelo->abrir(hoje(), kLinhaLeitor);
+    EXPECT_EQ(mensagens(*modelo), eventos({6, 3, 2, 1}));
+
+    execute({QStringLiteral(
+        "delete from ZAVRA_PCP.producao_automatica where id_producao_automatica in (3, 6)")});
+    registrarVarios(7, 8);
+    modelo->abrir(hoje(), kLinhaLeitor);
+    EXPECT_EQ(mensagens(*modelo), eventos({8, 7, 2, 1}));
 }
 
 TEST_F(ModeloMainTableTest, AnotherDayOrLineStartsOver)
