@@ -10,9 +10,9 @@
 
 // One label job: numbers the box, prints the label with the primary and, when
 // there is one, the secondary layout, keeps the caller's screen objects up to
-// date and tells the operator about every problem. CriarEtq runs the job on a
-// thread of its own (TrabalhosEtiqueta); the worker frees itself when the job
-// ends and the returned completion outlives it.
+// date and tells the operator about every problem. CriarEtq runs the job at
+// once on a label thread (TrabalhosEtiqueta), which frees the worker when the
+// job ends; the returned completion outlives it.
 //
 // Jobs that print through a port or device hold SecaoCriticaEtiqueta for the
 // whole job; jobs with usaSpoolImpressora do not take it.

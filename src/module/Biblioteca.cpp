@@ -150,7 +150,7 @@ void Ex_F_ProducaoAutomatizada(bool modal)
 
 void LibExit()
 {
-    // Label jobs run this library's code on their own threads, with the
+    // Label jobs run this library's code on the label threads, with the
     // connection and the alarm: they stop before anything goes. A job held by
     // a printer gives up within the printer time-out. Meanwhile their
     // messages go to the log rather than opening new alarms.

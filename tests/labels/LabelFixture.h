@@ -171,7 +171,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // Runs a job on its own thread and waits for it, serving its calls to the
+    // Waits for a job running on a label thread, serving its calls to the
     // user-interface thread meanwhile.
     static bool aguardar(const std::shared_ptr<ConclusaoEtiqueta> &conclusao, int ms = 30000)
     {

@@ -9,7 +9,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class TrabalhosEtiquetaTest : public LabelFixture {};
+#include <thread>
+
+class TrabalhosEtiquetaTest : public LabelFixture {
+protected:
+    // A job that notes the thread it prints on.
+    class TrabalhoAnotado : public TGeraEtiquetaTesteira {
+    public:
+        TrabalhoAnotado(const TEtiqueta &e, std::thread::id &thread)
+            : TGeraEtiquetaTesteira(e, false), m_thread(thread)
+        {
+        }
+
+    protected:
+        bool ImprimirEtiqueta(bool secundaria) override
+        {
+            m_thread = std::this_thread::get_id();
+            return TGeraEtiquetaTesteira::ImprimirEtiqueta(secundaria);
+        }
+
+    private:
+        std::thread::id &m_thread;
+    };
+
+    // Starts a job that prints one label to a printer of its own and waits
+    // for it; the thread it printed on goes to thread.
+    bool executarAnotado(const QString &impressora, std::thread::id &thread)
+    {
+        TEtiqueta e = etiquetaBase(1);
+        e.portaImpressora = dir.filePath(impressora);
+        criarSaida(e.portaImpressora);
+        auto trabalho = std::make_unique<TrabalhoAnotado>(e, thread);
+        const std::shared_ptr<ConclusaoEtiqueta> conclusao = trabalho->conclusao();
+        TrabalhosEtiqueta::iniciar(std::move(trabalho));
+        return aguardar(conclusao);
+    }
+};
 
 TEST_F(TrabalhosEtiquetaTest, EncerrarStopsTheRunningJobsAndWaitsForThem)
 {
@@ -50,4 +85,33 @@ TEST_F(TrabalhosEtiquetaTest, EncerrarStopsTheRunningJobsAndWaitsForThem)
     EXPECT_TRUE(saida().isEmpty());
     ASSERT_TRUE(SecaoCriticaEtiqueta.TryEnter());
     SecaoCriticaEtiqueta.Release();
+}
+
+TEST_F(TrabalhosEtiquetaTest, JobsOneAfterAnotherShareAThreadAndStillRunAfterAStop)
+{
+    layoutModelo(1,
+                 QStringLiteral("SELECT CODIGO_PRODUTO FROM ZAVRA_VEN.PRODUTO "
+                                "WHERE SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO"),
+                 QStringLiteral("^XA^FD<<CODIGO_PRODUTO>>^FS^XZ"));
+    const QByteArray etiqueta("^XA^FDP100^FS^XZ\r\n");
+    std::thread::id threads[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString impressora = QStringLiteral("impressora-%1.txt").arg(i);
+        ASSERT_TRUE(executarAnotado(impressora, threads[i]));
+        EXPECT_EQ(saida(dir.filePath(impressora)), etiqueta);
+    }
+    EXPECT_NE(threads[0], std::this_thread::get_id());
+    EXPECT_EQ(threads[1], threads[0]);
+    EXPECT_EQ(threads[2], threads[0]);
+    EXPECT_TRUE(TrabalhosEtiqueta::encerrar(5000));
+    EXPECT_EQ(TrabalhosEtiqueta::emAndamento(), 0);
+
+    // The threads ended with the stop: the next job gets another.
+    std::thread::id depois;
+    ASSERT_TRUE(executarAnotado(QStringLiteral("impressora-depois.txt"), depois));
+    EXPECT_NE(depois, std::thread::id());
+    EXPECT_NE(depois, std::this_thread::get_id());
+    EXPECT_EQ(saida(dir.filePath(QStringLiteral("impressora-depois.txt"))), etiqueta);
+    EXPECT_TRUE(TrabalhosEtiqueta::encerrar(5000));
 }
