@@ -3,9 +3,8 @@
 // The benchmarks' "Torfresma" controller: one loopback connection to the
 // line, one box at a time, the next once the reply is complete.
 
-#include "LinhaDemo.h"
-
-#include "worker/ErrosProducao.h"
+#include "ProcessoFilho.h"
+#include "RespostasTorfresma.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,28 +21,31 @@
 
 namespace linhademo {
 
+// A loopback connection to the line's controller port (TCP_NODELAY, as a
+// controller sends a box in one segment), retried while the line starts.
+inline int conectarTorfresma(int porta)
+{
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < limite) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(porta));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+            const int um = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+            return fd;
+        }
+        ::close(fd);
+        QThread::msleep(50);
+    }
+    falhar(QStringLiteral("the line does not listen on %1").arg(porta));
+}
+
 class ControladorTorfresma {
 public:
-    explicit ControladorTorfresma(int porta)
-    {
-        const auto limite = Relogio::now() + std::chrono::seconds(15);
-        while (Relogio::now() < limite) {
-            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(porta));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-                const int um = 1;
-                ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
-                return;
-            }
-            ::close(m_fd);
-            m_fd = -1;
-            QThread::msleep(50);
-        }
-        falhar(QStringLiteral("the line does not listen on %1").arg(porta));
-    }
+    explicit ControladorTorfresma(int porta) : m_fd(conectarTorfresma(porta)) {}
     ~ControladorTorfresma()
     {
         if (m_fd >= 0)
@@ -60,7 +62,7 @@ public:
             texto.size())
             falhar(QStringLiteral("the line closed the connection"));
         resposta.clear();
-        while (!respostaCompleta(resposta)) {
+        while (resposta.isEmpty() || primeiraResposta(resposta) != resposta.size()) {
             pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, 10000) != 1)
                 falhar(QStringLiteral("no reply to ") + QString::fromLatin1(texto) +
@@ -77,21 +79,6 @@ public:
 
 private:
     using Relogio = std::chrono::steady_clock;
-
-    // A reply the line sends whole: "200: Transação OK", or "400: " and one
-    // of the error texts. Replies carry no terminator.
-    static bool respostaCompleta(const QByteArray &r)
-    {
-        static const QByteArray ok = QStringLiteral("200: Transação OK").toLatin1();
-        if (r == ok)
-            return true;
-        if (!r.startsWith("400: "))
-            return false;
-        for (const QString &t : ErrosProducao::tabela())
-            if (r.mid(5) == t.toLatin1())
-                return true;
-        return false;
-    }
 
     int m_fd = -1;
 };

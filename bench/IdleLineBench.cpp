@@ -23,18 +23,13 @@ namespace {
 
 using namespace linhademo;
 
-// utime + stime of a process, in seconds.
-double cpuDoProcesso(qint64 pid)
+// utime + stime of the line, in seconds.
+double cpuDaLinha(qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
+    const double s = cpuDoProcesso(pid);
+    if (s < 0)
         falhar(QStringLiteral("the line ended"));
-    const QByteArray stat = f.readAll();
-    // Fields after the command name, which may hold spaces: state is field 3,
-    // utime 14 and stime 15.
-    const QList<QByteArray> campos = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    return (campos.at(11).toDouble() + campos.at(12).toDouble()) / ticks;
+    return s;
 }
 
 QString lerArquivo(const QString &caminho)
@@ -57,9 +52,9 @@ double medir(const char *nome, const QString &pasta, int linha, const Verificaca
     if (!linhaFilho.rodando())
         falhar(QStringLiteral("the line did not start; see ") + pasta);
     const auto inicio = std::chrono::steady_clock::now();
-    const double cpuInicio = cpuDoProcesso(linhaFilho.pid());
+    const double cpuInicio = cpuDaLinha(linhaFilho.pid());
     QThread::sleep(5);
-    const double cpuFim = cpuDoProcesso(linhaFilho.pid());
+    const double cpuFim = cpuDaLinha(linhaFilho.pid());
     const double parede =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     const double fracao = (cpuFim - cpuInicio) / parede;
