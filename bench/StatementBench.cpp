@@ -1,7 +1,8 @@
 // Cost of the statement layer against the SQLite C API on the same work:
 // opening a one-row statement, and a small insert. The direct side prepares
-// once and resets, the layer reopens a query whose statement it cached.
-// Target: the layer at most 1.3 times the direct cost.
+// once and resets, on a connection of its own opened with sqlite3_open_v2
+// (no code of the module in its path); the layer reopens a query whose
+// statement it cached. Target: the layer at most 1.3 times the direct cost.
 
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
@@ -38,11 +39,12 @@ int main()
 {
     constexpr int kSelects = 200000;
     constexpr int kInserts = 100000;
-    auto engine = db::Engine::open({QStringLiteral(":memory:")});
-    engine->execNative(QStringLiteral(
+    static const char *const kTabelas =
         "CREATE TABLE \"ZAVRA_PCP.CAIXA\"(ID INTEGER PRIMARY KEY, PESO NUMBER, PRODUTO INTEGER);"
         "CREATE TABLE \"ZAVRA_PCP.LOG\"(ID INTEGER, PESO NUMBER, PRODUTO INTEGER);"
-        "INSERT INTO \"ZAVRA_PCP.CAIXA\" VALUES (1, 12.5, 100), (2, 13.0, 200);"));
+        "INSERT INTO \"ZAVRA_PCP.CAIXA\" VALUES (1, 12.5, 100), (2, 13.0, 200);";
+    auto engine = db::Engine::open({QStringLiteral(":memory:")});
+    engine->execNative(QString::fromLatin1(kTabelas));
     db::Database database(QStringLiteral("Data_Base"));
     database.setHandle(engine.get());
 
@@ -56,7 +58,13 @@ int main()
             + select.fieldByName(QStringLiteral("PRODUTO")).asInteger();
     });
 
-    sqlite3 *db = engine->handle();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, kTabelas, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open the direct side's database\n");
+        return 1;
+    }
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "SELECT PESO, PRODUTO FROM \"ZAVRA_PCP.CAIXA\" WHERE ID = ?1", -1, &st, nullptr);
     const double directSelect = nsPerOp(kSelects, [&](int i) {
@@ -85,6 +93,7 @@ int main()
         sqlite3_reset(st);
     });
     sqlite3_finalize(st);
+    sqlite3_close(db);
 
     report("one-row select", layerSelect, directSelect);
     report("small insert", layerInsert, directInsert);
