@@ -113,12 +113,19 @@ private:
 // The day the database is at: midnight of today, in the plant's days.
 inline double hoje() { return std::floor(piso::agoraEmDias()); }
 
-// The sequence's next value for `n` rows, and the sequence moved past them.
-inline qint64 reservar(ConexaoPlanta &c, const char *sequencia, qint64 n)
+// `n` values of a sequence for new rows, past its last value and past the
+// ids already in `tabela`.`coluna` when given (the demo's own rows are
+// numbered apart); the sequence moved past them.
+inline qint64 reservar(ConexaoPlanta &c, const char *sequencia, qint64 n, const char *tabela = nullptr,
+                       const char *coluna = nullptr)
 {
-    // The names are the module's; a literal list, never the caller's text.
+    // The names are the module's, literals of the callers.
     const std::string nome = std::string("'") + sequencia + "'";
-    const double primeiro = c.numero("SELECT LAST_NUMBER FROM ORACLE_SEQUENCE WHERE NAME = " + nome) + 1;
+    const std::string ocupados =
+        tabela ? std::string("(SELECT MAX(") + coluna + ") FROM \"" + tabela + "\")" : std::string("0");
+    const double primeiro = c.numero("SELECT MAX((SELECT LAST_NUMBER FROM ORACLE_SEQUENCE WHERE NAME = " +
+                                     nome + "), COALESCE(" + ocupados + ", 0))") +
+                            1;
     c.exec("UPDATE ORACLE_SEQUENCE SET LAST_NUMBER = ?1 WHERE NAME = " + nome,
            {primeiro + static_cast<double>(n) - 1});
     return static_cast<qint64>(primeiro);
@@ -176,8 +183,9 @@ inline void criarHistorico(const QString &arquivo, int eventos)
     c.emMassa();
     c.exec("BEGIN");
     const auto n = static_cast<double>(eventos);
-    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", eventos));
-    const auto ids = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", eventos));
+    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", eventos, "ZAVRA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA"));
+    const auto ids = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", eventos,
+                                                  "ZAVRA_PCP.PRODUCAO_AUTOMATICA", "ID_PRODUCAO_AUTOMATICA"));
     const auto numeros = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_NUMERO_CAIXA", eventos));
     // k: the event; dia: 1 to 365 days before today; hora: its time of day.
     const std::string serie =
@@ -232,9 +240,12 @@ inline void encherDia(const QString &arquivo, int livres, int processadas)
     const auto n = static_cast<double>(processadas);
     c.emMassa();
     c.exec("BEGIN");
-    const auto lote = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_SEPARACAO", lotes));
-    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", processadas));
-    const auto ids = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", processadas));
+    const auto lote = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_SEPARACAO", lotes, "ZAVRA_PCP.LOTE_SEPARACAO",
+                                                     "ID_LOTE_SEPARACAO"));
+    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", processadas, "ZAVRA_PCP.LOTE_ENTRADA",
+                                                       "ID_LOTE_ENTRADA"));
+    const auto ids = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", processadas,
+                                                    "ZAVRA_PCP.PRODUCAO_AUTOMATICA", "ID_PRODUCAO_AUTOMATICA"));
     const auto numeros = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_NUMERO_CAIXA", processadas));
     const double primeira = kPrimeiraPreEtiqueta + livres;
     c.exec(R"(WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1)
