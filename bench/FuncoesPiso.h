@@ -73,7 +73,8 @@ inline bool numerico(sqlite3_value *v)
 inline std::string textoDe(sqlite3_value *v)
 {
     const auto *t = sqlite3_value_text(v);
-    return t ? std::string(reinterpret_cast<const char *>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
+    return t ? std::string(reinterpret_cast<const char *>(t),
+                           static_cast<size_t>(sqlite3_value_bytes(v)))
              : std::string();
 }
 
@@ -255,13 +256,26 @@ inline bool lerData(const std::string &texto, const std::string &formato, double
     long s = 0;
     for (int i = 0; i < lidos; ++i) {
         switch (ordem[i]) {
-        case 'Y': a = campos[i] < 100 ? 2000 + campos[i] : campos[i]; break;
-        case 'M': m = campos[i]; break;
-        case 'D': d = campos[i]; break;
-        case 'H': h = campos[i]; break;
-        case 'I': mi = campos[i]; break;
-        case 'S': s = campos[i]; break;
-        default: break;
+        case 'Y':
+            a = campos[i] < 100 ? 2000 + campos[i] : campos[i];
+            break;
+        case 'M':
+            m = campos[i];
+            break;
+        case 'D':
+            d = campos[i];
+            break;
+        case 'H':
+            h = campos[i];
+            break;
+        case 'I':
+            mi = campos[i];
+            break;
+        case 'S':
+            s = campos[i];
+            break;
+        default:
+            break;
         }
     }
     dias = static_cast<double>(diasDeCivil(a, static_cast<int>(m), static_cast<int>(d))) +
@@ -273,7 +287,8 @@ inline bool lerData(const std::string &texto, const std::string &formato, double
 // statements before the connection closes).
 class Funcoes {
 public:
-    explicit Funcoes(sqlite3 *db, std::string usuario = "ZAVRA") : m_db(db), m_usuario(std::move(usuario))
+    explicit Funcoes(sqlite3 *db, std::string usuario = "ZAVRA")
+        : m_db(db), m_usuario(std::move(usuario))
     {
         struct Entrada {
             const char *nome;
@@ -330,7 +345,8 @@ private:
     sqlite3_stmt *statement(sqlite3_context *c, const char *sql)
     {
         sqlite3_stmt *&st = m_statements[sql];
-        if (!st && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        if (!st && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+                       SQLITE_OK) {
             sqlite3_result_error(c, sqlite3_errmsg(m_db), -1);
             st = nullptr;
         }
@@ -482,7 +498,9 @@ private:
     {
         const int64_t k = n > 0 ? sqlite3_value_int64(v[0]) : 0;
         const std::string op = n > 1 ? textoDe(v[1]) : std::string("<=");
-        sqlite3_result_int64(c, op == "=" ? (k == 1 ? 1 : 0) : op == "<" ? std::max<int64_t>(k - 1, 0) : k);
+        sqlite3_result_int64(c, op == "="   ? (k == 1 ? 1 : 0)
+                                : op == "<" ? std::max<int64_t>(k - 1, 0)
+                                            : k);
     }
     static void concat(sqlite3_context *c, int n, sqlite3_value **v)
     {
@@ -495,8 +513,14 @@ private:
         else
             resultadoTexto(c, s);
     }
-    static void sysdate(sqlite3_context *c, int, sqlite3_value **) { sqlite3_result_double(c, agoraEmDias()); }
-    static void user(sqlite3_context *c, int, sqlite3_value **) { resultadoTexto(c, de(c).m_usuario); }
+    static void sysdate(sqlite3_context *c, int, sqlite3_value **)
+    {
+        sqlite3_result_double(c, agoraEmDias());
+    }
+    static void user(sqlite3_context *c, int, sqlite3_value **)
+    {
+        resultadoTexto(c, de(c).m_usuario);
+    }
     static void sequencia(sqlite3_context *c, sqlite3_value *nome, const char *sql)
     {
         Funcoes &f = de(c);
@@ -566,9 +590,9 @@ private:
     static void situacaoOrdem(sqlite3_context *c, int, sqlite3_value **v)
     {
         Funcoes &f = de(c);
-        sqlite3_stmt *st = f.statement(
-            c, "SELECT SITUACAO FROM \"ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP\" "
-               "WHERE ID_TABELA_PCP = ?1 ORDER BY DATA_HORA DESC LIMIT 1");
+        sqlite3_stmt *st =
+            f.statement(c, "SELECT SITUACAO FROM \"ZAVRA_PCP.HISTORICO_HORAS_TABELA_PCP\" "
+                           "WHERE ID_TABELA_PCP = ?1 ORDER BY DATA_HORA DESC LIMIT 1");
         if (!st)
             return;
         sqlite3_bind_value(st, 1, v[0]);

@@ -77,19 +77,21 @@ struct Figuras {
 void linhaDeFigura(const char *nome, const Figuras &f)
 {
     std::printf("  %-34s %7.2f %7.2f %7.2f %8.2f %8.2f %7.2f\n", nome, percentil(f.ms, 0.5),
-                percentil(f.ms, 0.99), media(f.ms), f.cpuMsPorCaixa, f.commitsPorCaixa, f.syncsPorCaixa);
+                percentil(f.ms, 0.99), media(f.ms), f.cpuMsPorCaixa, f.commitsPorCaixa,
+                f.syncsPorCaixa);
 }
 
 void cabecalho()
 {
-    std::printf("  %-34s %7s %7s %7s %8s %8s %7s\n", "", "p50 ms", "p99 ms", "mean", "CPU ms", "commits",
-                "syncs");
+    std::printf("  %-34s %7s %7s %7s %8s %8s %7s\n", "", "p50 ms", "p99 ms", "mean", "CPU ms",
+                "commits", "syncs");
 }
 
 void falhasDe(const char *nome, const Medidas &m)
 {
     if (m.falhas > 0)
-        std::printf("  %s: %d boxes not recorded, first: %s\n", nome, m.falhas, m.primeiraFalha.constData());
+        std::printf("  %s: %d boxes not recorded, first: %s\n", nome, m.falhas,
+                    m.primeiraFalha.constData());
 }
 
 // ---- the line against its floor ----
@@ -111,7 +113,8 @@ int contra(const QString &p, const Opcoes &o)
     Medidas captura;
     int64_t fimCaptura = 0;
     {
-        LinhaEmTeste linha(p, p + QStringLiteral("/capture.db"), portas.torfresma, QStringLiteral("capture"),
+        LinhaEmTeste linha(p, p + QStringLiteral("/capture.db"), portas.torfresma,
+                           QStringLiteral("capture"),
                            {{QStringLiteral("LD_PRELOAD"), QStringLiteral(RASTRO_SQLITE)},
                             {QStringLiteral("RASTRO_SQLITE_ARQUIVO"), arquivoRastro}});
         linha.enviar(todas, captura);
@@ -193,30 +196,37 @@ int contra(const QString &p, const Opcoes &o)
     }
     fLinha.syncsPorCaixa = syncsWal + syncsBanco + syncsOutros;
 
-    std::printf("LineCycleBench: %d boxes (after %d of warm-up), line and floors in alternate batches of %d\n",
+    std::printf("LineCycleBench: %d boxes (after %d of warm-up), line and floors in alternate "
+                "batches of %d\n",
                 n, kAquecimento, kLote);
-    std::printf("the line's SQL, captured: %.1f top-level statements a box (%.1f more nested: triggers, "
-                "functions' own SQL); a box's commits %.2f, syncs %.2f (log %.2f, database %.2f, other %.2f)\n",
-                comandos, aninhados, fLinha.commitsPorCaixa, fLinha.syncsPorCaixa, syncsWal, syncsBanco,
-                syncsOutros);
-    std::printf("  time in top-level statements (capture run): p50 %.2f ms a box, of which in the commits "
-                "%.2f ms\n",
-                percentil(sqlMs, 0.5), percentil(commitMs, 0.5));
-    std::printf("replay check: %ld statements ended otherwise than the line's, %ld bound otherwise%s%s\n", erros,
-                divergencias, primeiroErro.empty() ? "" : "; first: ", primeiroErro.c_str());
-    std::printf("floors: %s; their errors %ld and %ld%s%s\n", pisoTx.duravel().c_str(), pisoTx.erros(),
-                pisoUm.erros(), pisoUm.primeiroErro().empty() ? "" : "; first: ",
-                pisoUm.primeiroErro().c_str());
+    std::printf(
+        "the line's SQL, captured: %.1f top-level statements a box (%.1f more nested: triggers, "
+        "functions' own SQL); a box's commits %.2f, syncs %.2f (log %.2f, database %.2f, other "
+        "%.2f)\n",
+        comandos, aninhados, fLinha.commitsPorCaixa, fLinha.syncsPorCaixa, syncsWal, syncsBanco,
+        syncsOutros);
+    std::printf(
+        "  time in top-level statements (capture run): p50 %.2f ms a box, of which in the commits "
+        "%.2f ms\n",
+        percentil(sqlMs, 0.5), percentil(commitMs, 0.5));
+    std::printf(
+        "replay check: %ld statements ended otherwise than the line's, %ld bound otherwise%s%s\n",
+        erros, divergencias, primeiroErro.empty() ? "" : "; first: ", primeiroErro.c_str());
+    std::printf("floors: %s; their errors %ld and %ld%s%s\n", pisoTx.duravel().c_str(),
+                pisoTx.erros(), pisoUm.erros(),
+                pisoUm.primeiroErro().empty() ? "" : "; first: ", pisoUm.primeiroErro().c_str());
     cabecalho();
     linhaDeFigura("line (producao run-line)", fLinha);
     linhaDeFigura("floor, the line's transactions", fTx);
     linhaDeFigura("floor, one commit a box", fUm);
     const double p50Um = percentil(fUm.ms, 0.5);
-    std::printf("  line / one-commit floor: p50 %.2f x, CPU a box %.2f x; line p99 / floor p50 %.1f x\n",
-                percentil(fLinha.ms, 0.5) / p50Um, fLinha.cpuMsPorCaixa / fUm.cpuMsPorCaixa,
-                percentil(fLinha.ms, 0.99) / p50Um);
+    std::printf(
+        "  line / one-commit floor: p50 %.2f x, CPU a box %.2f x; line p99 / floor p50 %.1f x\n",
+        percentil(fLinha.ms, 0.5) / p50Um, fLinha.cpuMsPorCaixa / fUm.cpuMsPorCaixa,
+        percentil(fLinha.ms, 0.99) / p50Um);
     std::printf("  line / floor with its transactions: p50 %.2f x, CPU a box %.2f x\n",
-                percentil(fLinha.ms, 0.5) / percentil(fTx.ms, 0.5), fLinha.cpuMsPorCaixa / fTx.cpuMsPorCaixa);
+                percentil(fLinha.ms, 0.5) / percentil(fTx.ms, 0.5),
+                fLinha.cpuMsPorCaixa / fTx.cpuMsPorCaixa);
     falhasDe("line", medidas);
     return medidas.falhas + captura.falhas > 0 || erros > 0 ? 1 : 0;
 }
@@ -256,7 +266,8 @@ int comparar(const QString &p, const Lado &a, const Lado &b, int n, int portaImp
         }
     }
     std::printf("  %-34s %7s %7s %7s %8s\n", "", "p50 ms", "p99 ms", "mean", "CPU ms");
-    for (const auto &[nome, m, cpu] : {std::tuple{a.nome, &ma, cpuA}, std::tuple{b.nome, &mb, cpuB}})
+    for (const auto &[nome, m, cpu] :
+         {std::tuple{a.nome, &ma, cpuA}, std::tuple{b.nome, &mb, cpuB}})
         std::printf("  %-34s %7.2f %7.2f %7.2f %8.2f\n", nome, percentil(m->latencias, 0.5),
                     percentil(m->latencias, 0.99), media(m->latencias), cpu * 1000 / n);
     std::printf("  %s / %s: p50 %.2f x, mean %.2f x, CPU a box %.2f x\n", a.nome, b.nome,
@@ -277,7 +288,8 @@ int historico(const QString &p, const Opcoes &o)
     moverPortas(cheio.arquivo, {o.portas, cheio.porta});
     const auto inicio = std::chrono::steady_clock::now();
     criarHistorico(cheio.arquivo, o.linhasHistorico);
-    std::printf("LineCycleBench --history: %d events before today (and their boxes) written in %.1f s; %d boxes "
+    std::printf("LineCycleBench --history: %d events before today (and their boxes) written in "
+                "%.1f s; %d boxes "
                 "a plant after %d of warm-up, alternate batches of %d\n",
                 o.linhasHistorico,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count(), n,
@@ -296,10 +308,12 @@ int dia(const QString &p, const Opcoes &o)
     encherDia(grande.arquivo, kAquecimento + n, o.dia - kAquecimento - n);
     criarPlanta(p, pequeno.arquivo, {o.portas, pequeno.porta}, o.diaPequeno);
     encherDia(pequeno.arquivo, kAquecimento + n, o.diaPequeno - kAquecimento - n);
-    std::printf("LineCycleBench --day: days of %d and %d pre-labels of today, all but the %d the boxes take "
-                "already in separation lots with their boxes recorded; %d boxes a plant after %d of "
-                "warm-up, alternate batches of %d\n",
-                o.dia, o.diaPequeno, kAquecimento + n, n, kAquecimento, kLote);
+    std::printf(
+        "LineCycleBench --day: days of %d and %d pre-labels of today, all but the %d the boxes "
+        "take "
+        "already in separation lots with their boxes recorded; %d boxes a plant after %d of "
+        "warm-up, alternate batches of %d\n",
+        o.dia, o.diaPequeno, kAquecimento + n, n, kAquecimento, kLote);
     return comparar(p, grande, pequeno, n, o.portas);
 }
 
@@ -338,28 +352,33 @@ int turno(const QString &p, const Opcoes &o)
         }
         if ((i + 1) % 5000 == 0) {
             const std::vector<double> janela(m.latencias.end() - 5000, m.latencias.end());
-            std::printf("  boxes %5d-%5d: p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms\n", i - 4998, i + 1,
-                        percentil(janela, 0.5), percentil(janela, 0.99), percentil(janela, 1));
+            std::printf("  boxes %5d-%5d: p50 %6.2f ms, p99 %6.2f ms, max %7.2f ms\n", i - 4998,
+                        i + 1, percentil(janela, 0.5), percentil(janela, 0.99),
+                        percentil(janela, 1));
             std::fflush(stdout);
         }
     }
-    const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    const double segundos =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     QThread::msleep(500);
     const double cpu = (linha.cpu() - cpu0) * 1000 / n;
     const std::vector<double> &v = m.latencias;
     const size_t mil = std::min<size_t>(1000, v.size());
-    std::printf("LineCycleBench --shift: %d boxes in a row (after %d of warm-up) in %.0f s, %.1f boxes/s, "
-                "CPU %.2f ms a box\n",
-                n, kAquecimento, segundos, n / segundos, cpu);
-    std::printf("  box time: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms; p99 / p50 %.1f x\n",
-                percentil(v, 0.5), percentil(v, 0.99), percentil(v, 0.999), percentil(v, 1),
-                percentil(v, 0.99) / percentil(v, 0.5));
+    std::printf(
+        "LineCycleBench --shift: %d boxes in a row (after %d of warm-up) in %.0f s, %.1f boxes/s, "
+        "CPU %.2f ms a box\n",
+        n, kAquecimento, segundos, n / segundos, cpu);
+    std::printf(
+        "  box time: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms; p99 / p50 %.1f x\n",
+        percentil(v, 0.5), percentil(v, 0.99), percentil(v, 0.999), percentil(v, 1),
+        percentil(v, 0.99) / percentil(v, 0.5));
     std::printf("  first %zu boxes p50 %.2f ms, last %zu p50 %.2f ms\n", mil,
-                percentil({v.begin(), v.begin() + static_cast<long>(mil)}, 0.5),
-                mil, percentil({v.end() - static_cast<long>(mil), v.end()}, 0.5));
-    std::printf("  boxes during which a checkpoint wrote the database file: %zu, their p50 %.2f ms, max "
-                "%.2f ms\n",
-                comCheckpoint.size(), percentil(comCheckpoint, 0.5), percentil(comCheckpoint, 1));
+                percentil({v.begin(), v.begin() + static_cast<long>(mil)}, 0.5), mil,
+                percentil({v.end() - static_cast<long>(mil), v.end()}, 0.5));
+    std::printf(
+        "  boxes during which a checkpoint wrote the database file: %zu, their p50 %.2f ms, max "
+        "%.2f ms\n",
+        comCheckpoint.size(), percentil(comCheckpoint, 0.5), percentil(comCheckpoint, 1));
     falhasDe("shift", m);
     return m.falhas > 0 ? 1 : 0;
 }
@@ -391,9 +410,9 @@ Opcoes lerOpcoes(int argc, char **argv)
         else if (std::strcmp(a, "--ports") == 0)
             o.portas = numero(i);
         else
-            falhar(QStringLiteral(
-                "usage: LineCycleBench [--history [--rows R] | --day [--day-size D] [--small-day S] | "
-                "--shift] [--boxes N] [--ports FIRST]"));
+            falhar(QStringLiteral("usage: LineCycleBench [--history [--rows R] | --day [--day-size "
+                                  "D] [--small-day S] | "
+                                  "--shift] [--boxes N] [--ports FIRST]"));
     }
     if (o.caixas == 0 || o.dia <= o.diaPequeno)
         falhar(QStringLiteral("--boxes takes 1 or more; --day-size must be above --small-day"));
@@ -411,10 +430,14 @@ int main(int argc, char **argv)
         falhar(QStringLiteral("no temporary folder"));
     const QString p = pasta.path();
     switch (o.modo) {
-    case Opcoes::Modo::Historico: return historico(p, o);
-    case Opcoes::Modo::Dia: return dia(p, o);
-    case Opcoes::Modo::Turno: return turno(p, o);
-    case Opcoes::Modo::Piso: break;
+    case Opcoes::Modo::Historico:
+        return historico(p, o);
+    case Opcoes::Modo::Dia:
+        return dia(p, o);
+    case Opcoes::Modo::Turno:
+        return turno(p, o);
+    case Opcoes::Modo::Piso:
+        break;
     }
     return contra(p, o);
 }

@@ -61,8 +61,8 @@ public:
     LinhaEmTeste(const QString &pasta, const QString &arquivo, int porta, const QString &nome,
                  const linhademo::Filho::Ambiente &extra = {})
         : m_filho(pasta, linhademo::programa("producao"),
-                  {QStringLiteral("run-line"), QStringLiteral("--db"), arquivo, QStringLiteral("--line"),
-                   QString::number(kLinhaTorfresma)},
+                  {QStringLiteral("run-line"), QStringLiteral("--db"), arquivo,
+                   QStringLiteral("--line"), QString::number(kLinhaTorfresma)},
                   extra, QLatin1Char('-') + nome),
           m_controlador(std::make_unique<linhademo::ControladorTorfresma>(porta))
     {

@@ -55,7 +55,8 @@ struct Aberto {
 
 // Sends `caixas` at `taxa` a second on a connection of its own and times
 // every reply from its box's due time.
-Aberto abrir(int porta, const std::vector<QByteArray> &caixas, double taxa, const LinhaEmTeste &linha)
+Aberto abrir(int porta, const std::vector<QByteArray> &caixas, double taxa,
+             const LinhaEmTeste &linha)
 {
     const int fd = linhademo::conectarTorfresma(porta);
     const size_t n = caixas.size();
@@ -83,7 +84,8 @@ Aberto abrir(int porta, const std::vector<QByteArray> &caixas, double taxa, cons
     while (respondidas < n) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 30000) != 1)
-            linhademo::falhar(QStringLiteral("no reply for 30 s after %1 of %2 boxes").arg(respondidas).arg(n));
+            linhademo::falhar(
+                QStringLiteral("no reply for 30 s after %1 of %2 boxes").arg(respondidas).arg(n));
         char buf[4096];
         const ssize_t lidos = ::recv(fd, buf, sizeof buf, 0);
         if (lidos <= 0)
@@ -147,26 +149,32 @@ int main(int argc, char **argv)
     const double cpu0 = linha.cpu();
     const auto inicio = Relogio::now();
     linha.enviar(caixas(kAquecimento, fechadas), fechado);
-    const double capacidade = fechadas / std::chrono::duration<double>(Relogio::now() - inicio).count();
+    const double capacidade =
+        fechadas / std::chrono::duration<double>(Relogio::now() - inicio).count();
     QThread::msleep(300);
     const double cpuFechado = (linha.cpu() - cpu0) * 1000 / fechadas;
     const double p50Fechado = percentil(fechado.latencias, 0.5);
 
     std::printf("OpenLoopBench: one controller connection, the boxes queueing in the line\n");
-    std::printf("  closed loop, %d boxes: capacity %.1f boxes/s, p50 %.2f ms, p99 %.2f ms, CPU %.2f ms a box\n",
+    std::printf("  closed loop, %d boxes: capacity %.1f boxes/s, p50 %.2f ms, p99 %.2f ms, CPU "
+                "%.2f ms a box\n",
                 fechadas, capacidade, p50Fechado, percentil(fechado.latencias, 0.99), cpuFechado);
     int falhas = fechado.falhas + aquecimento.falhas;
     int primeira = kAquecimento + fechadas;
     for (const double fracao : {0.5, 0.8}) {
-        const Aberto a = abrir(porta.torfresma, caixas(primeira, porTaxa), fracao * capacidade, linha);
+        const Aberto a =
+            abrir(porta.torfresma, caixas(primeira, porTaxa), fracao * capacidade, linha);
         primeira += porTaxa;
         falhas += a.falhas;
-        std::printf("  open loop at %.0f %% (%.1f boxes/s asked, %.1f sent), %d boxes: p50 %.2f ms, p99 %.2f ms, "
+        std::printf("  open loop at %.0f %% (%.1f boxes/s asked, %.1f sent), %d boxes: p50 %.2f "
+                    "ms, p99 %.2f ms, "
                     "max %.2f ms, CPU %.2f ms a box, deepest queue %d\n",
-                    fracao * 100, fracao * capacidade, a.taxaEnviada, porTaxa, percentil(a.latencias, 0.5),
-                    percentil(a.latencias, 0.99), percentil(a.latencias, 1), a.cpuMsPorCaixa, a.filaMaxima);
+                    fracao * 100, fracao * capacidade, a.taxaEnviada, porTaxa,
+                    percentil(a.latencias, 0.5), percentil(a.latencias, 0.99),
+                    percentil(a.latencias, 1), a.cpuMsPorCaixa, a.filaMaxima);
         std::printf("    against the closed-loop p50: p50 %.2f x, p99 %.2f x\n",
-                    percentil(a.latencias, 0.5) / p50Fechado, percentil(a.latencias, 0.99) / p50Fechado);
+                    percentil(a.latencias, 0.5) / p50Fechado,
+                    percentil(a.latencias, 0.99) / p50Fechado);
     }
     if (falhas > 0)
         std::printf("  %d boxes not recorded\n", falhas);

@@ -24,9 +24,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <stdexcept>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,7 +55,8 @@ public:
         for (size_t j = 1; j < janelas.size(); ++j)
             for (const Comando *c : janelas[j].comandos)
                 if (!m_conexoes.count(c->conexao))
-                    m_conexoes.emplace(c->conexao, std::make_unique<Conexao>(arquivo, vfs.nome(), m_commits));
+                    m_conexoes.emplace(c->conexao,
+                                       std::make_unique<Conexao>(arquivo, vfs.nome(), m_commits));
         if (!janelas.empty())
             for (const Comando *c : janelas[0].comandos)
                 if (const auto it = m_conexoes.find(c->conexao); it != m_conexoes.end())
@@ -63,8 +64,8 @@ public:
         m_passos.resize(janelas.size());
         m_umaTransacao.resize(janelas.size(), false);
         for (size_t j = 1; j < janelas.size(); ++j) {
-            m_umaTransacao[j] = transacoes == Transacoes::UmaPorCaixa && !janelas[j].comandos.empty() &&
-                                !temRollback(janelas[j]);
+            m_umaTransacao[j] = transacoes == Transacoes::UmaPorCaixa &&
+                                !janelas[j].comandos.empty() && !temRollback(janelas[j]);
             for (const Comando *c : janelas[j].comandos)
                 if (!(m_umaTransacao[j] && controleDeTransacao(*c)))
                     m_passos[j].push_back({statement(*c), c});
@@ -88,7 +89,8 @@ public:
         const Janela &j = m_janelas.at(i);
         const long commits = m_commits;
         const long syncs = m_vfs.contagem().total();
-        Conexao *umaConexao = m_umaTransacao.at(i) ? m_conexoes.at(j.comandos.front()->conexao).get() : nullptr;
+        Conexao *umaConexao =
+            m_umaTransacao.at(i) ? m_conexoes.at(j.comandos.front()->conexao).get() : nullptr;
         const double cpu0 = cpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         if (umaConexao)
@@ -98,7 +100,8 @@ public:
         if (umaConexao)
             passo(umaConexao->commit, nullptr);
         MedidaPiso m;
-        m.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        m.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count();
         m.cpuMs = cpuMs() - cpu0;
         m.commits = m_commits - commits;
         m.syncs = m_vfs.contagem().total() - syncs;
@@ -125,8 +128,8 @@ private:
     struct Conexao {
         Conexao(const std::string &arquivo, const char *vfs, long &commits)
         {
-            if (sqlite3_open_v2(arquivo.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfs) !=
-                SQLITE_OK)
+            if (sqlite3_open_v2(arquivo.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                vfs) != SQLITE_OK)
                 throw std::runtime_error("cannot open " + arquivo);
             sqlite3_extended_result_codes(db, 1);
             sqlite3_busy_timeout(db, 5000);
@@ -183,8 +186,8 @@ private:
     sqlite3_stmt *preparar(sqlite3 *db, const std::string &sql)
     {
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                               nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
             erro(db, sql);
         return st;
     }
@@ -204,16 +207,26 @@ private:
         for (const Valor &v : valores) {
             ++i;
             switch (v.tipo) {
-            case 'i': sqlite3_bind_int64(st, i, v.inteiro); break;
-            case 'f': sqlite3_bind_double(st, i, v.real); break;
+            case 'i':
+                sqlite3_bind_int64(st, i, v.inteiro);
+                break;
+            case 'f':
+                sqlite3_bind_double(st, i, v.real);
+                break;
             case 't':
-                sqlite3_bind_text(st, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+                sqlite3_bind_text(st, i, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                                  SQLITE_STATIC);
                 break;
             case 'b':
-                sqlite3_bind_blob(st, i, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(st, i, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                                  SQLITE_STATIC);
                 break;
-            case 'z': sqlite3_bind_zeroblob(st, i, static_cast<int>(v.inteiro)); break;
-            default: sqlite3_bind_null(st, i); break;
+            case 'z':
+                sqlite3_bind_zeroblob(st, i, static_cast<int>(v.inteiro));
+                break;
+            default:
+                sqlite3_bind_null(st, i);
+                break;
             }
         }
     }
@@ -263,7 +276,8 @@ private:
     {
         sqlite3_stmt *st = nullptr;
         std::string r;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
             r = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         return r;

@@ -36,7 +36,9 @@ constexpr int kCaixasPorLote = 50;
 // 21 kg gross).
 inline QByteArray caixaTorfresma(int preEtiqueta)
 {
-    return QStringLiteral("000012345%1R1010%21000g").arg(preEtiqueta, 10, 10, QLatin1Char('0')).toLatin1();
+    return QStringLiteral("000012345%1R1010%21000g")
+        .arg(preEtiqueta, 10, 10, QLatin1Char('0'))
+        .toLatin1();
 }
 
 // A bare connection to a plant file, with the floor's functions.
@@ -44,7 +46,8 @@ class ConexaoPlanta {
 public:
     explicit ConexaoPlanta(const QString &arquivo)
     {
-        if (sqlite3_open_v2(arquivo.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(arquivo.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
             falhar(QStringLiteral("cannot open ") + arquivo);
         sqlite3_busy_timeout(m_db, 5000);
         m_funcoes = std::make_unique<piso::Funcoes>(m_db);
@@ -89,7 +92,8 @@ private:
     [[noreturn]] void erro(const std::string &sql)
     {
         falhar(QStringLiteral("set-up failed: %1 in %2")
-                   .arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromStdString(sql).left(300)));
+                   .arg(QString::fromUtf8(sqlite3_errmsg(m_db)),
+                        QString::fromStdString(sql).left(300)));
     }
     sqlite3_stmt *preparar(const std::string &sql, std::initializer_list<double> valores)
     {
@@ -111,21 +115,26 @@ private:
 };
 
 // The day the database is at: midnight of today, in the plant's days.
-inline double hoje() { return std::floor(piso::agoraEmDias()); }
+inline double hoje()
+{
+    return std::floor(piso::agoraEmDias());
+}
 
 // `n` values of a sequence for new rows, past its last value and past the
 // ids already in `tabela`.`coluna` when given (the demo's own rows are
 // numbered apart); the sequence moved past them.
-inline qint64 reservar(ConexaoPlanta &c, const char *sequencia, qint64 n, const char *tabela = nullptr,
-                       const char *coluna = nullptr)
+inline qint64 reservar(ConexaoPlanta &c, const char *sequencia, qint64 n,
+                       const char *tabela = nullptr, const char *coluna = nullptr)
 {
     // The names are the module's, literals of the callers.
     const std::string nome = std::string("'") + sequencia + "'";
     const std::string ocupados =
-        tabela ? std::string("(SELECT MAX(") + coluna + ") FROM \"" + tabela + "\")" : std::string("0");
-    const double primeiro = c.numero("SELECT MAX((SELECT LAST_NUMBER FROM ORACLE_SEQUENCE WHERE NAME = " +
-                                     nome + "), COALESCE(" + ocupados + ", 0))") +
-                            1;
+        tabela ? std::string("(SELECT MAX(") + coluna + ") FROM \"" + tabela + "\")"
+               : std::string("0");
+    const double primeiro =
+        c.numero("SELECT MAX((SELECT LAST_NUMBER FROM ORACLE_SEQUENCE WHERE NAME = " + nome +
+                 "), COALESCE(" + ocupados + ", 0))") +
+        1;
     c.exec("UPDATE ORACLE_SEQUENCE SET LAST_NUMBER = ?1 WHERE NAME = " + nome,
            {primeiro + static_cast<double>(n) - 1});
     return static_cast<qint64>(primeiro);
@@ -139,16 +148,19 @@ struct Portas {
 inline void moverPortas(const QString &arquivo, Portas portas)
 {
     ConexaoPlanta c(arquivo);
-    c.exec(R"(UPDATE "ZAVRA_PCP.LINHA_PRODUCAO" SET PORT_AUTOMATIZACAO = ?1 WHERE ID_LINHA_PRODUCAO = ?2)",
-           {static_cast<double>(portas.torfresma), kLinhaTorfresma});
-    c.exec(R"(UPDATE "ZAVRA_PCP.PARAMETRO_BALANCA" SET PORTA_IMPRESSORA_1 = 'socket://127.0.0.1:' || ?1)",
-           {static_cast<double>(portas.impressora)});
+    c.exec(
+        R"(UPDATE "ZAVRA_PCP.LINHA_PRODUCAO" SET PORT_AUTOMATIZACAO = ?1 WHERE ID_LINHA_PRODUCAO = ?2)",
+        {static_cast<double>(portas.torfresma), kLinhaTorfresma});
+    c.exec(
+        R"(UPDATE "ZAVRA_PCP.PARAMETRO_BALANCA" SET PORTA_IMPRESSORA_1 = 'socket://127.0.0.1:' || ?1)",
+        {static_cast<double>(portas.impressora)});
 }
 
 // The demo plant in `arquivo`, with `preEtiquetas` pre-labels of today of
 // product 12345 on the "Torfresma" line (kPrimeiraPreEtiqueta onward, copies
 // of the line's first) for the boxes.
-inline void criarPlanta(const QString &pasta, const QString &arquivo, Portas portas, int preEtiquetas)
+inline void criarPlanta(const QString &pasta, const QString &arquivo, Portas portas,
+                        int preEtiquetas)
 {
     {
         linhademo::Filho init(pasta, linhademo::programa("producao"),
@@ -162,13 +174,14 @@ inline void criarPlanta(const QString &pasta, const QString &arquivo, Portas por
     c.exec(R"(UPDATE "ZAVRA_PCP.ITEM_TABELA_PCP" SET QUANTIDADE_PRODUZIR = 100000000)");
     if (preEtiquetas > 0) {
         c.emMassa();
-        c.exec(R"(WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1)
+        c.exec(
+            R"(WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1)
                   INSERT INTO "ZAVRA_PCP.PRE_ETIQUETA" (ID_PRE_ETIQUETA, ID_ALFA, ID_LINHA_PRODUCAO,
                          SEQUENCIAL_PRODUTO, DATA_CRIACAO, AMOSTRA, AMOSTRA_AUTOMATICA, ULTIMA_ETIQUETA_LOTE)
                   SELECT ?2 + k, printf('PL%07d', ?2 + k), ID_LINHA_PRODUCAO, SEQUENCIAL_PRODUTO,
                          DATA_CRIACAO, AMOSTRA, AMOSTRA_AUTOMATICA, ULTIMA_ETIQUETA_LOTE
                     FROM "ZAVRA_PCP.PRE_ETIQUETA", n WHERE ID_PRE_ETIQUETA = ?3)",
-               {static_cast<double>(preEtiquetas), kPrimeiraPreEtiqueta, kLinhaTorfresma * 1000 + 1});
+            {static_cast<double>(preEtiquetas), kPrimeiraPreEtiqueta, kLinhaTorfresma * 1000 + 1});
         c.fim();
     }
 }
@@ -183,9 +196,11 @@ inline void criarHistorico(const QString &arquivo, int eventos)
     c.emMassa();
     c.exec("BEGIN");
     const auto n = static_cast<double>(eventos);
-    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", eventos, "ZAVRA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA"));
-    const auto ids = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", eventos,
-                                                  "ZAVRA_PCP.PRODUCAO_AUTOMATICA", "ID_PRODUCAO_AUTOMATICA"));
+    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", eventos,
+                                                     "ZAVRA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA"));
+    const auto ids =
+        static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", eventos,
+                                     "ZAVRA_PCP.PRODUCAO_AUTOMATICA", "ID_PRODUCAO_AUTOMATICA"));
     const auto numeros = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_NUMERO_CAIXA", eventos));
     // k: the event; dia: 1 to 365 days before today; hora: its time of day.
     const std::string serie =
@@ -193,15 +208,17 @@ inline void criarHistorico(const QString &arquivo, int eventos)
         "e(k, dia, hora, linha, produto, ordem) AS (SELECT k, ?2 - 1 - k % 365, "
         "((k / 365) % 86400) / 86400.0, 1 + k % 4, 1 + (k / 4) % 2, "
         "1000000 + (k % 365) * 10 + 1 + k % 4 FROM n) ";
-    c.exec(serie +
-           R"(INSERT INTO "ZAVRA_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO,
+    c.exec(
+        serie +
+            R"(INSERT INTO "ZAVRA_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, NUMERO_CAIXA, SEQUENCIAL_PRODUTO,
                      PESO, QUANTIDADE, DATA_PRODUCAO, DATA_ETIQUETA, TARA_TOTAL, ID_TABELA_PCP,
                      ID_ITEM_TABELA_PCP, ID_LINHA_PRODUCAO, PRODUCAO, USUARIO_CRIACAO)
               SELECT ?3 + k, printf('%08d007', ?4 + k), produto, 20, 10, dia, dia + hora, 1, ordem,
                      ordem * 10 + produto, linha, 1, 'ZAVRA' FROM e WHERE k % 5 <> 0)",
-           {n, hoje(), caixas, numeros});
-    c.exec(serie +
-           R"(INSERT INTO "ZAVRA_PCP.PRODUCAO_AUTOMATICA" (ID_PRODUCAO_AUTOMATICA, ID_LINHA_PRODUCAO,
+        {n, hoje(), caixas, numeros});
+    c.exec(
+        serie +
+            R"(INSERT INTO "ZAVRA_PCP.PRODUCAO_AUTOMATICA" (ID_PRODUCAO_AUTOMATICA, ID_LINHA_PRODUCAO,
                      ID_PRE_ETIQUETA, ID_LOTE_ENTRADA, ID_TABELA_PCP, DATA_PRODUCAO, DATA_CRIACAO,
                      USUARIO_CRIACAO, STRING_PLC, MENSAGEM_ERRO)
               SELECT ?3 + k, linha, 900000000 + k, CASE WHEN k % 5 = 0 THEN NULL ELSE ?4 + k END, ordem,
@@ -210,7 +227,7 @@ inline void criarHistorico(const QString &arquivo, int eventos)
                             900000000 + k),
                      CASE WHEN k % 5 = 0 THEN 'ERROR_0002: Não leitura de peso na balança'
                           ELSE 'Gerado Lote Entrada' END FROM e)",
-           {n, hoje(), ids, caixas});
+        {n, hoje(), ids, caixas});
     c.exec("COMMIT");
     c.fim();
 }
@@ -227,25 +244,29 @@ inline void encherDia(const QString &arquivo, int livres, int processadas)
     ConexaoPlanta c(arquivo);
     const double dia = hoje();
     const double agora = piso::agoraEmDias();
-    const double ordem = c.numero(R"(SELECT ID_TABELA_PCP FROM "ZAVRA_PCP.TABELA_PCP" WHERE ID_LINHA_PRODUCAO = ?1
+    const double ordem =
+        c.numero(R"(SELECT ID_TABELA_PCP FROM "ZAVRA_PCP.TABELA_PCP" WHERE ID_LINHA_PRODUCAO = ?1
                                       ORDER BY DATA_PROGRAMACAO DESC, ID_TABELA_PCP DESC LIMIT 1)",
-                                  {kLinhaTorfresma});
-    const double produto = c.numero(R"(SELECT SEQUENCIAL_PRODUTO FROM "ZAVRA_VEN.PRODUTO" WHERE CODIGO_PRODUTO = '12345')");
+                 {kLinhaTorfresma});
+    const double produto = c.numero(
+        R"(SELECT SEQUENCIAL_PRODUTO FROM "ZAVRA_VEN.PRODUTO" WHERE CODIGO_PRODUTO = '12345')");
     const double item = c.numero(R"(SELECT ID_ITEM_TABELA_PCP FROM "ZAVRA_PCP.ITEM_TABELA_PCP"
                                      WHERE ID_TABELA_PCP = ?1 AND SEQUENCIAL_PRODUTO = ?2)",
                                  {ordem, produto});
     if (ordem == 0 || produto == 0 || item == 0)
-        falhar(QStringLiteral("the demo plant has no order of product 12345 on line %1").arg(kLinhaTorfresma));
+        falhar(QStringLiteral("the demo plant has no order of product 12345 on line %1")
+                   .arg(kLinhaTorfresma));
     const int lotes = (processadas + kCaixasPorLote - 1) / kCaixasPorLote;
     const auto n = static_cast<double>(processadas);
     c.emMassa();
     c.exec("BEGIN");
-    const auto lote = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_SEPARACAO", lotes, "ZAVRA_PCP.LOTE_SEPARACAO",
-                                                     "ID_LOTE_SEPARACAO"));
-    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", processadas, "ZAVRA_PCP.LOTE_ENTRADA",
-                                                       "ID_LOTE_ENTRADA"));
-    const auto ids = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", processadas,
-                                                    "ZAVRA_PCP.PRODUCAO_AUTOMATICA", "ID_PRODUCAO_AUTOMATICA"));
+    const auto lote = static_cast<double>(reservar(
+        c, "ZAVRA_PCP.SQ_LOTE_SEPARACAO", lotes, "ZAVRA_PCP.LOTE_SEPARACAO", "ID_LOTE_SEPARACAO"));
+    const auto caixas = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_LOTE_ENTRADA", processadas,
+                                                     "ZAVRA_PCP.LOTE_ENTRADA", "ID_LOTE_ENTRADA"));
+    const auto ids =
+        static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_PRODUCAO_AUTOMATICA", processadas,
+                                     "ZAVRA_PCP.PRODUCAO_AUTOMATICA", "ID_PRODUCAO_AUTOMATICA"));
     const auto numeros = static_cast<double>(reservar(c, "ZAVRA_PCP.SQ_NUMERO_CAIXA", processadas));
     const double primeira = kPrimeiraPreEtiqueta + livres;
     c.exec(R"(WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1)
@@ -256,8 +277,9 @@ inline void encherDia(const QString &arquivo, int livres, int processadas)
                      CASE WHEN ?6 - k * ?5 > ?5 THEN 'F' ELSE 'A' END FROM n)",
            {static_cast<double>(lotes), lote, dia, produto, kCaixasPorLote, n});
     // k: the k-th box of the day; quando: its time, between midnight and now.
-    const std::string serie = "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1), "
-                              "e(k, quando) AS (SELECT k, ?2 + (k + 1) * (?3 - ?2) / (?1 + 1) FROM n) ";
+    const std::string serie =
+        "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < ?1 - 1), "
+        "e(k, quando) AS (SELECT k, ?2 + (k + 1) * (?3 - ?2) / (?1 + 1) FROM n) ";
     c.exec(R"(UPDATE "ZAVRA_PCP.PRE_ETIQUETA"
                  SET PESO_LIQUIDO = 20, TARA = 1, PECAS = 10,
                      ID_LOTE_SEPARACAO = ?4 + (ID_PRE_ETIQUETA - ?5) / ?6,
@@ -266,20 +288,22 @@ inline void encherDia(const QString &arquivo, int livres, int processadas)
                      AMOSTRA_AUTOMATICA = NULL, ULTIMA_ETIQUETA_LOTE = 1, ID_TABELA_PCP = ?7
                WHERE ID_PRE_ETIQUETA BETWEEN ?5 AND ?5 + ?1 - 1)",
            {n, dia, agora, lote, primeira, kCaixasPorLote, ordem});
-    c.exec(serie +
-           R"(INSERT INTO "ZAVRA_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, NUMERO_CAIXA, DATA_PRODUCAO,
+    c.exec(
+        serie +
+            R"(INSERT INTO "ZAVRA_PCP.LOTE_ENTRADA" (ID_LOTE_ENTRADA, NUMERO_CAIXA, DATA_PRODUCAO,
                      SEQUENCIAL_PRODUTO, PESO, QUANTIDADE, TARA_TOTAL, PRODUCAO, DATA_ETIQUETA,
                      USUARIO_CRIACAO, ID_TABELA_PCP, ID_ITEM_TABELA_PCP, ID_LINHA_PRODUCAO)
               SELECT ?4 + k, printf('%08d007', ?5 + k), ?2, ?6, 20, 10, 1, 1, quando, 'ZAVRA', ?7, ?8, ?9
                 FROM e)",
-           {n, dia, agora, caixas, numeros, produto, ordem, item, kLinhaTorfresma});
-    c.exec(serie +
-           R"(INSERT INTO "ZAVRA_PCP.PRODUCAO_AUTOMATICA" (ID_PRODUCAO_AUTOMATICA, ID_LINHA_PRODUCAO,
+        {n, dia, agora, caixas, numeros, produto, ordem, item, kLinhaTorfresma});
+    c.exec(
+        serie +
+            R"(INSERT INTO "ZAVRA_PCP.PRODUCAO_AUTOMATICA" (ID_PRODUCAO_AUTOMATICA, ID_LINHA_PRODUCAO,
                      ID_PRE_ETIQUETA, ID_LOTE_ENTRADA, DATA_PRODUCAO, DATA_CRIACAO, USUARIO_CRIACAO,
                      STRING_PLC, MENSAGEM_ERRO, ID_TABELA_PCP)
               SELECT ?4 + k, ?5, ?6 + k, ?7 + k, ?2, quando, 'ZAVRA',
                      printf('000012345%010dR1010%%21000g', ?6 + k), 'Gerado Lote Entrada', ?8 FROM e)",
-           {n, dia, agora, ids, kLinhaTorfresma, primeira, caixas, ordem});
+        {n, dia, agora, ids, kLinhaTorfresma, primeira, caixas, ordem});
     c.exec("COMMIT");
     c.fim();
 }

@@ -104,10 +104,10 @@ public:
             case 'Y':
                 if (f.size() < 5)
                     continue;
-                (f[3] == "dir"                ? m_syncsOutros
-                 : terminaCom(f[4], "-wal")   ? m_syncsWal
+                (f[3] == "dir"                  ? m_syncsOutros
+                 : terminaCom(f[4], "-wal")     ? m_syncsWal
                  : terminaCom(f[4], "-journal") ? m_syncsOutros
-                                              : m_syncsBanco)
+                                                : m_syncsBanco)
                     .push_back(ns);
                 break;
             default:
@@ -160,10 +160,13 @@ public:
     static std::string primeiraPalavra(const std::string &sql)
     {
         size_t i = 0;
-        while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\t' || sql[i] == '\r'))
+        while (i < sql.size() &&
+               (sql[i] == ' ' || sql[i] == '\n' || sql[i] == '\t' || sql[i] == '\r'))
             ++i;
         std::string p;
-        for (; i < sql.size() && ((sql[i] >= 'A' && sql[i] <= 'Z') || (sql[i] >= 'a' && sql[i] <= 'z')); ++i)
+        for (; i < sql.size() &&
+               ((sql[i] >= 'A' && sql[i] <= 'Z') || (sql[i] >= 'a' && sql[i] <= 'z'));
+             ++i)
             p += static_cast<char>(sql[i] >= 'a' ? sql[i] - 'a' + 'A' : sql[i]);
         return p;
     }
@@ -203,15 +206,25 @@ private:
         v.tipo = campo.empty() ? 'n' : campo[0];
         const std::string resto = campo.empty() ? std::string() : campo.substr(1);
         switch (v.tipo) {
-        case 'i': v.inteiro = std::stoll(resto); break;
-        case 'f': v.real = std::strtod(resto.c_str(), nullptr); break;
-        case 't': v.bytes = desescapar(resto); break;
-        case 'z': v.inteiro = std::stoll(resto); break;
+        case 'i':
+            v.inteiro = std::stoll(resto);
+            break;
+        case 'f':
+            v.real = std::strtod(resto.c_str(), nullptr);
+            break;
+        case 't':
+            v.bytes = desescapar(resto);
+            break;
+        case 'z':
+            v.inteiro = std::stoll(resto);
+            break;
         case 'b':
             for (size_t i = 0; i + 1 < resto.size(); i += 2)
                 v.bytes += static_cast<char>(std::stoi(resto.substr(i, 2), nullptr, 16));
             break;
-        default: v.tipo = 'n'; break;
+        default:
+            v.tipo = 'n';
+            break;
         }
         return v;
     }

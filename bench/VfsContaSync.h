@@ -34,7 +34,9 @@ public:
         m_vfs.zName = nome();
         m_vfs.pAppData = this;
         m_vfs.xOpen = abrir;
-        m_vfs.xDelete = [](sqlite3_vfs *v, const char *n, int s) { return base(v)->xDelete(base(v), n, s); };
+        m_vfs.xDelete = [](sqlite3_vfs *v, const char *n, int s) {
+            return base(v)->xDelete(base(v), n, s);
+        };
         m_vfs.xAccess = [](sqlite3_vfs *v, const char *n, int f, int *r) {
             return base(v)->xAccess(base(v), n, f, r);
         };
@@ -43,11 +45,17 @@ public:
         };
         m_vfs.xDlOpen = [](sqlite3_vfs *v, const char *n) { return base(v)->xDlOpen(base(v), n); };
         m_vfs.xDlError = [](sqlite3_vfs *v, int n, char *s) { base(v)->xDlError(base(v), n, s); };
-        m_vfs.xDlSym = [](sqlite3_vfs *v, void *p, const char *s) { return base(v)->xDlSym(base(v), p, s); };
+        m_vfs.xDlSym = [](sqlite3_vfs *v, void *p, const char *s) {
+            return base(v)->xDlSym(base(v), p, s);
+        };
         m_vfs.xDlClose = [](sqlite3_vfs *v, void *p) { base(v)->xDlClose(base(v), p); };
-        m_vfs.xRandomness = [](sqlite3_vfs *v, int n, char *s) { return base(v)->xRandomness(base(v), n, s); };
+        m_vfs.xRandomness = [](sqlite3_vfs *v, int n, char *s) {
+            return base(v)->xRandomness(base(v), n, s);
+        };
         m_vfs.xSleep = [](sqlite3_vfs *v, int us) { return base(v)->xSleep(base(v), us); };
-        m_vfs.xCurrentTime = [](sqlite3_vfs *v, double *t) { return base(v)->xCurrentTime(base(v), t); };
+        m_vfs.xCurrentTime = [](sqlite3_vfs *v, double *t) {
+            return base(v)->xCurrentTime(base(v), t);
+        };
         m_vfs.xGetLastError = [](sqlite3_vfs *v, int n, char *s) {
             return base(v)->xGetLastError(base(v), n, s);
         };
@@ -68,10 +76,14 @@ private:
         std::atomic<long> *contador;
     };
 
-    static sqlite3_vfs *base(sqlite3_vfs *v) { return static_cast<VfsContaSync *>(v->pAppData)->m_base; }
+    static sqlite3_vfs *base(sqlite3_vfs *v)
+    {
+        return static_cast<VfsContaSync *>(v->pAppData)->m_base;
+    }
     static sqlite3_file *real(sqlite3_file *f) { return reinterpret_cast<Arquivo *>(f)->real; }
 
-    static int abrir(sqlite3_vfs *v, const char *nomeArquivo, sqlite3_file *f, int flags, int *saida)
+    static int abrir(sqlite3_vfs *v, const char *nomeArquivo, sqlite3_file *f, int flags,
+                     int *saida)
     {
         auto *self = static_cast<VfsContaSync *>(v->pAppData);
         auto *a = reinterpret_cast<Arquivo *>(f);
@@ -80,7 +92,8 @@ private:
                       : (flags & SQLITE_OPEN_MAIN_DB) ? &self->m_banco
                                                       : &self->m_outros;
         const int rc = self->m_base->xOpen(self->m_base, nomeArquivo, a->real, flags, saida);
-        a->base.pMethods = a->real->pMethods ? &self->metodos(a->real->pMethods->iVersion) : nullptr;
+        a->base.pMethods =
+            a->real->pMethods ? &self->metodos(a->real->pMethods->iVersion) : nullptr;
         return rc;
     }
 
@@ -100,12 +113,16 @@ private:
         m.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
             return real(f)->pMethods->xWrite(real(f), b, n, o);
         };
-        m.xTruncate = [](sqlite3_file *f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); };
+        m.xTruncate = [](sqlite3_file *f, sqlite3_int64 n) {
+            return real(f)->pMethods->xTruncate(real(f), n);
+        };
         m.xSync = [](sqlite3_file *f, int flags) {
             ++*reinterpret_cast<Arquivo *>(f)->contador;
             return real(f)->pMethods->xSync(real(f), flags);
         };
-        m.xFileSize = [](sqlite3_file *f, sqlite3_int64 *n) { return real(f)->pMethods->xFileSize(real(f), n); };
+        m.xFileSize = [](sqlite3_file *f, sqlite3_int64 *n) {
+            return real(f)->pMethods->xFileSize(real(f), n);
+        };
         m.xLock = [](sqlite3_file *f, int n) { return real(f)->pMethods->xLock(real(f), n); };
         m.xUnlock = [](sqlite3_file *f, int n) { return real(f)->pMethods->xUnlock(real(f), n); };
         m.xCheckReservedLock = [](sqlite3_file *f, int *r) {
@@ -126,7 +143,9 @@ private:
                 return real(f)->pMethods->xShmLock(real(f), o, n, fl);
             };
             m.xShmBarrier = [](sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); };
-            m.xShmUnmap = [](sqlite3_file *f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); };
+            m.xShmUnmap = [](sqlite3_file *f, int d) {
+                return real(f)->pMethods->xShmUnmap(real(f), d);
+            };
         }
         if (m.iVersion >= 3) {
             m.xFetch = [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) {

@@ -49,8 +49,7 @@ int64_t agoraNs()
     return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-template <typename F>
-F real(const char *nome)
+template <typename F> F real(const char *nome)
 {
     void *f = ::dlsym(RTLD_NEXT, nome);
     if (!f) {
@@ -65,11 +64,20 @@ void escapar(std::string &saida, const char *texto, size_t n)
     for (size_t i = 0; i < n; ++i) {
         const char c = texto[i];
         switch (c) {
-        case '\\': saida += "\\\\"; break;
-        case '\t': saida += "\\t"; break;
-        case '\n': saida += "\\n"; break;
-        case '\r': saida += "\\r"; break;
-        default: saida += c;
+        case '\\':
+            saida += "\\\\";
+            break;
+        case '\t':
+            saida += "\\t";
+            break;
+        case '\n':
+            saida += "\\n";
+            break;
+        case '\r':
+            saida += "\\r";
+            break;
+        default:
+            saida += c;
         }
     }
 }
@@ -331,14 +339,17 @@ size_t tamanhoTexto(const char *t, long long n)
 Valor valorDe(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return "i" + std::to_string(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return real17(sqlite3_value_double(v));
+    case SQLITE_INTEGER:
+        return "i" + std::to_string(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return real17(sqlite3_value_double(v));
     case SQLITE_TEXT:
         return texto(reinterpret_cast<const char *>(sqlite3_value_text(v)),
                      static_cast<size_t>(sqlite3_value_bytes(v)));
     case SQLITE_BLOB:
         return hex(sqlite3_value_blob(v), static_cast<size_t>(sqlite3_value_bytes(v)));
-    default: return "n";
+    default:
+        return "n";
     }
 }
 
@@ -348,7 +359,8 @@ extern "C" {
 
 int sqlite3_open_v2(const char *arquivo, sqlite3 **db, int flags, const char *vfs)
 {
-    static const auto f = real<int (*)(const char *, sqlite3 **, int, const char *)>("sqlite3_open_v2");
+    static const auto f =
+        real<int (*)(const char *, sqlite3 **, int, const char *)>("sqlite3_open_v2");
     const int rc = f(arquivo, db, flags, vfs);
     if (rc == SQLITE_OK)
         aoAbrir(*db, arquivo);
@@ -463,8 +475,8 @@ int sqlite3_bind_double(sqlite3_stmt *st, int i, double v)
 
 int sqlite3_bind_text(sqlite3_stmt *st, int i, const char *t, int n, void (*d)(void *))
 {
-    static const auto f =
-        real<int (*)(sqlite3_stmt *, int, const char *, int, void (*)(void *))>("sqlite3_bind_text");
+    static const auto f = real<int (*)(sqlite3_stmt *, int, const char *, int, void (*)(void *))>(
+        "sqlite3_bind_text");
     const Valor v = t ? texto(t, tamanhoTexto(t, n)) : Valor("n");
     const int rc = f(st, i, t, n, d);
     if (rc == SQLITE_OK)
@@ -472,12 +484,11 @@ int sqlite3_bind_text(sqlite3_stmt *st, int i, const char *t, int n, void (*d)(v
     return rc;
 }
 
-int sqlite3_bind_text64(sqlite3_stmt *st, int i, const char *t, sqlite3_uint64 n,
-                        void (*d)(void *), unsigned char codificacao)
+int sqlite3_bind_text64(sqlite3_stmt *st, int i, const char *t, sqlite3_uint64 n, void (*d)(void *),
+                        unsigned char codificacao)
 {
-    static const auto f =
-        real<int (*)(sqlite3_stmt *, int, const char *, sqlite3_uint64, void (*)(void *),
-                     unsigned char)>("sqlite3_bind_text64");
+    static const auto f = real<int (*)(sqlite3_stmt *, int, const char *, sqlite3_uint64,
+                                       void (*)(void *), unsigned char)>("sqlite3_bind_text64");
     const Valor v = t && codificacao == SQLITE_UTF8 ? texto(t, static_cast<size_t>(n)) : Valor("n");
     const int rc = f(st, i, t, n, d, codificacao);
     if (rc == SQLITE_OK)
@@ -487,8 +498,8 @@ int sqlite3_bind_text64(sqlite3_stmt *st, int i, const char *t, sqlite3_uint64 n
 
 int sqlite3_bind_blob(sqlite3_stmt *st, int i, const void *b, int n, void (*d)(void *))
 {
-    static const auto f =
-        real<int (*)(sqlite3_stmt *, int, const void *, int, void (*)(void *))>("sqlite3_bind_blob");
+    static const auto f = real<int (*)(sqlite3_stmt *, int, const void *, int, void (*)(void *))>(
+        "sqlite3_bind_blob");
     const Valor v = b ? hex(b, static_cast<size_t>(n)) : Valor("n");
     const int rc = f(st, i, b, n, d);
     if (rc == SQLITE_OK)
@@ -498,8 +509,9 @@ int sqlite3_bind_blob(sqlite3_stmt *st, int i, const void *b, int n, void (*d)(v
 
 int sqlite3_bind_blob64(sqlite3_stmt *st, int i, const void *b, sqlite3_uint64 n, void (*d)(void *))
 {
-    static const auto f = real<int (*)(sqlite3_stmt *, int, const void *, sqlite3_uint64,
-                                       void (*)(void *))>("sqlite3_bind_blob64");
+    static const auto f =
+        real<int (*)(sqlite3_stmt *, int, const void *, sqlite3_uint64, void (*)(void *))>(
+            "sqlite3_bind_blob64");
     const Valor v = b ? hex(b, static_cast<size_t>(n)) : Valor("n");
     const int rc = f(st, i, b, n, d);
     if (rc == SQLITE_OK)
@@ -518,7 +530,8 @@ int sqlite3_bind_zeroblob(sqlite3_stmt *st, int i, int n)
 
 int sqlite3_bind_value(sqlite3_stmt *st, int i, const sqlite3_value *v)
 {
-    static const auto f = real<int (*)(sqlite3_stmt *, int, const sqlite3_value *)>("sqlite3_bind_value");
+    static const auto f =
+        real<int (*)(sqlite3_stmt *, int, const sqlite3_value *)>("sqlite3_bind_value");
     const Valor valor = valorDe(const_cast<sqlite3_value *>(v));
     const int rc = f(st, i, v);
     if (rc == SQLITE_OK)
