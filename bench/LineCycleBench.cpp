@@ -228,7 +228,7 @@ int contra(const QString &p, const Opcoes &o)
                 percentil(fLinha.ms, 0.5) / percentil(fTx.ms, 0.5),
                 fLinha.cpuMsPorCaixa / fTx.cpuMsPorCaixa);
     falhasDe("line", medidas);
-    return medidas.falhas + captura.falhas > 0 || erros > 0 ? 1 : 0;
+    return medidas.falhas + captura.falhas > 0 || erros + divergencias > 0 ? 1 : 0;
 }
 
 // ---- two plants, alternate batches ----
