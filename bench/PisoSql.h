@@ -167,12 +167,16 @@ private:
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
     }
 
-    // What a box made one transaction leaves out: its own BEGIN and COMMIT.
-    // A box with a ROLLBACK keeps its transactions (the ROLLBACK would end
-    // the box's one).
+    // What a box made one transaction leaves out: its own BEGIN and COMMIT,
+    // and the changes of the synchronous level around a commit of its own
+    // (SQLite refuses them inside a transaction, and the box's one commit
+    // is synced anyway). A box with a ROLLBACK keeps its transactions (the
+    // ROLLBACK would end the box's one).
     static bool controleDeTransacao(const Comando &c)
     {
         const std::string p = RegistroRastro::primeiraPalavra(c.sql);
+        if (p == "PRAGMA")
+            return c.sql.find("synchronous") != std::string::npos;
         return p == "BEGIN" || p == "COMMIT" || p == "END";
     }
     static bool temRollback(const Janela &j)
