@@ -10,11 +10,6 @@
 #include <QHostInfo>
 #include <QMutex>
 
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -87,37 +82,6 @@ QString NomeEstacao()
     return (useComputer ? computer : value).toUpper();
 }
 
-namespace {
-
-// The look-up's text for its names. Names given as literals, as callers
-// usually do, find the text kept for them by their addresses (checked
-// against their contents), so a look-up made box after box is neither
-// parsed nor hashed again.
-const db::SqlText *textoMantido(const QStringList &nomes, const std::function<QStringList()> &monta)
-{
-    for (const QString &n : nomes)
-        if (n.data_ptr().isMutable())
-            return nullptr;
-    struct Mantido {
-        QStringList nomes;
-        std::unique_ptr<db::SqlText> texto;
-    };
-    static std::mutex mutex;
-    static std::map<std::vector<const QChar *>, std::vector<Mantido>> mantidos;
-    std::vector<const QChar *> chave;
-    for (const QString &n : nomes)
-        chave.push_back(n.constData());
-    std::lock_guard lock(mutex);
-    std::vector<Mantido> &mesmos = mantidos[chave];
-    for (const Mantido &m : mesmos)
-        if (m.nomes == nomes)
-            return m.texto.get();
-    mesmos.push_back({nomes, std::make_unique<db::SqlText>(monta())});
-    return mesmos.back().texto.get();
-}
-
-} // namespace
-
 double ProximoSequencial(const QString &sequencia)
 {
     const QString name = sequencia.trimmed();
@@ -127,7 +91,7 @@ double ProximoSequencial(const QString &sequencia)
             return QStringList{QStringLiteral("SELECT ") + name +
                                QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL")};
         };
-        if (const db::SqlText *texto = textoMantido({sequencia}, monta))
+        if (const db::SqlText *texto = db::SqlText::keptFor({sequencia}, monta))
             q.setSql(*texto);
         else
             q.setSql(monta());
@@ -155,7 +119,7 @@ core::Variant BuscaCampo(const QString &tabela, const QString &campo, const QStr
             sql.append(QStringLiteral("AND (") + condicaoExtra + QStringLiteral(")"));
         return sql;
     };
-    if (const db::SqlText *texto = textoMantido({tabela, campo, campoChave, condicaoExtra}, monta))
+    if (const db::SqlText *texto = db::SqlText::keptFor({tabela, campo, campoChave, condicaoExtra}, monta))
         q.setSql(*texto);
     else
         q.setSql(monta());

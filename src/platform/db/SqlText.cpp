@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <tuple>
 #include <vector>
 
 namespace db {
@@ -23,28 +22,37 @@ SqlText::SqlText(QStringList lines)
 
 const SqlText *SqlText::kept(const QStringList &lines)
 {
-    if (lines.isEmpty())
+    return keptFor(lines, [&lines] { return lines; });
+}
+
+const SqlText *SqlText::keptFor(const QStringList &names,
+                                const std::function<QStringList()> &lines)
+{
+    if (names.isEmpty())
         return nullptr;
-    qsizetype size = 0;
-    for (const QString &line : lines) {
+    std::vector<const QChar *> key;
+    key.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString &name : names) {
         // A literal's text is static; one built at run time is allocated.
-        if (line.data_ptr().isMutable())
+        if (name.data_ptr().isMutable())
             return nullptr;
-        size += line.size();
+        key.push_back(name.constData());
     }
-    using Key = std::tuple<const QChar *, qsizetype, qsizetype>;
+    struct Kept {
+        QStringList names;
+        std::unique_ptr<SqlText> text;
+    };
     static std::mutex mutex;
-    static std::map<Key, std::vector<std::unique_ptr<SqlText>>> texts;
-    const Key key{lines.first().constData(), lines.size(), size};
+    static std::map<std::vector<const QChar *>, std::vector<Kept>> texts;
     std::lock_guard lock(mutex);
-    std::vector<std::unique_ptr<SqlText>> &same = texts[key];
+    std::vector<Kept> &same = texts[key];
     // A library unloaded and another loaded may put other text where a
     // literal was: the contents decide.
-    for (const std::unique_ptr<SqlText> &t : same)
-        if (t->lines() == lines)
-            return t.get();
-    same.push_back(std::make_unique<SqlText>(lines));
-    return same.back().get();
+    for (const Kept &k : same)
+        if (k.names == names)
+            return k.text.get();
+    same.push_back({names, std::make_unique<SqlText>(lines())});
+    return same.back().text.get();
 }
 
 } // namespace db

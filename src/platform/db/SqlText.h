@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 
 namespace db {
 
@@ -28,6 +29,11 @@ public:
     // so a text given again is neither parsed nor hashed; nullptr when a
     // line was built at run time. Kept for the life of the program.
     static const SqlText *kept(const QStringList &lines);
+    // The same for a text built from names given as literals (a table, a
+    // column): found by the names' addresses and contents; lines() builds
+    // it the first time. nullptr when a name was built at run time.
+    static const SqlText *keptFor(const QStringList &names,
+                                  const std::function<QStringList()> &lines);
 
 private:
     QStringList m_lines;
