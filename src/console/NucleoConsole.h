@@ -105,6 +105,8 @@ public:
     bool selecaoHabilitada() const { return m_selecaoHabilitada; }
     // The window keeps its close box (system menu).
     bool podeFechar() const { return m_podeFechar; }
+    // Workers started by this console whose end it has not handled yet.
+    int trabalhosAtivos() const;
 
     static const QColor kVerde;
     static const QColor kVermelho; // colour 204
@@ -138,8 +140,6 @@ protected:
     virtual QString nomeDaEstacao() const;
 
     void definirStatus(const QString &texto);
-    // Workers started by this console that have not ended yet.
-    int trabalhosAtivos() const;
 
 private:
     void criarTrabalho();

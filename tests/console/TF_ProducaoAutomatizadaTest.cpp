@@ -79,8 +79,12 @@ protected:
 
     void esperarParado()
     {
-        ASSERT_TRUE(esperar(
-            [this] { return !form->ThreadLeitura && botao() == QStringLiteral("Iniciar"); }));
+        // The worker object may be gone a moment before the console has
+        // handled its end; until then the line may not change.
+        ASSERT_TRUE(esperar([this] {
+            return !form->ThreadLeitura && form->trabalhosAtivos() == 0 &&
+                   botao() == QStringLiteral("Iniciar");
+        }));
     }
 
     std::unique_ptr<TF_ProducaoAutomatizada> form;
