@@ -12,6 +12,7 @@ int consoleCommand(const QStringList &args);
 int runLineCommand(const QStringList &args);
 int demoCommand(const QStringList &args);
 int upgradeDbCommand(const QStringList &args);
+int backupCommand(const QStringList &args);
 
 // Creates a plant database file (with the demo plant), taking the role
 // password from the settings or writing a new settings file where there is

@@ -5,6 +5,8 @@
 #include "ConsoleHost.h"
 #include "DemoStandIns.h"
 #include "LinhaSemTela.h"
+#include "Logging.h"
+#include "StatusLog.h"
 #include "ModuleLoader.h"
 #include "PlantFile.h"
 #include "SinaisDeParada.h"
@@ -341,13 +343,8 @@ int runHeadless(const Setup &s, DemoStandIns &standIns, const QString &pty)
 {
     QTextStream err(stderr);
     QTextStream out(stdout);
-    QFile diagnostics;
-    if (!diagnostics.open(stderr, QIODevice::WriteOnly))
-        return 1;
-    setApplicationExceptionHandler([&diagnostics](const QString &message) {
-        diagnostics.write((QStringLiteral("producao: ") + message + QLatin1Char('\n')).toUtf8());
-        diagnostics.flush();
-    });
+    StatusLog diagnostics;
+    setApplicationExceptionHandler([](const QString &message) { logging::failure(message); });
     const auto noHandler = qScopeGuard([] { setApplicationExceptionHandler(nullptr); });
     mapReader(pty);
 
@@ -398,11 +395,12 @@ int runHeadless(const Setup &s, DemoStandIns &standIns, const QString &pty)
     };
     QObject::connect(&rows, &QBuffer::bytesWritten, &rows, readRows);
 
+    logging::setLine(QStringLiteral("line %1").arg(line));
     ConsoleSemTela::Opcoes options;
     options.linha = line;
     options.caixas = s.boxes;
     SinaisDeParada signals_;
-    const std::optional<int> code = correrLinhaSemTela(options, rows, diagnostics, signals_, err);
+    const std::optional<int> code = correrLinhaSemTela(options, rows, diagnostics, signals_);
     if (!code)
         return 1;
     readRows();
@@ -586,8 +584,12 @@ void runConsole(const Setup &s, DemoStandIns &standIns, const QString &pty,
             l, s.database, standIns, AlimentadorDemo::Ritmo::Pessoa, 0, kRejectEvery));
     SinaisDeParada stop;
     stop.aoParar(&app, [] { stopAndClose(); });
-    err << "producao: demo: choose a line in the console and press \"Iniciar\"; closing the "
-           "console stops the stand-ins\n";
+    if (s.start)
+        err << "producao: demo: the console starts line " << s.lines.first()
+            << " itself (\"Iniciar\"); closing the console stops the stand-ins\n";
+    else
+        err << "producao: demo: choose a line in the console and press \"Iniciar\"; closing the "
+               "console stops the stand-ins\n";
     err.flush();
     openConsole(s.database, ModuleLoader::defaultPath(), false, [&] {
         mapReader(pty);

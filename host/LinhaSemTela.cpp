@@ -1,5 +1,7 @@
 #include "LinhaSemTela.h"
 
+#include "Logging.h"
+
 #include "SinaisDeParada.h"
 
 #include "base/ExceptionGuard.h"
@@ -9,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTextStream>
 
 #include <exception>
 #include <memory>
@@ -33,8 +34,7 @@ std::optional<QString> linhaSurda(EtapasPlanta &etapas)
 } // namespace
 
 std::optional<int> correrLinhaSemTela(const ConsoleSemTela::Opcoes &opcoes, QIODevice &saida,
-                                      QIODevice &diagnostico, SinaisDeParada &sinais,
-                                      QTextStream &err)
+                                      QIODevice &diagnostico, SinaisDeParada &sinais)
 {
     ConsoleSemTela console(opcoes, saida, diagnostico);
     auto etapasProprias = std::make_unique<EtapasPlanta>(console);
@@ -47,14 +47,14 @@ std::optional<int> correrLinhaSemTela(const ConsoleSemTela::Opcoes &opcoes, QIOD
         console.iniciar();
     } catch (const SilentAbort &) {
         // The reason went out as the operator's warning.
-        err << "producao: the line did not start" << Qt::endl;
+        logging::failure(QStringLiteral("the line did not start"));
         return std::nullopt;
     } catch (const std::exception &e) {
-        err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
+        logging::failure(QString::fromUtf8(e.what()));
         return std::nullopt;
     }
     if (const auto motivo = linhaSurda(etapas)) {
-        err << "producao: " << *motivo << Qt::endl;
+        logging::failure(*motivo);
         // Stopped as "Parar" stops it, so that its worker ends before the
         // console goes.
         QEventLoop espera;

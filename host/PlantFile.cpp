@@ -1,10 +1,15 @@
 #include "PlantFile.h"
 
+#include "Logging.h"
+
 #include "plantdb/PlantDatabase.h"
 #include "plantdb/PlantSchema.h"
 #include "platform/db/Engine.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <stdexcept>
@@ -100,6 +105,12 @@ std::shared_ptr<db::Engine> openForUpgrade(const QString &file)
 std::shared_ptr<db::Engine> open(const QString &file)
 {
     check(file);
+    // The plant's data is its owner's; the line still runs, and is told.
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        logging::warning(QStringLiteral("%1 may be %2 by other users; run: chmod 600 %1")
+                             .arg(file, (st.st_mode & 022) != 0 ? QStringLiteral("changed")
+                                                               : QStringLiteral("read")));
     return writable(file) ? plantdb::open(file) : plantdb::openReadOnly(file);
 }
 

@@ -2,8 +2,10 @@
 
 #include "CommandLine.h"
 #include "LinhaSemTela.h"
+#include "Logging.h"
 #include "PlantFile.h"
 #include "SinaisDeParada.h"
+#include "StatusLog.h"
 
 #include "console/ConsoleSemTela.h"
 #include "base/ExceptionGuard.h"
@@ -77,20 +79,15 @@ int runLineCommand(const QStringList &args)
             return command.usageError(QStringLiteral("--boxes needs a number above 0"));
     }
 
-    QTextStream err(stderr);
-
     QFile saida;
-    QFile diagnostico;
-    if (!saida.open(stdout, QIODevice::WriteOnly) ||
-        !diagnostico.open(stderr, QIODevice::WriteOnly)) {
-        err << "producao: cannot write to the standard streams\n";
+    if (!saida.open(stdout, QIODevice::WriteOnly)) {
+        logging::failure(QStringLiteral("cannot write to the standard output"));
         return 1;
     }
+    logging::setLine(QStringLiteral("line %1").arg(opcoes.linha));
+    StatusLog diagnostico;
     // Errors of the console's handlers while the line runs.
-    setApplicationExceptionHandler([&diagnostico](const QString &mensagem) {
-        diagnostico.write((QStringLiteral("producao: ") + mensagem + QLatin1Char('\n')).toUtf8());
-        diagnostico.flush();
-    });
+    setApplicationExceptionHandler([](const QString &mensagem) { logging::failure(mensagem); });
     const auto semTratador = qScopeGuard([] { setApplicationExceptionHandler(nullptr); });
     try {
         // Looked at read-only first: another program's file is left as it was.
@@ -106,9 +103,9 @@ int runLineCommand(const QStringList &args)
             q.execSql();
         }
         SinaisDeParada sinais;
-        return correrLinhaSemTela(opcoes, saida, diagnostico, sinais, err).value_or(1);
+        return correrLinhaSemTela(opcoes, saida, diagnostico, sinais).value_or(1);
     } catch (const std::exception &e) {
-        err << "producao: " << QString::fromUtf8(e.what()) << Qt::endl;
+        logging::failure(QString::fromUtf8(e.what()));
         return 1;
     }
 }

@@ -2,8 +2,10 @@
 // the project's command-line tool.
 
 #include "Commands.h"
+#include "Logging.h"
 
 #include "platform/config/Settings.h"
+#include "platform/config/SettingsCheck.h"
 #include "platform/serial/DeviceTable.h"
 
 #include <QCoreApplication>
@@ -18,13 +20,39 @@ void usage(QTextStream &out)
            "Commands:\n"
            "  init-db FILE [--demo]          create a plant database (with the demo plant)\n"
            "  upgrade-db FILE                bring a plant database to this schema version\n"
+           "  backup DB FILE                 copy a plant database while lines record\n"
            "  sql --db FILE STATEMENT...     run statements on one connection, print results\n"
            "  console --db FILE [--modal]    open the production console through the module\n"
            "  run-line --db FILE --line ID   run one line without a screen, print its events\n"
            "  demo [--headless] [--boxes N]  the demo plant with its stand-ins, in the console\n"
            "\n"
+           "Options of every command:\n"
+           "  --verbose                      also the subsystems' debug messages\n"
+           "  --quiet                        warnings and errors only\n"
+           "\n"
            "Each command takes --help. Settings: $PRODUCAO_SETTINGS or "
         << config::Settings::defaultPath() << "\n";
+}
+
+// Says what is wrong with the settings file; false when the program must
+// not run on it. Commands that write a settings file where there is none
+// accept a missing one.
+bool settingsUsable(const QString &command)
+{
+    const bool createsSettings =
+        command == QLatin1String("init-db") || command == QLatin1String("demo");
+    const bool named = !qEnvironmentVariableIsEmpty("PRODUCAO_SETTINGS");
+    bool usable = true;
+    for (const config::SettingsProblem &p :
+         config::checkSettingsFile(config::Settings::defaultPath(), named && !createsSettings)) {
+        if (p.severity == config::SettingsProblem::Severity::Error) {
+            logging::failure(p.message);
+            usable = false;
+        } else {
+            logging::warning(p.message);
+        }
+    }
+    return usable;
 }
 
 } // namespace
@@ -40,10 +68,22 @@ int main(int argc, char **argv)
         return 0;
     }
     QTextStream err(stderr);
+    const bool verbose = args.removeAll(QLatin1String("--verbose")) > 0;
+    const bool quiet = args.removeAll(QLatin1String("--quiet")) > 0;
+    if (verbose && quiet) {
+        err << "producao: --verbose and --quiet exclude each other\n";
+        return 2;
+    }
+    const logging::Verbosity verbosity = verbose ? logging::Verbosity::Verbose
+                                         : quiet ? logging::Verbosity::Quiet
+                                                 : logging::Verbosity::Normal;
     if (args.isEmpty()) {
         usage(err);
         return 2;
     }
+    logging::install(verbosity);
+    if (!settingsUsable(args.first()))
+        return 1;
     config::setSettings(config::Settings::load());
     config::settings().applyFormat();
     serial::deviceTable().setOverrides(config::settings().group(QStringLiteral("serial")));
@@ -62,6 +102,8 @@ int main(int argc, char **argv)
         return initDbCommand(args);
     if (command == QLatin1String("upgrade-db"))
         return upgradeDbCommand(args);
+    if (command == QLatin1String("backup"))
+        return backupCommand(args);
     if (command == QLatin1String("sql"))
         return sqlCommand(args);
     if (command == QLatin1String("run-line"))

@@ -228,6 +228,9 @@ void ConsoleSemTela::imprimirNovosRegistros(bool contarCaixas)
 
 void ConsoleSemTela::mostrarStatus(const QString &texto)
 {
+    if (texto == m_ultimoStatus)
+        return;
+    m_ultimoStatus = texto;
     m_diagnostico << texto << '\n';
     m_diagnostico.flush();
 }

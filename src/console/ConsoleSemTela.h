@@ -73,6 +73,9 @@ private:
     Opcoes m_opcoes;
     QTextStream m_saida;
     QTextStream m_diagnostico;
+    // The status text last written: the console sets some texts twice on
+    // its way (a stop and its worker's end both say "Parado").
+    QString m_ultimoStatus;
     db::Query m_registros;
     std::unique_ptr<RegistrosGravados> m_gravados;
     int m_caixas = 0;

@@ -90,6 +90,9 @@ TEST_F(ConsoleSemTelaTest, RunsTheLineAndPrintsOneLinePerEvent)
     EXPECT_TRUE(diagnosticos().contains(QStringLiteral("Aguardando a pesagem...")));
     EXPECT_TRUE(diagnosticos().endsWith(QStringLiteral("Parado\n")))
         << diagnosticos().toStdString();
+    // Said once, though both the stop and the worker's end set it.
+    EXPECT_EQ(diagnosticos().count(QStringLiteral("Parado\n")), 1)
+        << diagnosticos().toStdString();
     EXPECT_EQ(eventosImpressos().size(), 2);
 }
 

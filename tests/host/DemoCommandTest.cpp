@@ -220,7 +220,7 @@ TEST_F(DemoCommandTest, TheConsoleStartedForTheUserRecordsBoxesUntilSigterm)
     while (gravadas < 2 && !prazo.hasExpired() && demo.state() == QProcess::Running) {
         demo.waitForReadyRead(500);
         err += QString::fromUtf8(demo.readAllStandardError());
-        if (err.contains(QStringLiteral("press \"Iniciar\"")))
+        if (err.contains(QStringLiteral("the console starts line 2 itself (\"Iniciar\")")))
             gravadas = contar(QStringLiteral("SELECT COUNT(*) FROM \"ZAVRA_PCP.LOTE_ENTRADA\" "
                                              "WHERE ID_LINHA_PRODUCAO = 2"));
     }

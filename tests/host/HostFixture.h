@@ -33,7 +33,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_settings = m_dir.filePath(QStringLiteral("producao.ini"));
         QFile f(m_settings);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // As an installation keeps it: it holds the role password.
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         f.write(QByteArray("[database]\nrole_password=segredo-de-teste\n") + maisConfiguracao());
         f.close();
         m_dbFile = m_dir.filePath(QStringLiteral("planta.db"));

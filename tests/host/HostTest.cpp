@@ -242,6 +242,10 @@ TEST_F(HostTest, SqlQueriesAReadOnlyPlantDatabase)
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), readOnly | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     ASSERT_TRUE(QFile::setPermissions(m_dbFile, readOnly));
+    ASSERT_TRUE(QFile::setPermissions(inFolder, readOnly));
+    // The other user reads the installation's settings too (a warning says
+    // they are readable by others).
+    ASSERT_TRUE(QFile::setPermissions(m_settings, readOnly | QFileDevice::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                                    | QFileDevice::ExeOther));
     struct Restore {

@@ -14,7 +14,10 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -40,6 +43,20 @@ QByteArray readOnlyUri(const QString &path)
     return uri;
 }
 
+// A database file SQLite is about to create starts readable by its owner
+// only: it holds the plant's data, and SQLite gives its log and
+// shared-memory files the same mode. A file that exists keeps its own.
+void createPrivately(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    // Any failure (it exists, its folder does not) is SQLite's to report.
+    if (fd >= 0)
+        ::close(fd);
+}
+
 } // namespace
 
 std::shared_ptr<Engine> Engine::open(const Options &options)
@@ -58,6 +75,8 @@ Engine::Engine(Options options) : m_options(std::move(options)), m_user(m_option
     const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const QByteArray vfs = m_options.vfs.toUtf8();
+    if (!readOnly)
+        createPrivately(m_options.path);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags,
                                    vfs.isEmpty() ? nullptr : vfs.constData());
     if (rc != SQLITE_OK) {
@@ -552,6 +571,7 @@ void Engine::backupTo(const QString &file)
 {
     if (QFileInfo::exists(file))
         throw Error(QStringLiteral("%1 already exists").arg(file));
+    createPrivately(file);
     sqlite3 *copy = nullptr;
     const QByteArray path = file.toUtf8();
     std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeCopy(nullptr, sqlite3_close_v2);
@@ -560,6 +580,7 @@ void Engine::backupTo(const QString &file)
         rc != SQLITE_OK) {
         const QString msg = copy ? lastError(copy) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(copy);
+        QFile::remove(file);
         throw Error(QStringLiteral("Cannot create %1: %2").arg(file, msg), rc);
     }
     closeCopy.reset(copy);
