@@ -15,6 +15,7 @@
 #include "base/ExceptionGuard.h"
 #include "base/NomeConexao.h"
 #include "platform/config/Settings.h"
+#include "platform/core/InstallLayout.h"
 #include "platform/db/Database.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Query.h"
@@ -624,7 +625,7 @@ int run(const Setup &s, QTextStream &err)
 
     try {
         // Declared first, gone last: the stand-ins outlive whatever feeds them.
-        DemoStandIns standIns(QCoreApplication::applicationDirPath());
+        DemoStandIns standIns(core::InstallLayout::standInFolder());
         const QString pty = startStandIns(s, standIns);
         if (s.headless)
             return runHeadless(s, standIns, pty);

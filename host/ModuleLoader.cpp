@@ -1,7 +1,8 @@
 #include "ModuleLoader.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "platform/core/InstallLayout.h"
+
+#include <QFile>
 
 #include <dlfcn.h>
 
@@ -34,9 +35,5 @@ ModuleLoader::~ModuleLoader()
 
 QString ModuleLoader::defaultPath()
 {
-    const QString beside = QCoreApplication::applicationDirPath()
-        + QStringLiteral("/../lib/libproducao_module.so");
-    if (QFileInfo::exists(beside))
-        return QFileInfo(beside).canonicalFilePath();
-    return QStringLiteral(PRODUCAO_MODULE_DEFAULT_PATH);
+    return core::InstallLayout::libraryFolder() + QStringLiteral("/libproducao_module.so");
 }

@@ -22,7 +22,7 @@ public:
     ExFn Ex_F_ProducaoAutomatizada = nullptr;
     LibExitFn LibExit = nullptr;
 
-    // Next to the host (../lib) when present, else where the build put it.
+    // In the library folder of the host's tree, built or installed.
     static QString defaultPath();
 
 private:

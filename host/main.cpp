@@ -3,9 +3,11 @@
 
 #include "Commands.h"
 #include "Logging.h"
+#include "Version.h"
 
 #include "platform/config/Settings.h"
 #include "platform/config/SettingsCheck.h"
+#include "platform/core/InstallLayout.h"
 #include "platform/serial/DeviceTable.h"
 
 #include <QCoreApplication>
@@ -30,8 +32,11 @@ void usage(QTextStream &out)
            "  --verbose                      also the subsystems' debug messages\n"
            "  --quiet                        warnings and errors only\n"
            "\n"
+           "--version prints the release and its plant schema version.\n"
            "Each command takes --help. Settings: $PRODUCAO_SETTINGS or "
-        << config::Settings::defaultPath() << "\n";
+        << config::Settings::defaultPath() << "\n"
+        << "An example settings file: " << core::InstallLayout::dataFolder()
+        << "/producao.ini.example\n";
 }
 
 // Says what is wrong with the settings file; false when the program must
@@ -65,6 +70,11 @@ int main(int argc, char **argv)
     if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
         QTextStream out(stdout);
         usage(out);
+        return 0;
+    }
+    if (!args.isEmpty() && args.first() == QLatin1String("--version")) {
+        QTextStream out(stdout);
+        printVersion(out);
         return 0;
     }
     QTextStream err(stderr);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config dpkg-dev
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
     libsqlite3-dev libcups2-dev libmodbus-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,8 +2,8 @@
 
 #include "LibraryError.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "platform/core/InstallLayout.h"
+
 #include <QFileInfo>
 
 #include <cstring>
@@ -104,8 +104,7 @@ QString Library::defaultPath()
     const QString env = qEnvironmentVariable("PRODUCAO_TAG_LIBRARY");
     if (!env.isEmpty())
         return env;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/") +
-                           fileName());
+    return core::InstallLayout::libraryFolder() + QLatin1Char('/') + fileName();
 }
 
 template <typename Fn> Fn Library::resolve(const char *name)

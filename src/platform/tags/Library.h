@@ -18,8 +18,8 @@ namespace tags {
 class Library final : public Client {
 public:
     // The library's file name, and where it is looked for by default:
-    // $PRODUCAO_TAG_LIBRARY when set, otherwise ../lib/ from the program's
-    // folder (the build's layout).
+    // $PRODUCAO_TAG_LIBRARY when set, otherwise the library folder of the
+    // program's tree, built or installed (core::InstallLayout).
     static QString fileName();
     static QString defaultPath();
 
