@@ -40,11 +40,13 @@ set(CPACK_PACKAGE_NAME producao)
 set(CPACK_PACKAGE_VENDOR "Produção automatizada")
 set(CPACK_PACKAGE_CONTACT "Produção automatizada <producao@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "automated boxing line of the plant-management system")
-set(CPACK_PACKAGE_DESCRIPTION "The operator console and background line worker of one \
-automated boxing line: reads each box from the conveyor (bar-code reader, scale or the \
-controller's link), checks it against the production order, records it in the plant \
-database and prints its label. Ships the producao-line@ systemd unit that runs one line \
-as a service.")
+# Lines of the control file's description; CPack indents them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "The operator console and background line worker of one automated boxing"
+    "line: reads each box from the conveyor (bar-code reader, scale or the"
+    "controller's link), checks it against the production order, records it in"
+    "the plant database and prints its label. Ships the producao-line@ systemd"
+    "unit that runs one line as a service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -17,5 +17,5 @@ fi
 rm -f build/producao_*.deb
 (cd build && cpack -G DEB)
 deb=$(ls build/producao_*.deb)
-dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
+dpkg-deb -f "$deb" Package Version Architecture Depends
 echo "package: $deb"
