@@ -13,6 +13,9 @@ int runLineCommand(const QStringList &args);
 int demoCommand(const QStringList &args);
 int upgradeDbCommand(const QStringList &args);
 int backupCommand(const QStringList &args);
+int linesCommand(const QStringList &args);
+int stationsCommand(const QStringList &args);
+int checkCommand(const QStringList &args);
 
 // Creates a plant database file (with the demo plant), taking the role
 // password from the settings or writing a new settings file where there is

@@ -27,6 +27,9 @@ void usage(QTextStream &out)
            "  console --db FILE [--modal]    open the production console through the module\n"
            "  run-line --db FILE --line ID   run one line without a screen, print its events\n"
            "  demo [--headless] [--boxes N]  the demo plant with its stand-ins, in the console\n"
+           "  lines --db FILE                the lines and how this station reaches each controller\n"
+           "  stations --db FILE             the workstations' devices and what they map to here\n"
+           "  check --db FILE --line ID      try each device of a line as its worker would\n"
            "\n"
            "Options of every command:\n"
            "  --verbose                      also the subsystems' debug messages\n"
@@ -118,6 +121,12 @@ int main(int argc, char **argv)
         return sqlCommand(args);
     if (command == QLatin1String("run-line"))
         return runLineCommand(args);
+    if (command == QLatin1String("lines"))
+        return linesCommand(args);
+    if (command == QLatin1String("stations"))
+        return stationsCommand(args);
+    if (command == QLatin1String("check"))
+        return checkCommand(args);
     err << "producao: unknown command '" << command << "'\n\n";
     usage(err);
     return 2;

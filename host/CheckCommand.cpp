@@ -1,0 +1,85 @@
+#include "Commands.h"
+
+#include "CommandLine.h"
+#include "PlantReader.h"
+#include "setup/ControllerLink.h"
+#include "setup/LineCheck.h"
+#include "setup/LocalSettings.h"
+#include "setup/PlantSetup.h"
+
+#include "base/Utilitarios.h"
+
+#include <QTextStream>
+
+int checkCommand(const QStringList &args)
+{
+    CommandLine command(
+        QStringLiteral("check"),
+        QStringLiteral(
+            "Tries each device of one line the way the line's worker reaches it from this\n"
+            "workstation, without recording or sending anything: the controller (reachable\n"
+            "when the station connects to it, its port free when the station listens), the\n"
+            "tag server and tag map, the serial reader and the scale, the label printer.\n"
+            "Prints one line per device: \"ok\", or what is wrong and how to set it right.\n"
+            "Every attempt gives up after a few seconds. Exits 0 when every device is ok, 1\n"
+            "when one is not (or the file is no plant database), 2 on a usage error or an\n"
+            "unknown line."));
+    QCommandLineParser &parser = command.parser();
+    parser.addOption(
+        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
+                      QStringLiteral("ID")});
+    parser.addOption({QStringLiteral("station"),
+                      QStringLiteral("Workstation name (default: $ClientName, or this computer's "
+                                     "host name)."),
+                      QStringLiteral("NAME")});
+    if (const auto code = command.parse(args))
+        return *code;
+    const QString file = parser.value(QStringLiteral("db"));
+    if (file.isEmpty())
+        return command.usageError(QStringLiteral("--db FILE is required"));
+    if (!parser.positionalArguments().isEmpty())
+        return command.usageError(QStringLiteral("unexpected argument ") +
+                                  parser.positionalArguments().first());
+    bool ok = false;
+    const double id = parser.value(QStringLiteral("line")).toDouble(&ok);
+    if (!ok || id < 0)
+        return command.usageError(QStringLiteral("--line needs the id of a line"));
+    const QString station = parser.isSet(QStringLiteral("station"))
+                                ? parser.value(QStringLiteral("station")).trimmed()
+                                : NomeEstacao();
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    try {
+        PlantReader plant(file);
+        const QList<setup::LineSetup> lines = setup::readLines();
+        const setup::LineSetup *line = nullptr;
+        QStringList known;
+        for (const setup::LineSetup &l : lines) {
+            known.append(l.idText());
+            if (l.id == id)
+                line = &l;
+        }
+        if (!line) {
+            err << "producao check: unknown line " << setup::numberText(id) << "; known lines: "
+                << (known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", ")))
+                << '\n';
+            return 2;
+        }
+        const setup::LocalSettings local = setup::LocalSettings::fromSettings();
+        out << "line " << line->idText() << " \"" << line->description << "\" ("
+            << setup::controllerLink(*line, local.listenAddress).kindText() << ") on station "
+            << station << ":\n";
+        out.flush();
+        const QList<setup::DeviceReport> reports =
+            setup::checkLine(*line, station, setup::readStations(), local);
+        for (const setup::DeviceReport &r : reports)
+            out << r.line() << '\n';
+        return setup::allOk(reports) ? 0 : 1;
+    } catch (const std::exception &e) {
+        out.flush();
+        err << "producao: " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,54 @@
+#include "Commands.h"
+
+#include "CommandLine.h"
+#include "PlantReader.h"
+#include "setup/LocalSettings.h"
+#include "setup/PlantSetup.h"
+#include "setup/SetupListing.h"
+
+#include "base/Utilitarios.h"
+
+#include <QTextStream>
+
+int linesCommand(const QStringList &args)
+{
+    CommandLine command(
+        QStringLiteral("lines"),
+        QStringLiteral(
+            "Lists the plant's production lines (ZAVRA_PCP.LINHA_PRODUCAO), one row each: id,\n"
+            "description, the stored conveyor supplier and the kind of line the worker makes of\n"
+            "it, the controller's address and port, whether the workstation connects to the\n"
+            "controller or listens for it, whether the console offers the line, and the\n"
+            "workstations with device parameters for the line's company. Nothing is written."));
+    QCommandLineParser &parser = command.parser();
+    parser.addOption(
+        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("station"),
+                      QStringLiteral("This workstation's name (default: $ClientName, or this "
+                                     "computer's host name)."),
+                      QStringLiteral("NAME")});
+    if (const auto code = command.parse(args))
+        return *code;
+    const QString file = parser.value(QStringLiteral("db"));
+    if (file.isEmpty())
+        return command.usageError(QStringLiteral("--db FILE is required"));
+    if (!parser.positionalArguments().isEmpty())
+        return command.usageError(QStringLiteral("unexpected argument ") +
+                                  parser.positionalArguments().first());
+    const QString station = parser.isSet(QStringLiteral("station"))
+                                ? parser.value(QStringLiteral("station")).trimmed()
+                                : NomeEstacao();
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    try {
+        PlantReader plant(file);
+        out << setup::linesListing(setup::readLines(), setup::readStations(), station,
+                                   setup::LocalSettings::fromSettings());
+    } catch (const std::exception &e) {
+        out.flush();
+        err << "producao: " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}
