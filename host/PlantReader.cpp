@@ -16,4 +16,3 @@ PlantReader::PlantReader(const QString &file)
 }
 
 PlantReader::~PlantReader() = default;
-

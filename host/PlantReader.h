@@ -23,4 +23,3 @@ private:
     std::shared_ptr<db::Engine> m_engine;
     std::unique_ptr<db::Database> m_database;
 };
-

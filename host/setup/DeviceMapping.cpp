@@ -68,13 +68,15 @@ Mapping printerMapping(const QString &name, const LocalSettings &local)
     if (trimmed.isEmpty())
         return {};
     if (trimmed == QLatin1String("TSPRN"))
-        return {QString(), QStringLiteral("the default CUPS printer, printing text")};
+        return {QString(), QStringLiteral("the default CUPS printer, printing text"), true};
     if (trimmed.toUpper() == QLatin1String("GENERIC"))
-        return {QString(), QStringLiteral("the first CUPS printer whose name has \"Generic\"")};
+        return {QString(), QStringLiteral("the first CUPS printer whose name has \"Generic\""),
+                true};
     QString host;
     quint16 port = 0;
     if (print::TextOutput::isSocketAddress(trimmed, &host, &port))
-        return {host + QLatin1Char(':') + QString::number(port), QStringLiteral("network printer")};
+        return {host + QLatin1Char(':') + QString::number(port), QStringLiteral("network printer"),
+                false};
     const QString key = print::PrinterTable::key(trimmed);
     if (!serial::DeviceTable::defaultDevice(key).isEmpty()) {
         Mapping m = serialMapping(key, local);
@@ -83,15 +85,17 @@ Mapping printerMapping(const QString &name, const LocalSettings &local)
     }
     if (const auto entry = printerEntry(key, local)) {
         QString target = entry->second;
-        if (print::TextOutput::isSocketAddress(target, &host, &port))
+        const bool socket = print::TextOutput::isSocketAddress(target, &host, &port);
+        if (socket)
             target = host + QLatin1Char(':') + QString::number(port);
-        return {target, QStringLiteral("[printers] ") + entry->first};
+        return {target, QStringLiteral("[printers] ") + entry->first,
+                !socket && !QFileInfo::exists(target)};
     }
     if (isParallelPort(key) || isUnc(trimmed))
-        return {QString(), QStringLiteral("not mapped: needs [printers] %1=").arg(key)};
+        return {QString(), QStringLiteral("not mapped: needs [printers] %1=").arg(key), false};
     if (QFileInfo::exists(trimmed))
-        return {trimmed, QStringLiteral("device")};
-    return {trimmed, QStringLiteral("CUPS destination")};
+        return {trimmed, QStringLiteral("device"), false};
+    return {trimmed, QStringLiteral("CUPS destination"), true};
 }
 
 QString printerKeyNeeded(const QString &name, const LocalSettings &local)

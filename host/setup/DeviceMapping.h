@@ -9,8 +9,9 @@
 namespace setup {
 
 struct Mapping {
-    QString target;  // the device path, address or destination; empty when none
-    QString origin;  // "[serial] COM5", "built-in table", ...
+    QString target;          // the device path, address or destination; empty when none
+    QString origin;          // "[serial] COM5", "built-in table", ...
+    bool spooler = false;    // only the print spooler can say whether it is a printer
     QString summary() const; // "target (origin)", or the origin alone
 };
 

@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cups/cups.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -57,8 +59,31 @@ Probe probeWritable(const QString &path)
                  QStringLiteral("switch the printer on and check its cable"));
 }
 
-Probe probeSpooler(const QString &name)
+// The spooler's client waits up to 30 s for a server that does not answer;
+// a server on the network is tried within the probe's time-out first.
+Probe probeSpoolerReachable(int timeoutMs)
 {
+    cupsSetServer(nullptr); // the configuration as it is now, as the spooler reads it
+    const QString server = QString::fromLocal8Bit(cupsServer());
+    if (server.startsWith(QLatin1Char('/')))
+        return ok(server);
+    QString host = server;
+    if (const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+        colon > 0 && server.count(QLatin1Char(':')) == 1)
+        host = server.left(colon);
+    Probe p = probeConnect(host, ippPort(), timeoutMs);
+    if (!p.ok) {
+        p.text = QStringLiteral("the print spooler (CUPS): ") + p.text;
+        p.fix = QStringLiteral("start it (sudo systemctl start cups) or point CUPS_SERVER at the "
+                               "print server");
+    }
+    return p;
+}
+
+Probe probeSpooler(const QString &name, int timeoutMs)
+{
+    if (Probe reachable = probeSpoolerReachable(timeoutMs); !reachable.ok)
+        return reachable;
     print::Spooler spooler;
     if (!spooler.connect())
         return wrong(QStringLiteral("the print spooler (CUPS) cannot be reached"),
@@ -114,8 +139,8 @@ Probe probeListen(const QString &address, int port)
 {
     if (port < 1 || port > 65535)
         return wrong(QStringLiteral("no port (%1)").arg(port), {});
-    const QHostAddress listenOn = address.isEmpty() ? QHostAddress(QHostAddress::Any)
-                                                    : QHostAddress(address);
+    const QHostAddress listenOn =
+        address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
     if (listenOn.isNull())
         return wrong(QStringLiteral("listen address %1 is no IP address").arg(address), {});
     const QString where = (address.isEmpty() ? QStringLiteral("*") : address) + QLatin1Char(':') +
@@ -173,7 +198,14 @@ Probe probePrinter(const QString &name, const QString &column, const LocalSettin
                                     "device, or a name mapped in [printers] of ") +
                          local.settingsPath);
     if (trimmed == QLatin1String("TSPRN") || trimmed.toUpper() == QLatin1String("GENERIC"))
-        return probeSpooler(trimmed);
+        return probeSpooler(trimmed, local.timeoutMs);
+
+    // A name only the spooler can know is looked up there.
+    const Mapping mapping = printerMapping(trimmed, local);
+    if (mapping.spooler) {
+        if (Probe reachable = probeSpoolerReachable(local.timeoutMs); !reachable.ok)
+            return reachable;
+    }
 
     const print::PrinterTable::Destination d = local.printers.resolve(trimmed);
     switch (d.kind) {
@@ -184,8 +216,9 @@ Probe probePrinter(const QString &name, const QString &column, const LocalSettin
         Probe p = probeConnect(host, port, local.timeoutMs);
         if (!p.ok)
             p.fix = QStringLiteral("switch the printer on and check its address (%1)")
-                        .arg(trimmed == d.target ? column
-                                                 : QStringLiteral("[printers] of ") + local.settingsPath);
+                        .arg(trimmed == d.target
+                                 ? column
+                                 : QStringLiteral("[printers] of ") + local.settingsPath);
         return p;
     }
     case print::PrinterTable::Destination::Kind::Path:
@@ -200,7 +233,6 @@ Probe probePrinter(const QString &name, const QString &column, const LocalSettin
     const QString key = print::PrinterTable::key(trimmed);
     if (!serial::DeviceTable::defaultDevice(key).isEmpty())
         return probeSerial(key, column, local);
-    const Mapping mapping = printerMapping(trimmed, local);
     if (mapping.origin.startsWith(QLatin1String("[printers]")))
         return wrong(QStringLiteral("%1 maps to %2, which is no device, network printer or CUPS "
                                     "destination")
@@ -239,8 +271,9 @@ Probe probeTagMap(const QStringList &items, const LocalSettings &local)
             return wrong(path + QStringLiteral(" lacks ") + missing.join(QStringLiteral(", ")),
                          QStringLiteral("add them under [items] (or correct the PLC_TAG_ "
                                         "columns of the station)"));
-        return ok(path + QStringLiteral(" offers the %1 items the line reads and writes")
-                             .arg(items.size()));
+        return ok(
+            path +
+            QStringLiteral(" offers the %1 items the line reads and writes").arg(items.size()));
     } catch (const std::exception &e) {
         return wrong(QString::fromUtf8(e.what()), QStringLiteral("correct the tag map"));
     }
@@ -254,9 +287,9 @@ Probe probeTagServer(const QString &server, int timeoutMs)
     if (name.startsWith(QLatin1Char('['))) {
         const qsizetype close = name.indexOf(QLatin1Char(']'));
         if (close < 0 || (close + 1 < name.size() && name.at(close + 1) != QLatin1Char(':')))
-            return wrong(QStringLiteral("tag server %1: write an IPv6 address as [address]:port")
-                             .arg(name),
-                         {});
+            return wrong(
+                QStringLiteral("tag server %1: write an IPv6 address as [address]:port").arg(name),
+                {});
         host = name.mid(1, close - 1);
         if (close + 1 < name.size())
             port = name.mid(close + 2);

@@ -26,8 +26,8 @@ DeviceReport controller(const LineSetup &line, const ControllerLink &link,
                     QStringLiteral("no address stored in HOST_AUTOMATIZACAO"),
                     QStringLiteral("store the controller's address in HOST_AUTOMATIZACAO of ") +
                         row};
-        DeviceReport r =
-            report(QStringLiteral("controller"), probeConnect(line.host, *link.port, local.timeoutMs));
+        DeviceReport r = report(QStringLiteral("controller"),
+                                probeConnect(line.host, *link.port, local.timeoutMs));
         if (!r.ok)
             r.fix = QStringLiteral("switch the controller on and check HOST_AUTOMATIZACAO and "
                                    "PORT_AUTOMATIZACAO of ") +
@@ -51,13 +51,13 @@ void tagDevices(const StationSetup &station, const LocalSettings &local,
 {
     const QString row = QStringLiteral("station ") + station.name;
     if (station.tagServer.isEmpty()) {
-        reports.append({QStringLiteral("tag server"), false,
-                        QStringLiteral("no tag server stored in PLC_TAG_SERVER"),
-                        QStringLiteral("store the controller's host:port there (") + row +
-                            QLatin1Char(')')});
+        reports.append(
+            {QStringLiteral("tag server"), false,
+             QStringLiteral("no tag server stored in PLC_TAG_SERVER"),
+             QStringLiteral("store the controller's host:port there (") + row + QLatin1Char(')')});
     } else {
-        DeviceReport r =
-            report(QStringLiteral("tag server"), probeTagServer(station.tagServer, local.timeoutMs));
+        DeviceReport r = report(QStringLiteral("tag server"),
+                                probeTagServer(station.tagServer, local.timeoutMs));
         if (!r.ok && r.fix.isEmpty())
             r.fix = QStringLiteral("switch the controller on and check PLC_TAG_SERVER of ") + row;
         reports.append(r);
@@ -73,18 +73,20 @@ void readerAndScale(const StationSetup &station, const LocalSettings &local,
 {
     const QString row = QStringLiteral("station ") + station.name;
     if (station.withoutSerialPort)
-        reports.append({QStringLiteral("workstation"), false,
-                        QStringLiteral("TERMINAL_SEM_PORTA_SERIAL is set: the line refuses to start"),
-                        QStringLiteral("set it to 0 for ") + row});
+        reports.append(
+            {QStringLiteral("workstation"), false,
+             QStringLiteral("TERMINAL_SEM_PORTA_SERIAL is set: the line refuses to start"),
+             QStringLiteral("set it to 0 for ") + row});
     reports.append(report(QStringLiteral("reader"),
                           probeSerial(station.readerPort, QStringLiteral("PORTA_LEITOR"), local)));
 
     const auto scale = station.defaultScale();
     if (!scale) {
-        reports.append({QStringLiteral("scale"), false,
-                        QStringLiteral("no default scale (PADRAO = 1) in "
-                                       "ZAVRA_PCP.PARAMETRO_BALANCA_ITEM"),
-                        QStringLiteral("add one for ") + row + QStringLiteral(" or set PADRAO = 1 on one")});
+        reports.append(
+            {QStringLiteral("scale"), false,
+             QStringLiteral("no default scale (PADRAO = 1) in "
+                            "ZAVRA_PCP.PARAMETRO_BALANCA_ITEM"),
+             QStringLiteral("add one for ") + row + QStringLiteral(" or set PADRAO = 1 on one")});
         return;
     }
     const QString item = QStringLiteral("scale item ") + numberText(scale->id);
@@ -92,16 +94,18 @@ void readerAndScale(const StationSetup &station, const LocalSettings &local,
         reports.append(report(QStringLiteral("scale"),
                               probeSerial(scale->port, QStringLiteral("PORTA of ") + item, local)));
     } else if (scale->communication == QLatin1String("I")) {
-        DeviceReport r = report(QStringLiteral("scale"),
-                                probeConnect(scale->ip, scale->ipPort.value_or(0), local.timeoutMs));
+        DeviceReport r =
+            report(QStringLiteral("scale"),
+                   probeConnect(scale->ip, scale->ipPort.value_or(0), local.timeoutMs));
         if (!r.ok)
             r.fix = QStringLiteral("switch the scale on and check IP and IP_PORTA of ") + item;
         reports.append(r);
     } else {
-        reports.append({QStringLiteral("scale"), false,
-                        QStringLiteral("COMUNICACAO is \"%1\": the line opens no scale")
-                            .arg(scale->communication),
-                        QStringLiteral("set COMUNICACAO of %1 to S (serial) or I (TCP)").arg(item)});
+        reports.append(
+            {QStringLiteral("scale"), false,
+             QStringLiteral("COMUNICACAO is \"%1\": the line opens no scale")
+                 .arg(scale->communication),
+             QStringLiteral("set COMUNICACAO of %1 to S (serial) or I (TCP)").arg(item)});
     }
 }
 
@@ -134,15 +138,17 @@ QList<DeviceReport> checkLine(const LineSetup &line, const QString &stationName,
                  .arg(stationName, numberText(line.company)),
              QStringLiteral("add one (ESTACAO = %1), or check as one of: %2 (--station NAME, or "
                             "ClientName)")
-                 .arg(stationName, known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", ")))});
+                 .arg(stationName, known.isEmpty() ? QStringLiteral("none")
+                                                   : known.join(QStringLiteral(", ")))});
         return reports;
     }
     if (link.kind == ControllerLink::Kind::Tags)
         tagDevices(*station, local, reports);
     else if (link.kind == ControllerLink::Kind::ReaderAndScale)
         readerAndScale(*station, local, reports);
-    reports.append(report(QStringLiteral("printer"),
-                          probePrinter(station->printer1, QStringLiteral("PORTA_IMPRESSORA_1"), local)));
+    reports.append(
+        report(QStringLiteral("printer"),
+               probePrinter(station->printer1, QStringLiteral("PORTA_IMPRESSORA_1"), local)));
     return reports;
 }
 

@@ -14,8 +14,8 @@ namespace setup {
 struct DeviceReport {
     QString device; // "controller", "scale", "printer", ...
     bool ok = false;
-    QString text;   // what was reached, or what is wrong
-    QString fix;    // how to set it right, when it is wrong
+    QString text; // what was reached, or what is wrong
+    QString fix;  // how to set it right, when it is wrong
 
     // "scale: ok (...)" or "scale: /dev/ttyUSB0 missing — plug it in ...".
     QString line() const;

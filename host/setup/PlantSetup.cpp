@@ -56,8 +56,10 @@ QList<LineSetup> readLines()
     db::Query q(kDataBase);
     q.setSql(QStringList{
         QStringLiteral("SELECT L.ID_LINHA_PRODUCAO, L.DESCRICAO, L.CODIGO_EMPRESA,"),
-        QStringLiteral("       NVL(L.ATIVA, 0) ATIVA, NVL(L.UTILIZA_ESTEIRA_AUTOMATIZADA, 0) AUTOMATIZADA,"),
-        QStringLiteral("       L.FORNECEDOR_ESTEIRA_AUTOMAT, L.HOST_AUTOMATIZACAO, L.PORT_AUTOMATIZACAO"),
+        QStringLiteral(
+            "       NVL(L.ATIVA, 0) ATIVA, NVL(L.UTILIZA_ESTEIRA_AUTOMATIZADA, 0) AUTOMATIZADA,"),
+        QStringLiteral(
+            "       L.FORNECEDOR_ESTEIRA_AUTOMAT, L.HOST_AUTOMATIZACAO, L.PORT_AUTOMATIZACAO"),
         QStringLiteral("  FROM ZAVRA_PCP.LINHA_PRODUCAO L"),
         QStringLiteral(" ORDER BY L.ID_LINHA_PRODUCAO")});
     q.open();
@@ -82,7 +84,8 @@ QList<StationSetup> readStations()
 {
     db::Query q(kDataBase);
     q.setSql(QStringList{
-        QStringLiteral("SELECT P.ID_PARAMETRO_BALANCA, P.CODIGO_EMPRESA, P.ESTACAO, P.PORTA_LEITOR,"),
+        QStringLiteral(
+            "SELECT P.ID_PARAMETRO_BALANCA, P.CODIGO_EMPRESA, P.ESTACAO, P.PORTA_LEITOR,"),
         QStringLiteral("       P.TIPO_LEITOR, P.PORTA_IMPRESSORA_1, P.PORTA_IMPRESSORA_2,"),
         QStringLiteral("       NVL(P.TERMINAL_SEM_PORTA_SERIAL, 0) TERMINAL_SEM_PORTA_SERIAL,"),
         QStringLiteral("       P.PLC_COMUNICACAO, P.PLC_TAG_SERVER, P.PLC_TAG_IDENTIFICADOR,"),
@@ -117,13 +120,15 @@ QList<StationSetup> readStations()
         QStringLiteral("SELECT PBI.ID_PARAMETRO_BALANCA, PBI.ID_PARAMETRO_BALANCA_ITEM,"),
         QStringLiteral("       PBI.DESCRICAO_BALANCA, NVL(PBI.PADRAO, 0) PADRAO, PBI.COMUNICACAO,"),
         QStringLiteral("       NVL(PBI.PORTA, P.PORTA) PORTA, PBI.IP, PBI.IP_PORTA"),
-        QStringLiteral("  FROM ZAVRA_PCP.PARAMETRO_BALANCA_ITEM PBI, ZAVRA_PCP.PARAMETRO_BALANCA P"),
+        QStringLiteral(
+            "  FROM ZAVRA_PCP.PARAMETRO_BALANCA_ITEM PBI, ZAVRA_PCP.PARAMETRO_BALANCA P"),
         QStringLiteral(" WHERE P.ID_PARAMETRO_BALANCA = PBI.ID_PARAMETRO_BALANCA"),
         QStringLiteral(" ORDER BY PBI.ID_PARAMETRO_BALANCA, NVL(PBI.PADRAO, 0) DESC,"),
         QStringLiteral("          PBI.ID_PARAMETRO_BALANCA_ITEM")});
     items.open();
     for (items.first(); !items.eof(); items.next()) {
-        const auto it = byId.constFind(items.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA")).asFloat());
+        const auto it =
+            byId.constFind(items.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA")).asFloat());
         if (it == byId.cend())
             continue;
         ScaleSetup s;

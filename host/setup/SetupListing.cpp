@@ -62,8 +62,8 @@ QString linesListing(const QList<LineSetup> &lines, const QList<StationSetup> &s
 QString stationsListing(const QList<StationSetup> &stations, const LocalSettings &local)
 {
     TextColumns table({QStringLiteral("STATION"), QStringLiteral("COMPANY"),
-                       QStringLiteral("DEVICE"), QStringLiteral("COLUMN"),
-                       QStringLiteral("STORED"), QStringLiteral("ON THIS MACHINE")});
+                       QStringLiteral("DEVICE"), QStringLiteral("COLUMN"), QStringLiteral("STORED"),
+                       QStringLiteral("ON THIS MACHINE")});
     for (const StationSetup &s : stations) {
         const QString company = numberText(s.company);
         auto row = [&](const QString &device, const QString &column, const QString &stored,
@@ -80,10 +80,10 @@ QString stationsListing(const QList<StationSetup> &stations, const LocalSettings
                 : s.readerPort + QStringLiteral(" (") + s.readerKind + QLatin1Char(')'),
             serialMapping(s.readerPort, local).summary());
         for (const ScaleSetup &scale : s.scales) {
-            const QString device = QStringLiteral("scale %1%2")
-                                       .arg(numberText(scale.id),
-                                            scale.isDefault ? QStringLiteral(" (default)")
-                                                            : QString());
+            const QString device =
+                QStringLiteral("scale %1%2")
+                    .arg(numberText(scale.id),
+                         scale.isDefault ? QStringLiteral(" (default)") : QString());
             if (scale.communication == QLatin1String("I")) {
                 const QString address =
                     scale.ip + QLatin1Char(':') +
@@ -105,16 +105,17 @@ QString stationsListing(const QList<StationSetup> &stations, const LocalSettings
             s.tagServer.isEmpty() ? QString() : QStringLiteral("Modbus TCP (port 502 when none)"));
         if (!s.tagRead.isEmpty() || !s.tagWrite.isEmpty() || !s.tagIdentifier.isEmpty())
             row(QStringLiteral("tags"), QStringLiteral("PLC_TAG_*"),
-                QStringList{s.tagWrite, s.tagIdentifier, s.tagRead + QStringLiteral("[0..31]")}.join(
-                    QStringLiteral(", ")),
+                QStringList{s.tagWrite, s.tagIdentifier, s.tagRead + QStringLiteral("[0..31]")}
+                    .join(QStringLiteral(", ")),
                 QStringLiteral("tag map ") + local.tagMapPath);
         if (s.withoutSerialPort)
             row(QStringLiteral("serial ports"), QStringLiteral("TERMINAL_SEM_PORTA_SERIAL"),
                 QStringLiteral("set"), QStringLiteral("reader-and-scale lines refuse to start"));
     }
-    QString out = stations.isEmpty()
-                      ? QStringLiteral("No workstation has parameters (ZAVRA_PCP.PARAMETRO_BALANCA).\n")
-                      : table.text();
+    QString out =
+        stations.isEmpty()
+            ? QStringLiteral("No workstation has parameters (ZAVRA_PCP.PARAMETRO_BALANCA).\n")
+            : table.text();
     out += QStringLiteral("\nSettings: %1 ([serial] maps serial ports, [printers] printer names)\n")
                .arg(local.settingsPath);
     return out;

@@ -1,14 +1,15 @@
 // Each device probe of the set-up check against a device that is there and
 // one that is not, on loopback and in the test's own folder.
 
-#include "setup/DeviceMapping.h"
 #include "setup/DeviceProbe.h"
+#include "setup/DeviceMapping.h"
 
 #include "PseudoTerminal.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -53,7 +54,8 @@ protected:
 
 TEST_F(DeviceProbeTest, ConnectReachesAListenerAndNamesAClosedPort)
 {
-    const Probe there = setup::probeConnect(QStringLiteral("127.0.0.1"), m_server.serverPort(), kTimeoutMs);
+    const Probe there =
+        setup::probeConnect(QStringLiteral("127.0.0.1"), m_server.serverPort(), kTimeoutMs);
     EXPECT_TRUE(there.ok) << there.text.toStdString();
     EXPECT_TRUE(there.text.contains(QStringLiteral("accepts connections")));
 
@@ -77,7 +79,8 @@ TEST_F(DeviceProbeTest, ListenFindsAFreePortAndATakenOne)
 
     const Probe taken = setup::probeListen(QStringLiteral("127.0.0.1"), m_server.serverPort());
     EXPECT_FALSE(taken.ok);
-    EXPECT_EQ(taken.text, QStringLiteral("port %1 is taken on this station").arg(m_server.serverPort()));
+    EXPECT_EQ(taken.text,
+              QStringLiteral("port %1 is taken on this station").arg(m_server.serverPort()));
 
     const Probe badAddress = setup::probeListen(QStringLiteral("not-an-address"), free);
     EXPECT_FALSE(badAddress.ok);
@@ -89,8 +92,8 @@ TEST_F(DeviceProbeTest, SerialOpensAPluggedInPortAndSaysHowToFixAMissingOne)
     PseudoTerminal pty;
     ASSERT_TRUE(pty.isValid());
     const QString missing = m_dir.filePath(QStringLiteral("ttyUSB9"));
-    m_local.serial.setOverrides({{QStringLiteral("COM5"), pty.path()},
-                                 {QStringLiteral("COM6"), missing}});
+    m_local.serial.setOverrides(
+        {{QStringLiteral("COM5"), pty.path()}, {QStringLiteral("COM6"), missing}});
 
     struct Case {
         QString name;
@@ -100,7 +103,10 @@ TEST_F(DeviceProbeTest, SerialOpensAPluggedInPortAndSaysHowToFixAMissingOne)
     };
     const Case cases[] = {
         {pty.path(), true, pty.path() + QStringLiteral(" opens"), {}},
-        {QStringLiteral("com5"), true, QStringLiteral("COM5: ") + pty.path() + QStringLiteral(" opens"), {}},
+        {QStringLiteral("com5"),
+         true,
+         QStringLiteral("COM5: ") + pty.path() + QStringLiteral(" opens"),
+         {}},
         {QStringLiteral("COM6"), false, missing + QStringLiteral(" missing"),
          QStringLiteral("plug it in or map COM6 in [serial] of ") + m_local.settingsPath},
         {missing, false, missing + QStringLiteral(" missing"),
@@ -130,9 +136,10 @@ TEST_F(DeviceProbeTest, SerialNamesTheMappingItWentThrough)
 TEST_F(DeviceProbeTest, PrinterOnTheNetworkOrAMappedFileIsReachedWithoutPrinting)
 {
     const QString labels = writeFile(QStringLiteral("labels.prn"), "before");
-    m_local.setPrinterEntries({{QStringLiteral("ETIQUETAS"), labels},
-                               {QStringLiteral("LPT2"),
-                                QStringLiteral("socket://127.0.0.1:%1").arg(m_server.serverPort())}});
+    m_local.setPrinterEntries(
+        {{QStringLiteral("ETIQUETAS"), labels},
+         {QStringLiteral("LPT2"),
+          QStringLiteral("socket://127.0.0.1:%1").arg(m_server.serverPort())}});
     const quint16 closed = closedPort();
 
     struct Case {
@@ -153,12 +160,14 @@ TEST_F(DeviceProbeTest, PrinterOnTheNetworkOrAMappedFileIsReachedWithoutPrinting
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
-        const Probe p = setup::probePrinter(c.stored, QStringLiteral("PORTA_IMPRESSORA_1"), m_local);
+        const Probe p =
+            setup::probePrinter(c.stored, QStringLiteral("PORTA_IMPRESSORA_1"), m_local);
         EXPECT_EQ(p.ok, c.ok) << p.text.toStdString();
         EXPECT_TRUE(p.text.contains(c.text)) << p.text.toStdString();
         EXPECT_EQ(p.fix.isEmpty(), c.ok) << p.fix.toStdString();
     }
-    const Probe lpt1 = setup::probePrinter(QStringLiteral("LPT1"), QStringLiteral("PORTA_IMPRESSORA_1"), m_local);
+    const Probe lpt1 =
+        setup::probePrinter(QStringLiteral("LPT1"), QStringLiteral("PORTA_IMPRESSORA_1"), m_local);
     EXPECT_TRUE(lpt1.fix.contains(QStringLiteral("[printers] LPT1=")));
     EXPECT_TRUE(lpt1.fix.contains(m_local.settingsPath));
 
@@ -179,19 +188,43 @@ TEST_F(DeviceProbeTest, PrinterRefusesAFileTheSettingsDoNotName)
     EXPECT_EQ(f.readAll(), QByteArray("keep"));
 }
 
+TEST_F(DeviceProbeTest, PrinterOnlyTheSpoolerKnowsNeedsTheSpoolerToAnswer)
+{
+    // The spooler's own client would wait 30 s for a server that is gone.
+    const QByteArray before = qgetenv("CUPS_SERVER");
+    const bool had = qEnvironmentVariableIsSet("CUPS_SERVER");
+    const auto restore = qScopeGuard([&] {
+        if (had)
+            qputenv("CUPS_SERVER", before);
+        else
+            qunsetenv("CUPS_SERVER");
+    });
+    const quint16 closed = closedPort();
+    qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(closed));
+    m_local.setPrinterEntries({{QStringLiteral("LPT1"), QStringLiteral("Zebra_Expedicao")}});
+    for (const QString &name :
+         {QStringLiteral("Zebra_Expedicao"), QStringLiteral("LPT1"), QStringLiteral("TSPRN")}) {
+        SCOPED_TRACE(name.toStdString());
+        const Probe p = setup::probePrinter(name, QStringLiteral("PORTA_IMPRESSORA_1"), m_local);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.text, QStringLiteral("the print spooler (CUPS): nothing listens on "
+                                         "127.0.0.1:%1 (refused)")
+                              .arg(closed));
+        EXPECT_TRUE(p.fix.contains(QStringLiteral("CUPS_SERVER")));
+    }
+}
+
 TEST_F(DeviceProbeTest, TagMapMustOfferEveryItemTheStationNames)
 {
-    m_local.tagMapPath = writeFile(QStringLiteral("asuan-tags.ini"),
-                                   "[items]\nESTEIRA.LEITURA_OK = 98, int16\n"
-                                   "ESTEIRA.DADOS[0] = 0, int16\n");
-    const Probe ok = setup::probeTagMap({QStringLiteral("ESTEIRA.LEITURA_OK"),
-                                         QStringLiteral("ESTEIRA.DADOS[0]")},
-                                        m_local);
+    m_local.tagMapPath =
+        writeFile(QStringLiteral("asuan-tags.ini"), "[items]\nESTEIRA.LEITURA_OK = 98, int16\n"
+                                                    "ESTEIRA.DADOS[0] = 0, int16\n");
+    const Probe ok = setup::probeTagMap(
+        {QStringLiteral("ESTEIRA.LEITURA_OK"), QStringLiteral("ESTEIRA.DADOS[0]")}, m_local);
     EXPECT_TRUE(ok.ok) << ok.text.toStdString();
 
-    const Probe lacking = setup::probeTagMap({QStringLiteral("ESTEIRA.LEITURA_OK"),
-                                              QStringLiteral("ESTEIRA.IDENTIFICADOR")},
-                                             m_local);
+    const Probe lacking = setup::probeTagMap(
+        {QStringLiteral("ESTEIRA.LEITURA_OK"), QStringLiteral("ESTEIRA.IDENTIFICADOR")}, m_local);
     EXPECT_FALSE(lacking.ok);
     EXPECT_EQ(lacking.text, m_local.tagMapPath + QStringLiteral(" lacks ESTEIRA.IDENTIFICADOR"));
 

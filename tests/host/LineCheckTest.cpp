@@ -1,8 +1,8 @@
 // Which devices the set-up check tries for each kind of line, how it finds
 // the workstation, and how each verdict reads.
 
-#include "setup/ControllerLink.h"
 #include "setup/LineCheck.h"
+#include "setup/ControllerLink.h"
 
 #include "PseudoTerminal.h"
 
@@ -106,16 +106,21 @@ TEST_F(LineCheckTest, EachKindOfLineHasItsOwnDevices)
         QStringList devices;
     };
     const Case cases[] = {
-        {QStringLiteral("Aplipack"), setup::ControllerLink::Kind::Connects,
+        {QStringLiteral("Aplipack"),
+         setup::ControllerLink::Kind::Connects,
          {QStringLiteral("controller"), QStringLiteral("printer")}},
-        {QStringLiteral("Torfresma"), setup::ControllerLink::Kind::Listens,
+        {QStringLiteral("Torfresma"),
+         setup::ControllerLink::Kind::Listens,
          {QStringLiteral("controller"), QStringLiteral("printer")}},
-        {QStringLiteral("Asuan"), setup::ControllerLink::Kind::Tags,
+        {QStringLiteral("Asuan"),
+         setup::ControllerLink::Kind::Tags,
          {QStringLiteral("tag server"), QStringLiteral("tag map"), QStringLiteral("printer")}},
-        {QString(), setup::ControllerLink::Kind::ReaderAndScale,
+        {QString(),
+         setup::ControllerLink::Kind::ReaderAndScale,
          {QStringLiteral("reader"), QStringLiteral("scale"), QStringLiteral("printer")}},
         // The worker matches the supplier exactly: this is a reader-and-scale line.
-        {QStringLiteral("torfresma"), setup::ControllerLink::Kind::ReaderAndScale,
+        {QStringLiteral("torfresma"),
+         setup::ControllerLink::Kind::ReaderAndScale,
          {QStringLiteral("reader"), QStringLiteral("scale"), QStringLiteral("printer")}},
     };
     for (const Case &c : cases) {
@@ -174,10 +179,12 @@ TEST_F(LineCheckTest, ControllerIsReachedOrItsPortMustBeFree)
     EXPECT_TRUE(setup::allOk(connects)) << connects.first().line().toStdString();
 
     // The station listens on the port a controller already serves: taken.
-    const DeviceReport taken = find(
-        check(line(QStringLiteral("Torfresma"), m_controller.serverPort())), QStringLiteral("controller"));
+    const DeviceReport taken =
+        find(check(line(QStringLiteral("Torfresma"), m_controller.serverPort())),
+             QStringLiteral("controller"));
     EXPECT_FALSE(taken.ok);
-    EXPECT_EQ(taken.text, QStringLiteral("port %1 is taken on this station").arg(m_controller.serverPort()));
+    EXPECT_EQ(taken.text,
+              QStringLiteral("port %1 is taken on this station").arg(m_controller.serverPort()));
     EXPECT_TRUE(taken.fix.contains(QStringLiteral("PORT_AUTOMATIZACAO of line 4")));
 
     const quint16 free = closedPort();

@@ -40,7 +40,10 @@ protected:
     }
 
     // A device of the demo that is there: a loopback server on its port.
-    void ligar(QTcpServer &s, quint16 porta) { ASSERT_TRUE(s.listen(QHostAddress::LocalHost, porta)); }
+    void ligar(QTcpServer &s, quint16 porta)
+    {
+        ASSERT_TRUE(s.listen(QHostAddress::LocalHost, porta));
+    }
 
     Saida check(int linha)
     {
@@ -57,11 +60,14 @@ TEST_F(SetupCommandTest, LinesListsEveryDemoLineWithItsLink)
     ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
     const QStringList rows = r.out.split(QLatin1Char('\n'));
     const QStringList expected{
-        QStringLiteral("1 LINHA 1 - ESTEIRA APLIPACK \"Aplipack\" Aplipack 127.0.0.1:%1 connects yes DEMO*")
+        QStringLiteral(
+            "1 LINHA 1 - ESTEIRA APLIPACK \"Aplipack\" Aplipack 127.0.0.1:%1 connects yes DEMO*")
             .arg(m_portas.aplipack),
-        QStringLiteral("2 LINHA 2 - ESTEIRA TORFRESMA \"Torfresma\" Torfresma *:%1 listens yes DEMO*")
+        QStringLiteral(
+            "2 LINHA 2 - ESTEIRA TORFRESMA \"Torfresma\" Torfresma *:%1 listens yes DEMO*")
             .arg(m_portas.torfresma),
-        QStringLiteral("3 LINHA 3 - ESTEIRA ASUAN \"Asuan\" Asuan station's PLC_TAG_SERVER tag client yes DEMO*"),
+        QStringLiteral("3 LINHA 3 - ESTEIRA ASUAN \"Asuan\" Asuan station's PLC_TAG_SERVER tag "
+                       "client yes DEMO*"),
         QStringLiteral("4 LINHA 4 - LEITOR E BALANCA - reader and scale - - yes DEMO*"),
     };
     for (const QString &line : expected) {
@@ -118,23 +124,25 @@ TEST_F(SetupCommandTest, CheckTellsWhatIsWrongAndHowToFixIt)
 {
     // The printer is the file the settings name; the reader is missing and
     // the scale and the other line's controller are not running.
-    executaSql({QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'ETIQUETAS'")});
+    executaSql({QStringLiteral(
+        "UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'ETIQUETAS'")});
     const Saida r = check(4);
     EXPECT_EQ(r.codigo, 1) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(
         QStringLiteral("reader: %1 missing \u2014 plug it in or map COM1 in [serial] of %2\n")
             .arg(missingReader(), m_settings)))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("scale: nothing listens on 127.0.0.1:%1 (refused)")
-                                   .arg(m_portas.balanca)))
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("scale: nothing listens on 127.0.0.1:%1 (refused)").arg(m_portas.balanca)))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("printer: ok (%1 can be written)").arg(printerFile())))
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("printer: ok (%1 can be written)").arg(printerFile())))
         << r.out.toStdString();
 
     const Saida parado = check(1);
     EXPECT_EQ(parado.codigo, 1);
-    EXPECT_TRUE(parado.out.contains(QStringLiteral("controller: nothing listens on 127.0.0.1:%1")
-                                        .arg(m_portas.aplipack)))
+    EXPECT_TRUE(parado.out.contains(
+        QStringLiteral("controller: nothing listens on 127.0.0.1:%1").arg(m_portas.aplipack)))
         << parado.out.toStdString();
 
     // Another program on the port the "Torfresma" line listens on.
@@ -154,18 +162,22 @@ TEST_F(SetupCommandTest, CheckRefusesAnUnknownLineOrStationAndBadUsage)
     EXPECT_EQ(desconhecida.err,
               QStringLiteral("producao check: unknown line 9; known lines: 1, 2, 3, 4\n"));
 
-    const Saida estacao = run({QStringLiteral("check"), QStringLiteral("--db"), m_dbFile,
-                               QStringLiteral("--line"), QStringLiteral("4"),
-                               QStringLiteral("--station"), QStringLiteral("OUTRA")});
+    const Saida estacao =
+        run({QStringLiteral("check"), QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"),
+             QStringLiteral("4"), QStringLiteral("--station"), QStringLiteral("OUTRA")});
     EXPECT_EQ(estacao.codigo, 1);
     EXPECT_TRUE(estacao.out.contains(QStringLiteral(
         "workstation: OUTRA has no row in ZAVRA_PCP.PARAMETRO_BALANCA for company 1")))
         << estacao.out.toStdString();
 
     EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("--db"), m_dbFile}).codigo, 2);
-    EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("--line"), QStringLiteral("1")}).codigo, 2);
+    EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("--line"), QStringLiteral("1")}).codigo,
+              2);
     EXPECT_EQ(run({QStringLiteral("lines")}).codigo, 2);
-    EXPECT_EQ(run({QStringLiteral("stations"), QStringLiteral("--db"), m_dbFile, QStringLiteral("x")}).codigo, 2);
+    EXPECT_EQ(
+        run({QStringLiteral("stations"), QStringLiteral("--db"), m_dbFile, QStringLiteral("x")})
+            .codigo,
+        2);
 }
 
 TEST_F(SetupCommandTest, RefusesAFileThatIsNoPlantDatabase)
@@ -176,14 +188,16 @@ TEST_F(SetupCommandTest, RefusesAFileThatIsNoPlantDatabase)
     f.write("nada");
     f.close();
     const QString ausente = m_dir.filePath(QStringLiteral("ausente.db"));
-    for (const QString &comando : {QStringLiteral("lines"), QStringLiteral("stations"), QStringLiteral("check")}) {
+    for (const QString &comando :
+         {QStringLiteral("lines"), QStringLiteral("stations"), QStringLiteral("check")}) {
         SCOPED_TRACE(comando.toStdString());
         QStringList args{comando, QStringLiteral("--db"), outro};
         if (comando == QLatin1String("check"))
             args << QStringLiteral("--line") << QStringLiteral("1");
         const Saida r = run(args);
         EXPECT_EQ(r.codigo, 1);
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("producao: %1: not a plant database").arg(outro)))
+        EXPECT_TRUE(
+            r.err.startsWith(QStringLiteral("producao: %1: not a plant database").arg(outro)))
             << r.err.toStdString();
         args[2] = ausente;
         const Saida falta = run(args);

@@ -1,8 +1,8 @@
 // What the set-up commands read from the plant and how they lay it out, on
 // the demo plant.
 
-#include "setup/PlantSetup.h"
 #include "setup/SetupListing.h"
+#include "setup/PlantSetup.h"
 #include "setup/TextColumns.h"
 
 #include "support/PlantFixture.h"
@@ -86,7 +86,8 @@ TEST_F(SetupListingTest, ItemPortFallsBackToTheWorkstations)
     EXPECT_EQ(setup::readStations().first().scales.first().port, QStringLiteral("COM3"));
     exec(QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA_ITEM SET PORTA = 'COM4'"));
     EXPECT_EQ(setup::readStations().first().scales.first().port, QStringLiteral("COM4"));
-    EXPECT_EQ(row(setup::stationsListing(setup::readStations(), local()), QStringLiteral("DEMO 1 scale 1")),
+    EXPECT_EQ(row(setup::stationsListing(setup::readStations(), local()),
+                  QStringLiteral("DEMO 1 scale 1")),
               QStringLiteral("DEMO 1 scale 1 (default) COMUNICACAO S: PORTA COM4 /dev/ttyUSB1 "
                              "(built-in table; [serial] COM4= changes it)"));
 }
@@ -126,15 +127,17 @@ TEST_F(SetupListingTest, StationsListingShowsStoredNamesBesideTheirMapping)
     EXPECT_EQ(row(listing, QStringLiteral("DEMO 1 label printer")),
               QStringLiteral("DEMO 1 label printer PORTA_IMPRESSORA_1 socket://127.0.0.1:9100 "
                              "127.0.0.1:9100 (network printer)"));
-    EXPECT_EQ(row(listing, QStringLiteral("DEMO 1 reader")),
-              QStringLiteral("DEMO 1 reader PORTA_LEITOR COM1 (SERIAL) /dev/ttyACM0 ([serial] COM1)"));
+    EXPECT_EQ(
+        row(listing, QStringLiteral("DEMO 1 reader")),
+        QStringLiteral("DEMO 1 reader PORTA_LEITOR COM1 (SERIAL) /dev/ttyACM0 ([serial] COM1)"));
     EXPECT_EQ(row(listing, QStringLiteral("DEMO 1 scale 1")),
               QStringLiteral("DEMO 1 scale 1 (default) COMUNICACAO I: IP, IP_PORTA 127.0.0.1:9105 "
                              "TCP 127.0.0.1:9105"));
     EXPECT_EQ(row(listing, QStringLiteral("DEMO 1 tag server")),
               QStringLiteral("DEMO 1 tag server PLC_TAG_SERVER 127.0.0.1:9103 Modbus TCP (port "
                              "502 when none)"));
-    EXPECT_TRUE(row(listing, QStringLiteral("DEMO 1 tags")).endsWith(QStringLiteral("tag map /etc/asuan-tags.ini")));
+    EXPECT_TRUE(row(listing, QStringLiteral("DEMO 1 tags"))
+                    .endsWith(QStringLiteral("tag map /etc/asuan-tags.ini")));
     EXPECT_TRUE(listing.contains(QStringLiteral("Settings: /etc/producao.ini")));
 
     exec(QStringLiteral("UPDATE ZAVRA_PCP.PARAMETRO_BALANCA SET PORTA_IMPRESSORA_1 = 'LPT1'"));
