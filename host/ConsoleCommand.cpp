@@ -2,6 +2,8 @@
 
 #include "CommandLine.h"
 #include "ConsoleHost.h"
+#include "ConsoleStop.h"
+#include "SinaisDeParada.h"
 #include "ModuleLoader.h"
 #include "PlantFile.h"
 
@@ -118,6 +120,9 @@ int consoleCommand(const QStringList &args)
     // Errors escaping a screen's handler reach the module's error dialog.
     ui::QtGuardedApplication app(argc, argv);
 
+    // SIGINT and SIGTERM stop the line, if one runs, and close the console.
+    SinaisDeParada stop;
+    stop.aoParar(&app, [] { stopAndClose(); });
     try {
         const QString modulePath = parser.isSet(QStringLiteral("module"))
             ? parser.value(QStringLiteral("module"))

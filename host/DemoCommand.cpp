@@ -3,6 +3,7 @@
 #include "AlimentadorDemo.h"
 #include "CommandLine.h"
 #include "ConsoleHost.h"
+#include "ConsoleStop.h"
 #include "DemoStandIns.h"
 #include "LinhaSemTela.h"
 #include "Logging.h"
@@ -250,14 +251,6 @@ void mapReader(const QString &pty)
     serial::deviceTable().setOverrides(overrides);
 }
 
-QWidget *consoleWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->findChild<QPushButton *>(QStringLiteral("btnInicio")))
-            return w;
-    return nullptr;
-}
-
 // What a person does first: choose the line and press "Iniciar".
 void startLine(int line)
 {
@@ -295,24 +288,6 @@ protected:
         return false;
     }
 };
-
-// What a person does to leave: "Parar" when the line runs (the console
-// keeps its window while it does), then close the console. Gives up waiting
-// after ten seconds and ends the event loop anyway.
-void stopAndClose(int attempt = 0)
-{
-    constexpr int kAttempts = 100;
-    QWidget *console = consoleWindow();
-    auto *button = console ? console->findChild<QPushButton *>(QStringLiteral("btnInicio")) : nullptr;
-    if (button && attempt == 0 && button->text() == QLatin1String("Parar"))
-        button->click();
-    if (button && button->text() != QLatin1String("Iniciar") && attempt < kAttempts) {
-        QTimer::singleShot(100, qApp, [attempt] { stopAndClose(attempt + 1); });
-        return;
-    }
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
-}
 
 int gridRows()
 {

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <optional>
 
 #include <sys/stat.h>
@@ -269,6 +271,47 @@ TEST_F(HostTest, SqlQueriesAReadOnlyPlantDatabase)
         EXPECT_TRUE(r.err.contains(QLatin1String("readonly"))) << r.err.toStdString();
         EXPECT_EQ(contents(file), bytes);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The signals a process has a handler for, from /proc.
+quint64 sinaisTratados(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &linha : status.readAll().split('\n'))
+        if (linha.startsWith("SigCgt:"))
+            return linha.mid(7).trimmed().toULongLong(nullptr, 16);
+    return 0;
+}
+
+TEST_F(HostTest, SigtermClosesTheConsoleAndEndsZero)
+{
+    ASSERT_EQ(run({QStringLiteral("init-db"), m_dbFile, QStringLiteral("--demo")}).codigo, 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PRODUCAO_SETTINGS"), m_settings);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess console;
+    console.setProcessEnvironment(env);
+    console.start(QStringLiteral(PRODUCAO_HOST_PATH),
+                  {QStringLiteral("console"), QStringLiteral("--db"), m_dbFile});
+    ASSERT_TRUE(console.waitForStarted(5000));
+    // Once it handles SIGTERM itself, the signal stops it in order.
+    const quint64 sigterm = quint64(1) << (SIGTERM - 1);
+    const QDeadlineTimer prazo(30000);
+    while (!(sinaisTratados(console.processId()) & sigterm) && !prazo.hasExpired() &&
+           console.state() == QProcess::Running)
+        console.waitForFinished(20);
+    ASSERT_TRUE(sinaisTratados(console.processId()) & sigterm)
+        << console.readAllStandardError().toStdString();
+    console.terminate();
+    ASSERT_TRUE(console.waitForFinished(30000));
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
 }
 
 } // namespace
