@@ -22,8 +22,8 @@ int checkCommand(const QStringList &args)
             "tag server and tag map, the serial reader and the scale, the label printer.\n"
             "Prints one line per device: \"ok\", or what is wrong and how to set it right.\n"
             "Every attempt gives up after a few seconds. Exits 0 when every device is ok, 1\n"
-            "when one is not (or the file is no plant database), 2 on a usage error or an\n"
-            "unknown line."));
+            "when one is not (or the file is no plant database, or the line unknown), 2 on a\n"
+            "usage error."));
     QCommandLineParser &parser = command.parser();
     parser.addOption(
         {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
@@ -62,10 +62,10 @@ int checkCommand(const QStringList &args)
                 line = &l;
         }
         if (!line) {
-            err << "producao check: unknown line " << setup::numberText(id) << "; known lines: "
+            err << "producao: unknown line " << setup::numberText(id) << " (the plant's lines: "
                 << (known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", ")))
-                << '\n';
-            return 2;
+                << ")\n";
+            return 1;
         }
         const setup::LocalSettings local = setup::LocalSettings::fromSettings();
         out << "line " << line->idText() << " \"" << line->description << "\" ("

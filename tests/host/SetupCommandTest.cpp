@@ -158,9 +158,9 @@ TEST_F(SetupCommandTest, CheckTellsWhatIsWrongAndHowToFixIt)
 TEST_F(SetupCommandTest, CheckRefusesAnUnknownLineOrStationAndBadUsage)
 {
     const Saida desconhecida = check(9);
-    EXPECT_EQ(desconhecida.codigo, 2);
+    EXPECT_EQ(desconhecida.codigo, 1);
     EXPECT_EQ(desconhecida.err,
-              QStringLiteral("producao check: unknown line 9; known lines: 1, 2, 3, 4\n"));
+              QStringLiteral("producao: unknown line 9 (the plant's lines: 1, 2, 3, 4)\n"));
 
     const Saida estacao =
         run({QStringLiteral("check"), QStringLiteral("--db"), m_dbFile, QStringLiteral("--line"),
