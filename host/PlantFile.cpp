@@ -107,10 +107,12 @@ std::shared_ptr<db::Engine> open(const QString &file)
     check(file);
     // The plant's data is its owner's; the line still runs, and is told.
     struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && (st.st_mode & 077) != 0)
-        logging::warning(QStringLiteral("%1 may be %2 by other users; run: chmod 600 %1")
-                             .arg(file, (st.st_mode & 022) != 0 ? QStringLiteral("changed")
-                                                               : QStringLiteral("read")));
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 &&
+        (st.st_mode & (S_IWGRP | S_IROTH | S_IWOTH)) != 0)
+        logging::warning(
+            QStringLiteral("%1 may be %2 by other users; run: chmod 600 %1")
+                .arg(file, (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? QStringLiteral("changed")
+                                                                   : QStringLiteral("read")));
     return writable(file) ? plantdb::open(file) : plantdb::openReadOnly(file);
 }
 

@@ -102,11 +102,16 @@ QList<SettingsProblem> checkSettingsFile(const QString &path, bool mustExist)
         problems.append(error(QStringLiteral("%1: [database] role_password is still the example's "
                                              "placeholder %2; set the plant's own password")
                                   .arg(path, kPlaceholderPassword)));
+    // Read by its group is a choice (a service's user reads it through its
+    // group); read by anyone, or changed by more than its owner, is not.
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & 077) != 0) {
-        const QString who = (st.st_mode & 022) != 0 ? QStringLiteral("changed") : QStringLiteral("read");
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+        (st.st_mode & (S_IWGRP | S_IROTH | S_IWOTH)) != 0) {
+        const QString who = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ? QStringLiteral("changed")
+                                                                    : QStringLiteral("read");
         problems.append(warning(
-            QStringLiteral("the settings file %1 may be %2 by other users%3; run: chmod 600 %1")
+            QStringLiteral("the settings file %1 may be %2 by other users%3; run: chmod 600 %1 "
+                           "(or 640 for a group that must read it)")
                 .arg(path, who,
                      password.isEmpty() ? QString() : QStringLiteral(" and holds the role password"))));
     }

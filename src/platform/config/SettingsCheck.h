@@ -18,7 +18,8 @@ struct SettingsProblem {
 
 // Looks at the settings file before anything reads it: a file that is a
 // folder, unreadable or not INI, a key no part of the program reads, the
-// example's placeholder password, a file other users may read or change.
+// example's placeholder password, a file anyone may read, or others than its
+// owner change.
 // A missing file is only a problem when `mustExist` (it was named on
 // purpose, and nothing will create it); otherwise the defaults apply.
 QList<SettingsProblem> checkSettingsFile(const QString &path, bool mustExist);

@@ -65,6 +65,11 @@ TEST_F(SettingsCheckTest, FileContentsAndModes)
          kDono | QFileDevice::ReadGroup | QFileDevice::ReadOther,
          {{Severity::Warning, QStringLiteral("may be read by other users and holds the role password; "
                                              "run: chmod 600")}}},
+        {"readable by its group, for a service's user", QByteArray("[database]\nrole_password=x\n"),
+         kDono | QFileDevice::ReadGroup, {}},
+        {"writable by its group", QByteArray("[database]\nrole_password=x\n"),
+         kDono | QFileDevice::ReadGroup | QFileDevice::WriteGroup,
+         {{Severity::Warning, QStringLiteral("may be changed by other users and holds the role password")}}},
         {"writable by others, without the password", QByteArray("[format]\ndecimal_separator=.\n"),
          kDono | QFileDevice::ReadOther | QFileDevice::WriteOther,
          {{Severity::Warning, QStringLiteral("may be changed by other users; run: chmod 600")}}},
