@@ -79,4 +79,44 @@ if [ "$status" -ne 0 ]; then
 fi
 grep -q '^summary: 5 boxes on line ' "$work/demo.out" || { cat "$work/demo.out" >&2; fail "no summary of 5 boxes"; }
 [ -f "$work/home/.local/share/producao/demo-plant.db" ] || fail "the demo database is not in the test's home"
-echo "installed tree: $elves programs and libraries, demo ran 5 boxes"
+# The line unit's own command line, as systemd runs it (no systemd here):
+# the line starts, SIGTERM stops it with status 0; a failure ends 1 (which
+# the unit restarts) and a usage error 2 (which it does not).
+unit=$root/lib/systemd/system/producao-line@.service
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+[ -n "$exec_start" ] || fail "the unit has no ExecStart"
+unit_args=${exec_start#* }
+unit_command() { # DB LINE: the program, with the unit's words for them
+    local args=${unit_args//'${PRODUCAO_DB}'/$1}
+    args=${args//%i/$2}
+    # shellcheck disable=SC2086 # the unit's words, split as systemd splits them
+    HOME="$work/home" PRODUCAO_SETTINGS="$work/producao.ini" ClientName=DEMO \
+        exec "$root/bin/producao" $args
+}
+db=$work/home/.local/share/producao/demo-plant.db
+# Its own process, so that the signal reaches the program and not a shell.
+(unit_command "$db" 4) >"$work/unit.out" 2>"$work/unit.err" &
+line_pid=$!
+for _ in $(seq 1 300); do
+    grep -q 'Aguardando a pesagem' "$work/unit.err" && break
+    kill -0 "$line_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q 'Aguardando a pesagem' "$work/unit.err" || { cat "$work/unit.err" >&2; fail "the unit's line did not start"; }
+kill -TERM "$line_pid"
+set +e
+wait "$line_pid"
+status=$?
+set -e
+[ "$status" -eq 0 ] || { cat "$work/unit.err" >&2; fail "the unit's line ended $status on SIGTERM"; }
+grep -q 'Parado' "$work/unit.err" || fail "the unit's line did not run its stop steps"
+set +e
+(unit_command "$work/none.db" 4) >/dev/null 2>&1
+missing=$?
+(unit_command "" 4) >/dev/null 2>&1
+usage=$?
+set -e
+[ "$missing" -eq 1 ] || fail "a missing database ended $missing, not 1"
+[ "$usage" -eq 2 ] || fail "a unit without its database ended $usage, not 2"
+
+echo "installed tree: $elves programs and libraries, demo ran 5 boxes, the unit's line started and stopped"
