@@ -104,7 +104,7 @@ int consoleCommand(const QStringList &args)
         return 1;
     }
     if (!QFileInfo::exists(file)) {
-        err << "producao: no database " << file << " (create it with: producao init-db " << file
+        err << "producao: " << file << ": no such database (create it with: producao init-db " << file
             << " --demo)\n";
         return 1;
     }

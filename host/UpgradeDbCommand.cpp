@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CommandLine.h"
+#include "Logging.h"
 #include "PlantFile.h"
 
 #include "plantdb/PlantDatabase.h"
@@ -26,7 +27,6 @@ int upgradeDbCommand(const QStringList &args)
     const QString file = parser.positionalArguments().first();
 
     QTextStream out(stdout);
-    QTextStream err(stderr);
     try {
         const int found = PlantFile::schemaVersion(file);
         const int ours = plantdb::PlantSchema::kVersion;
@@ -35,8 +35,10 @@ int upgradeDbCommand(const QStringList &args)
             return 0;
         }
         if (found > ours) {
-            err << "producao upgrade-db: " << file << ": schema version " << found
-                << " is newer than this producao's (" << ours << ")\n";
+            logging::failure(QStringLiteral("%1: schema version %2 is newer than this producao's (%3)")
+                                 .arg(file)
+                                 .arg(found)
+                                 .arg(ours));
             return 1;
         }
         auto engine = PlantFile::openForUpgrade(file);
@@ -47,7 +49,7 @@ int upgradeDbCommand(const QStringList &args)
             << "; the old database is in " << backup << '\n';
         return 0;
     } catch (const std::exception &e) {
-        err << "producao upgrade-db: " << QString::fromUtf8(e.what()) << '\n';
+        logging::failure(QString::fromUtf8(e.what()));
         return 1;
     }
 }
