@@ -25,8 +25,7 @@ int checkCommand(const QStringList &args)
             "when one is not (or the file is no plant database, or the line unknown), 2 on a\n"
             "usage error."));
     QCommandLineParser &parser = command.parser();
-    parser.addOption(
-        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    command.addDatabaseOption();
     parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
                       QStringLiteral("ID")});
     parser.addOption({QStringLiteral("station"),
@@ -35,12 +34,9 @@ int checkCommand(const QStringList &args)
                       QStringLiteral("NAME")});
     if (const auto code = command.parse(args))
         return *code;
-    const QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        return command.usageError(QStringLiteral("--db FILE is required"));
-    if (!parser.positionalArguments().isEmpty())
-        return command.usageError(QStringLiteral("unexpected argument ") +
-                                  parser.positionalArguments().first());
+    QString file;
+    if (const auto code = command.takeDatabase(file))
+        return *code;
     bool ok = false;
     const double id = parser.value(QStringLiteral("line")).toDouble(&ok);
     if (!ok || id < 0)

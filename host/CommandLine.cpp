@@ -46,3 +46,20 @@ QString CommandLine::helpText() const
         text.replace(0, options, QStringLiteral("Usage: producao ") + m_command);
     return text;
 }
+
+void CommandLine::addDatabaseOption()
+{
+    m_parser.addOption(
+        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+}
+
+std::optional<int> CommandLine::takeDatabase(QString &file) const
+{
+    file = m_parser.value(QStringLiteral("db"));
+    if (file.isEmpty())
+        return usageError(QStringLiteral("--db FILE is required"));
+    if (!m_parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument ") +
+                          m_parser.positionalArguments().first());
+    return std::nullopt;
+}

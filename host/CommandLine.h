@@ -25,6 +25,12 @@ public:
 
     QString helpText() const;
 
+    // The --db FILE option of the commands that work on a plant database.
+    void addDatabaseOption();
+    // After parse(): the --db file of a command that takes no other
+    // argument, or the exit code of the usage error it printed.
+    std::optional<int> takeDatabase(QString &file) const;
+
 private:
     QString m_command;
     QCommandLineParser m_parser;

@@ -85,17 +85,15 @@ int consoleCommand(const QStringList &args)
                         QStringLiteral("Opens the production console on a plant database, through the module's "
                                        "entry points."));
     QCommandLineParser &parser = command.parser();
-    parser.addOption({QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    command.addDatabaseOption();
     parser.addOption({QStringLiteral("modal"), QStringLiteral("Open the console modally (with the clock check).")});
     parser.addOption({QStringLiteral("module"), QStringLiteral("Path of the module library."),
                       QStringLiteral("PATH")});
     if (const auto code = command.parse(args))
         return *code;
-    const QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        return command.usageError(QStringLiteral("--db FILE is required"));
-    if (!parser.positionalArguments().isEmpty())
-        return command.usageError(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
+    QString file;
+    if (const auto code = command.takeDatabase(file))
+        return *code;
 
     QTextStream err(stderr);
     if (!hasDisplay()) {

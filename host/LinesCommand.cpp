@@ -21,20 +21,16 @@ int linesCommand(const QStringList &args)
             "controller or listens for it, whether the console offers the line, and the\n"
             "workstations with device parameters for the line's company. Nothing is written."));
     QCommandLineParser &parser = command.parser();
-    parser.addOption(
-        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    command.addDatabaseOption();
     parser.addOption({QStringLiteral("station"),
                       QStringLiteral("This workstation's name (default: $ClientName, or this "
                                      "computer's host name)."),
                       QStringLiteral("NAME")});
     if (const auto code = command.parse(args))
         return *code;
-    const QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        return command.usageError(QStringLiteral("--db FILE is required"));
-    if (!parser.positionalArguments().isEmpty())
-        return command.usageError(QStringLiteral("unexpected argument ") +
-                                  parser.positionalArguments().first());
+    QString file;
+    if (const auto code = command.takeDatabase(file))
+        return *code;
     const QString station = parser.isSet(QStringLiteral("station"))
                                 ? parser.value(QStringLiteral("station")).trimmed()
                                 : NomeEstacao();

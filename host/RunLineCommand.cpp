@@ -35,8 +35,7 @@ int runLineCommand(const QStringList &args)
             "workstation has no parameters in the plant, a line that listens for its controller\n"
             "cannot take its port) or its worker ended on a failure."));
     QCommandLineParser &parser = command.parser();
-    parser.addOption(
-        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    command.addDatabaseOption();
     parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
                       QStringLiteral("ID")});
     parser.addOption({QStringLiteral("date"),
@@ -54,12 +53,9 @@ int runLineCommand(const QStringList &args)
     if (const auto code = command.parse(args))
         return *code;
 
-    const QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        return command.usageError(QStringLiteral("--db FILE is required"));
-    if (!parser.positionalArguments().isEmpty())
-        return command.usageError(QStringLiteral("unexpected argument ") +
-                                  parser.positionalArguments().first());
+    QString file;
+    if (const auto code = command.takeDatabase(file))
+        return *code;
     bool ok = false;
     ConsoleSemTela::Opcoes opcoes;
     opcoes.linha = parser.value(QStringLiteral("line")).toDouble(&ok);

@@ -20,7 +20,7 @@ int sqlCommand(const QStringList &args)
                             "A file that is not a plant database is refused and left untouched; a plant\n"
                             "database the user may not write is opened read-only."));
     QCommandLineParser &parser = command.parser();
-    parser.addOption({QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    command.addDatabaseOption();
     parser.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("SQL statements"),
                                  QStringLiteral("STATEMENT..."));
     if (const auto code = command.parse(args))

@@ -18,17 +18,12 @@ int stationsCommand(const QStringList &args)
             "that holds it, the stored value and what it means on this machine through the\n"
             "settings file ([serial] for serial ports, [printers] for printer names). Nothing\n"
             "is written."));
-    QCommandLineParser &parser = command.parser();
-    parser.addOption(
-        {QStringLiteral("db"), QStringLiteral("Plant database file."), QStringLiteral("FILE")});
+    command.addDatabaseOption();
     if (const auto code = command.parse(args))
         return *code;
-    const QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        return command.usageError(QStringLiteral("--db FILE is required"));
-    if (!parser.positionalArguments().isEmpty())
-        return command.usageError(QStringLiteral("unexpected argument ") +
-                                  parser.positionalArguments().first());
+    QString file;
+    if (const auto code = command.takeDatabase(file))
+        return *code;
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -52,6 +52,18 @@ protected:
         return env;
     }
 
+    // The test's settings, for the demo: its database at m_dbFile, its
+    // stand-ins on free ports, the tag library of this build.
+    QProcessEnvironment ambienteDemo() const
+    {
+        QProcessEnvironment env = HostFixture::ambiente();
+        env.insert(QStringLiteral("PRODUCAO_DEMO_DB"), m_dbFile);
+        env.insert(QStringLiteral("PRODUCAO_DEMO_BASE_PORT"), QStringLiteral("0"));
+        env.insert(QStringLiteral("PRODUCAO_TAG_LIBRARY"), QStringLiteral(PRODUCAO_TAG_LIBRARY_PATH));
+        env.remove(QStringLiteral("ClientName"));
+        return env;
+    }
+
     Saida run(const QStringList &args)
     {
         return executa(QStringLiteral(PRODUCAO_HOST_PATH), args, ambiente());

@@ -17,11 +17,7 @@ class LoggingTest : public HostFixture {
 protected:
     QProcessEnvironment ambiente() const override
     {
-        QProcessEnvironment env = HostFixture::ambiente();
-        env.insert(QStringLiteral("PRODUCAO_DEMO_DB"), m_dbFile);
-        env.insert(QStringLiteral("PRODUCAO_DEMO_BASE_PORT"), QStringLiteral("0"));
-        env.insert(QStringLiteral("PRODUCAO_TAG_LIBRARY"), QStringLiteral(PRODUCAO_TAG_LIBRARY_PATH));
-        env.remove(QStringLiteral("ClientName"));
+        QProcessEnvironment env = ambienteDemo();
         env.remove(QStringLiteral("JOURNAL_STREAM"));
         return env;
     }
