@@ -28,10 +28,7 @@ int checkCommand(const QStringList &args)
     command.addDatabaseOption();
     parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
                       QStringLiteral("ID")});
-    parser.addOption({QStringLiteral("station"),
-                      QStringLiteral("Workstation name (default: $ClientName, or this computer's "
-                                     "host name)."),
-                      QStringLiteral("NAME")});
+    command.addStationOption();
     if (const auto code = command.parse(args))
         return *code;
     QString file;
@@ -41,9 +38,7 @@ int checkCommand(const QStringList &args)
     const double id = parser.value(QStringLiteral("line")).toDouble(&ok);
     if (!ok || id < 0)
         return command.usageError(QStringLiteral("--line needs the id of a line"));
-    const QString station = parser.isSet(QStringLiteral("station"))
-                                ? parser.value(QStringLiteral("station")).trimmed()
-                                : NomeEstacao();
+    const QString station = command.station().isEmpty() ? NomeEstacao() : command.station();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -63,3 +63,16 @@ std::optional<int> CommandLine::takeDatabase(QString &file) const
                           m_parser.positionalArguments().first());
     return std::nullopt;
 }
+
+void CommandLine::addStationOption()
+{
+    m_parser.addOption({QStringLiteral("station"),
+                        QStringLiteral("Workstation name (default: $ClientName, or this "
+                                       "computer's host name)."),
+                        QStringLiteral("NAME")});
+}
+
+QString CommandLine::station() const
+{
+    return m_parser.value(QStringLiteral("station")).trimmed();
+}

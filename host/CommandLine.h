@@ -31,6 +31,12 @@ public:
     // argument, or the exit code of the usage error it printed.
     std::optional<int> takeDatabase(QString &file) const;
 
+    // The --station NAME option of the commands that act as a workstation.
+    void addStationOption();
+    // After parse(): the --station name, or nothing when not given (the
+    // workstation is then $ClientName, or the host name).
+    QString station() const;
+
 private:
     QString m_command;
     QCommandLineParser m_parser;

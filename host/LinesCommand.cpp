@@ -20,20 +20,14 @@ int linesCommand(const QStringList &args)
             "it, the controller's address and port, whether the workstation connects to the\n"
             "controller or listens for it, whether the console offers the line, and the\n"
             "workstations with device parameters for the line's company. Nothing is written."));
-    QCommandLineParser &parser = command.parser();
     command.addDatabaseOption();
-    parser.addOption({QStringLiteral("station"),
-                      QStringLiteral("This workstation's name (default: $ClientName, or this "
-                                     "computer's host name)."),
-                      QStringLiteral("NAME")});
+    command.addStationOption();
     if (const auto code = command.parse(args))
         return *code;
     QString file;
     if (const auto code = command.takeDatabase(file))
         return *code;
-    const QString station = parser.isSet(QStringLiteral("station"))
-                                ? parser.value(QStringLiteral("station")).trimmed()
-                                : NomeEstacao();
+    const QString station = command.station().isEmpty() ? NomeEstacao() : command.station();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

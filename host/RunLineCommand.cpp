@@ -41,10 +41,7 @@ int runLineCommand(const QStringList &args)
     parser.addOption({QStringLiteral("date"),
                       QStringLiteral("Production date (default: the server's date)."),
                       QStringLiteral("dd/mm/yyyy")});
-    parser.addOption({QStringLiteral("station"),
-                      QStringLiteral("Workstation name (default: $ClientName, or this computer's "
-                                     "host name)."),
-                      QStringLiteral("NAME")});
+    command.addStationOption();
     parser.addOption(
         {QStringLiteral("boxes"),
          QStringLiteral("Stop after N handled boxes, whichever line's pre-label each carries "
@@ -68,7 +65,7 @@ int runLineCommand(const QStringList &args)
             return command.usageError(QStringLiteral("--date needs a date as dd/mm/yyyy"));
         opcoes.data = data;
     }
-    opcoes.estacao = parser.value(QStringLiteral("station")).trimmed();
+    opcoes.estacao = command.station();
     if (parser.isSet(QStringLiteral("boxes"))) {
         opcoes.caixas = parser.value(QStringLiteral("boxes")).toInt(&ok);
         if (!ok || opcoes.caixas < 1)
