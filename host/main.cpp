@@ -95,7 +95,9 @@ int main(int argc, char **argv)
         return 2;
     }
     logging::install(verbosity);
-    if (!settingsUsable(args.first()))
+    // A command's help needs no usable settings.
+    const bool help = args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+    if (!help && !settingsUsable(args.first()))
         return 1;
     config::setSettings(config::Settings::load());
     config::settings().applyFormat();

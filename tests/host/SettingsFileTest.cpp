@@ -49,6 +49,10 @@ TEST_F(SettingsFileTest, CommandsRefuseWhatTheyCannotUseAndWarnOfTheRest)
         EXPECT_EQ(r.codigo, c.codigo) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.erro)) << r.err.toStdString();
         EXPECT_EQ(r.out, c.codigo == 0 ? QStringLiteral("N\n1\n") : QString());
+        // A command's help is there whatever the settings.
+        const Saida ajuda = run({QStringLiteral("sql"), QStringLiteral("--help")});
+        EXPECT_EQ(ajuda.codigo, 0) << ajuda.err.toStdString();
+        EXPECT_TRUE(ajuda.out.startsWith(QStringLiteral("Usage: producao sql"))) << ajuda.out.toStdString();
     }
 }
 
