@@ -24,20 +24,17 @@ int checkCommand(const QStringList &args)
             "Every attempt gives up after a few seconds. Exits 0 when every device is ok, 1\n"
             "when one is not (or the file is no plant database, or the line unknown), 2 on a\n"
             "usage error."));
-    QCommandLineParser &parser = command.parser();
     command.addDatabaseOption();
-    parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
-                      QStringLiteral("ID")});
+    command.addLineOption();
     command.addStationOption();
     if (const auto code = command.parse(args))
         return *code;
     QString file;
     if (const auto code = command.takeDatabase(file))
         return *code;
-    bool ok = false;
-    const double id = parser.value(QStringLiteral("line")).toDouble(&ok);
-    if (!ok || id < 0)
-        return command.usageError(QStringLiteral("--line needs the id of a line"));
+    double id = 0;
+    if (const auto code = command.takeLine(id))
+        return *code;
     const QString station = command.station().isEmpty() ? NomeEstacao() : command.station();
 
     QTextStream out(stdout);

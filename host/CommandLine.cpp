@@ -76,3 +76,18 @@ QString CommandLine::station() const
 {
     return m_parser.value(QStringLiteral("station")).trimmed();
 }
+
+void CommandLine::addLineOption()
+{
+    m_parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
+                        QStringLiteral("ID")});
+}
+
+std::optional<int> CommandLine::takeLine(double &id) const
+{
+    bool ok = false;
+    id = m_parser.value(QStringLiteral("line")).toDouble(&ok);
+    if (!ok || id < 0)
+        return usageError(QStringLiteral("--line needs the id of a line"));
+    return std::nullopt;
+}

@@ -31,6 +31,12 @@ public:
     // argument, or the exit code of the usage error it printed.
     std::optional<int> takeDatabase(QString &file) const;
 
+    // The --line ID option of the commands that work on one line.
+    void addLineOption();
+    // After parse(): the --line id, or the exit code of the usage error it
+    // printed.
+    std::optional<int> takeLine(double &id) const;
+
     // The --station NAME option of the commands that act as a workstation.
     void addStationOption();
     // After parse(): the --station name, or nothing when not given (the

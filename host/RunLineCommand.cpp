@@ -36,8 +36,7 @@ int runLineCommand(const QStringList &args)
             "cannot take its port) or its worker ended on a failure."));
     QCommandLineParser &parser = command.parser();
     command.addDatabaseOption();
-    parser.addOption({QStringLiteral("line"), QStringLiteral("Id of the production line."),
-                      QStringLiteral("ID")});
+    command.addLineOption();
     parser.addOption({QStringLiteral("date"),
                       QStringLiteral("Production date (default: the server's date)."),
                       QStringLiteral("dd/mm/yyyy")});
@@ -53,11 +52,10 @@ int runLineCommand(const QStringList &args)
     QString file;
     if (const auto code = command.takeDatabase(file))
         return *code;
-    bool ok = false;
     ConsoleSemTela::Opcoes opcoes;
-    opcoes.linha = parser.value(QStringLiteral("line")).toDouble(&ok);
-    if (!ok || opcoes.linha < 0)
-        return command.usageError(QStringLiteral("--line needs the id of a line"));
+    if (const auto code = command.takeLine(opcoes.linha))
+        return *code;
+    bool ok = false;
     if (parser.isSet(QStringLiteral("date"))) {
         const QDate data =
             QDate::fromString(parser.value(QStringLiteral("date")), QStringLiteral("dd/MM/yyyy"));
